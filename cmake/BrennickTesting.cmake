@@ -1,0 +1,53 @@
+# Helpers for the test tree. Every test is registered with CTest.
+include(GoogleTest)
+if(BRENNICK_TESTS)
+    find_package(GTest REQUIRED)
+    if(BRENNICK_GUI)
+        find_package(Qt6 REQUIRED COMPONENTS Test)
+    endif()
+endif()
+
+set(BRENNICK_FUZZ_REPLAY_MAIN ${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp)
+
+# brennick_add_gtest(name SOURCES ... [LIBS ...])
+# A GoogleTest program; each TEST becomes a CTest test.
+function(brennick_add_gtest name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    brennick_warnings(${name})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# brennick_add_qtest(name SOURCES ... [LIBS ...])
+# A Qt Test program, run on the offscreen platform.
+function(brennick_add_qtest name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    brennick_warnings(${name})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# brennick_add_fuzz_target(name SOURCES ... [LIBS ...] CORPUS dir)
+# The sources define LLVMFuzzerTestOneInput. Always builds <name>_replay, a plain
+# program that feeds every file of the corpus to the target, registered as a test.
+# With BRENNICK_FUZZ it also builds <name>, the libFuzzer program.
+function(brennick_add_fuzz_target name)
+    cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+    if(BRENNICK_TESTS)
+        add_executable(${name}_replay ${ARG_SOURCES} ${BRENNICK_FUZZ_REPLAY_MAIN})
+        brennick_warnings(${name}_replay)
+        target_link_libraries(${name}_replay PRIVATE ${ARG_LIBS})
+        add_test(NAME ${name}_replay COMMAND ${name}_replay ${ARG_CORPUS})
+    endif()
+    if(BRENNICK_FUZZ)
+        add_executable(${name} ${ARG_SOURCES})
+        brennick_warnings(${name})
+        target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+        target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+        set_property(GLOBAL APPEND PROPERTY BRENNICK_FUZZERS "$<TARGET_FILE:${name}>|${ARG_CORPUS}")
+    endif()
+endfunction()

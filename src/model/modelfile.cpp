@@ -1,0 +1,214 @@
+#include "modelfile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace brennick {
+
+namespace {
+
+std::string SystemMessage(int code) { return std::generic_category().message(code); }
+
+}  // namespace
+
+ModelFile::~ModelFile() {
+    std::string ignored;
+    Close(ignored);
+}
+
+ModelFile::ModelFile(ModelFile&& other) noexcept { *this = std::move(other); }
+
+#ifdef _WIN32
+
+ModelFile& ModelFile::operator=(ModelFile&& other) noexcept {
+    if (this != &other) {
+        std::string ignored;
+        Close(ignored);
+        handle_ = std::exchange(other.handle_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+bool ModelFile::IsOpen() const { return handle_ != nullptr; }
+
+bool ModelFile::Open(const std::filesystem::path& path, Mode mode, std::string& error) {
+    std::string ignored;
+    Close(ignored);
+    if (path.empty()) {
+        error = "no file given";
+        return false;
+    }
+    const DWORD access = mode == Mode::Update ? (GENERIC_READ | GENERIC_WRITE) : GENERIC_READ;
+    HANDLE h = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        error = std::system_category().message(static_cast<int>(GetLastError()));
+        return false;
+    }
+    LARGE_INTEGER size{};
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &size)) {
+        CloseHandle(h);
+        error = "not a regular file";
+        return false;
+    }
+    handle_ = h;
+    size_ = static_cast<std::uint64_t>(size.QuadPart);
+    return true;
+}
+
+std::size_t ModelFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer,
+                              std::string& error) {
+    if (!IsOpen() || buffer.empty()) return 0;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    const auto want = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1u << 30));
+    if (!ReadFile(static_cast<HANDLE>(handle_), buffer.data(), want, &got, &at)) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_HANDLE_EOF) return 0;
+        error = std::system_category().message(static_cast<int>(code));
+        return 0;
+    }
+    return got;
+}
+
+bool ModelFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data,
+                        std::string& error) {
+    while (!data.empty()) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD put = 0;
+        const auto want = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
+        if (!WriteFile(static_cast<HANDLE>(handle_), data.data(), want, &put, &at) || put == 0) {
+            error = std::system_category().message(static_cast<int>(GetLastError()));
+            return false;
+        }
+        data = data.subspan(put);
+        offset += put;
+    }
+    return true;
+}
+
+bool ModelFile::Close(std::string& error) {
+    if (!IsOpen()) return true;
+    const bool ok = CloseHandle(static_cast<HANDLE>(std::exchange(handle_, nullptr))) != 0;
+    if (!ok) error = std::system_category().message(static_cast<int>(GetLastError()));
+    size_ = 0;
+    return ok;
+}
+
+#else
+
+ModelFile& ModelFile::operator=(ModelFile&& other) noexcept {
+    if (this != &other) {
+        std::string ignored;
+        Close(ignored);
+        fd_ = std::exchange(other.fd_, -1);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+bool ModelFile::IsOpen() const { return fd_ >= 0; }
+
+bool ModelFile::Open(const std::filesystem::path& path, Mode mode, std::string& error) {
+    std::string ignored;
+    Close(ignored);
+    if (path.empty()) {
+        error = "no file given";
+        return false;
+    }
+    // O_NONBLOCK keeps the open itself from waiting on a FIFO; it is cleared
+    // again once we know the file is a regular one.
+    const int access = mode == Mode::Update ? O_RDWR : O_RDONLY;
+    int fd;
+    do {
+        fd = ::open(path.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        error = SystemMessage(errno);
+        return false;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) {
+        error = SystemMessage(errno);
+        ::close(fd);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file";
+        ::close(fd);
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    fd_ = fd;
+    size_ = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+std::size_t ModelFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer,
+                              std::string& error) {
+    if (!IsOpen() || buffer.empty()) return 0;
+    for (;;) {
+        const ssize_t got = ::pread(fd_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) {
+            error = SystemMessage(errno);
+            return 0;
+        }
+    }
+}
+
+bool ModelFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data,
+                        std::string& error) {
+    if (!IsOpen()) {
+        error = "file not open";
+        return false;
+    }
+    while (!data.empty()) {
+        const ssize_t put = ::pwrite(fd_, data.data(), data.size(), static_cast<off_t>(offset));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            error = SystemMessage(errno);
+            return false;
+        }
+        if (put == 0) {
+            error = SystemMessage(EIO);
+            return false;
+        }
+        data = data.subspan(static_cast<std::size_t>(put));
+        offset += static_cast<std::uint64_t>(put);
+    }
+    return true;
+}
+
+bool ModelFile::Close(std::string& error) {
+    if (!IsOpen()) return true;
+    const int fd = std::exchange(fd_, -1);
+    size_ = 0;
+    if (::close(fd) != 0 && errno != EINTR) {
+        error = SystemMessage(errno);
+        return false;
+    }
+    return true;
+}
+
+#endif
+
+}  // namespace brennick

@@ -1,0 +1,124 @@
+#include "scan.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace brennick {
+
+namespace {
+
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+// Bytes an opcode word needs after it to carry a whole code.
+constexpr std::size_t kLookahead = kCodeOffset + 2;
+
+std::uint16_t WordAt(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+}  // namespace
+
+bool ScanStoreRecords(ModelFile& file, const std::function<bool(const StoreRecord&)>& visit,
+                      std::string& error) {
+    std::vector<std::uint8_t> buffer(kChunk + kLookahead);
+    std::uint64_t base = 0;  // file offset of buffer[0]; always even
+    std::size_t have = 0;
+    bool atEnd = false;
+    bool ok = true;
+
+    while (true) {
+        while (!atEnd && have < buffer.size()) {
+            std::string readError;
+            const std::size_t got =
+                file.ReadAt(base + have, std::span(buffer).subspan(have), readError);
+            if (got == 0) {
+                atEnd = true;
+                if (!readError.empty()) {
+                    error = readError;
+                    ok = false;
+                }
+            }
+            have += got;
+        }
+        // Words whose code could still lie beyond the buffer wait for the
+        // next fill, unless the file ends here.
+        const std::size_t limit = atEnd ? have : (have > kLookahead ? have - kLookahead : 0);
+        const std::uint8_t* data = buffer.data();
+        std::size_t pos = 0;
+        while (pos < limit) {
+            const void* hit = std::memchr(data + pos, kOpcodeWord & 0xFF, limit - pos);
+            if (hit == nullptr) {
+                pos = limit;
+                break;
+            }
+            const auto at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - data);
+            if (at % 2 != 0) {  // only words at even offsets count
+                pos = at + 1;
+                continue;
+            }
+            pos = at + 2;
+            if (at + 1 >= have || data[at + 1] != 0) continue;
+            if (at + kCodeOffset + 1 >= have) continue;  // code cut off by the end of the file
+            const auto kind = ClassifyCode(WordAt(data + at + kCodeOffset));
+            if (kind && !visit(StoreRecord{base + at, *kind})) return ok;
+        }
+        if (atEnd) break;
+        pos = std::min(pos, limit);  // even, so base stays even
+        std::memmove(buffer.data(), buffer.data() + pos, have - pos);
+        base += pos;
+        have -= pos;
+    }
+    return ok;
+}
+
+ScanResult ScanFile(const std::filesystem::path& path) {
+    ScanResult result;
+    ModelFile file;
+    if (!file.Open(path, ModelFile::Mode::Read, result.error)) return result;
+    std::int64_t counts[3] = {0, 0, 0};
+    ScanStoreRecords(
+        file,
+        [&](const StoreRecord& record) {
+            ++counts[static_cast<int>(record.kind)];
+            return true;
+        },
+        result.error);
+    constexpr std::int64_t kMax = INT32_MAX;
+    result.counts.Rocket = static_cast<std::int32_t>(std::min(counts[0], kMax));
+    result.counts.Bomb = static_cast<std::int32_t>(std::min(counts[1], kMax));
+    result.counts.DropTank = static_cast<std::int32_t>(std::min(counts[2], kMax));
+    return result;
+}
+
+ReferenceCounts CountReferences(const std::filesystem::path& path) { return ScanFile(path).counts; }
+
+std::vector<std::uint8_t> FillerFor(std::uint64_t offset, std::uint64_t fileSize) {
+    const std::uint64_t room = fileSize > offset ? fileSize - offset : 0;
+    std::vector<std::uint8_t> filler(static_cast<std::size_t>(std::min<std::uint64_t>(room, kRecordSize)));
+    for (std::size_t i = 0; i < filler.size(); ++i)
+        filler[i] = i % 2 == 0 ? static_cast<std::uint8_t>(kFillerWord & 0xFF)
+                               : static_cast<std::uint8_t>(kFillerWord >> 8);
+    return filler;
+}
+
+StripResult StripFirstReference(const std::filesystem::path& path) {
+    StripResult result;
+    ModelFile file;
+    if (!file.Open(path, ModelFile::Mode::Update, result.error)) return result;
+    std::optional<std::uint64_t> first;
+    if (!ScanStoreRecords(
+            file,
+            [&](const StoreRecord& record) {
+                first = record.offset;
+                return false;
+            },
+            result.error))
+        return result;
+    if (first) {
+        if (!file.WriteAt(*first, FillerFor(*first, file.Size()), result.error)) return result;
+        result.overwritten = true;
+    }
+    file.Close(result.error);
+    return result;
+}
+
+}  // namespace brennick

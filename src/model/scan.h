@@ -1,0 +1,52 @@
+// Counting and stripping reference records in one model file.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "modelfile.h"
+#include "references.h"
+
+namespace brennick {
+
+struct StoreRecord {
+    std::uint64_t offset = 0;  // where the opcode word starts
+    StoreKind kind = StoreKind::Rocket;
+};
+
+// Visits every store reference record of an open file in file order,
+// overlapping ones included. Returns false, with error set, when a read fails;
+// the records visited until then stand. A callback returning false stops the
+// scan early (that is not an error).
+bool ScanStoreRecords(ModelFile& file, const std::function<bool(const StoreRecord&)>& visit,
+                      std::string& error);
+
+struct ScanResult {
+    ReferenceCounts counts;
+    std::string error;  // empty when the whole file was read
+};
+
+// Counts the three kinds of store reference in the file at path. A file that
+// cannot be opened gives zero counts and an error; a read error keeps the
+// counts found up to there.
+ScanResult ScanFile(const std::filesystem::path& path);
+
+// The counts alone: failures are passed over in silence, as the window wants.
+ReferenceCounts CountReferences(const std::filesystem::path& path);
+
+// The filler for a record at offset in a file of size bytes: ten filler words,
+// cut short where the file ends so that the file never grows.
+std::vector<std::uint8_t> FillerFor(std::uint64_t offset, std::uint64_t fileSize);
+
+struct StripResult {
+    bool overwritten = false;
+    std::string error;  // empty unless opening, reading or writing failed
+};
+
+// Overwrites the first store reference record of the file with filler.
+StripResult StripFirstReference(const std::filesystem::path& path);
+
+}  // namespace brennick

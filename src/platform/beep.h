@@ -1,0 +1,15 @@
+// The system's default sound (MessageBeep with MB_OK on Windows).
+#pragma once
+
+#include <functional>
+
+namespace brennick::platform {
+
+// Sounds the platform's bell; silent where the platform has none.
+void MessageBeep();
+
+// Tests count beeps with a handler of their own; an empty one restores the
+// bell. Returns the handler that was in place.
+std::function<void()> SetBeepHandler(std::function<void()> handler);
+
+}  // namespace brennick::platform

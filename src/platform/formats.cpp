@@ -1,0 +1,1 @@
+// Readers of Windows file formats live beside this file.

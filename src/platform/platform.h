@@ -1,0 +1,17 @@
+// What the Windows platform gave the program, and where it lives here.
+//
+//   Windows / class library            Here
+//   ---------------------------------  -------------------------------------------
+//   TRegIniFile on HKEY_CURRENT_USER   settings.h   QSettings, native format
+//   ShellExecuteA (files, addresses)   shell.h      xdg-open / ShellExecuteW,
+//                                                   QDesktopServices for addresses
+//   MessageBeep(MB_OK)                 beep.h       QApplication::beep
+//   GetFileVersionInfoA,               versioninfo.h  our own reader of PE
+//   VerQueryValueA                                    version resources
+//   IShellLinkA / IPersistFile         shelllink.h  our own reader of .lnk files
+//   ExtractAssociatedIconA, CopyImage  icons.h      QFileIconProvider, QIcon
+//   system colours (cl3DLight, ...)    colors.h     palette roles of the widget
+//   "\", ":" path rules                pathrules.h  the host's own rules
+//
+// Each header says how its stand-in maps the original's behaviour.
+#pragma once
