@@ -35,9 +35,7 @@ constexpr u64 kResourceEntrySize = 8;
 constexpr u64 kResourceDataEntrySize = 16;
 constexpr std::size_t kResourceDataDirectory = 2;
 
-std::uint16_t Le16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 std::uint32_t Le32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
@@ -46,7 +44,7 @@ std::uint32_t Le32(const std::uint8_t* p) {
 
 // Bytes at absolute offsets, from memory or from a file.
 class ByteSource {
-public:
+  public:
     virtual ~ByteSource() = default;
     virtual u64 Size() const = 0;
     // Fills out from offset; false when any of it lies past the end or the
@@ -60,7 +58,7 @@ public:
 };
 
 class SpanSource final : public ByteSource {
-public:
+  public:
     explicit SpanSource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
     u64 Size() const override { return bytes_.size(); }
     bool Read(u64 offset, std::span<std::uint8_t> out) override {
@@ -69,12 +67,12 @@ public:
         return true;
     }
 
-private:
+  private:
     std::span<const std::uint8_t> bytes_;
 };
 
 class FileSource final : public ByteSource {
-public:
+  public:
     FileSource(const std::filesystem::path& file, u64 size)
         : in_(file, std::ios::binary), size_(size) {}
     bool IsOpen() const { return in_.is_open(); }
@@ -89,7 +87,7 @@ public:
         return in_.good() && in_.gcount() == static_cast<std::streamsize>(out.size());
     }
 
-private:
+  private:
     std::ifstream in_;
     u64 size_;
 };
@@ -102,7 +100,7 @@ struct Section {
 
 // A PE image's sections and resource directory, enough to follow RVAs.
 class PeImage {
-public:
+  public:
     explicit PeImage(ByteSource& source) : source_(source) {}
 
     // Reads and checks the headers. False for anything that is not a PE image
@@ -173,7 +171,7 @@ public:
     // Whether [rva, rva + count) lies in one section's data.
     bool Contains(u64 rva, u64 count) const { return Map(rva, count).has_value(); }
 
-private:
+  private:
     std::optional<u64> Map(u64 rva, u64 count) const {
         for (const Section& s : sections_) {
             if (rva >= s.virtualAddress && rva - s.virtualAddress < s.rawSize &&
@@ -199,7 +197,7 @@ struct DirectoryEntry {
 
 // Walks type, name and language directories of the resource tree.
 class ResourceWalker {
-public:
+  public:
     explicit ResourceWalker(PeImage& image) : image_(image) {}
 
     std::optional<std::vector<DirectoryEntry>> Directory(std::uint32_t offset) {
@@ -231,7 +229,7 @@ public:
         return it->Target();
     }
 
-private:
+  private:
     PeImage& image_;
     std::set<std::uint32_t> visited_;
 };

@@ -95,8 +95,9 @@ LookupContext HostLookupContext(const fs::path& programFile) {
     ctx.currentFolder = fs::current_path(ec);
 #ifdef _WIN32
     wchar_t buffer[MAX_PATH + 1];
-    for (const fs::path& folder : {FolderFrom(buffer, GetSystemDirectoryW(buffer, MAX_PATH + 1)),
-                                   FolderFrom(buffer, GetWindowsDirectoryW(buffer, MAX_PATH + 1))}) {
+    for (const fs::path& folder :
+         {FolderFrom(buffer, GetSystemDirectoryW(buffer, MAX_PATH + 1)),
+          FolderFrom(buffer, GetWindowsDirectoryW(buffer, MAX_PATH + 1))}) {
         if (!folder.empty()) ctx.systemFolders.push_back(folder);
     }
     const DWORD needed = GetEnvironmentVariableW(L"PATH", nullptr, 0);

@@ -186,7 +186,8 @@ void Put32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t v
 
 std::uint32_t Get32(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
     return std::uint32_t{bytes.at(offset)} | (std::uint32_t{bytes.at(offset + 1)} << 8) |
-           (std::uint32_t{bytes.at(offset + 2)} << 16) | (std::uint32_t{bytes.at(offset + 3)} << 24);
+           (std::uint32_t{bytes.at(offset + 2)} << 16) |
+           (std::uint32_t{bytes.at(offset + 3)} << 24);
 }
 
 std::vector<std::uint8_t> VersionRecord(const VersionRecordSpec& spec) {
@@ -222,10 +223,12 @@ Resource VersionResource(const VersionRecordSpec& spec, std::uint16_t language) 
 BuiltPe BuildPe(const PeSpec& spec) {
     BuiltPe built;
     PeLayout& layout = built.layout;
-    const ResourceBlob blob = spec.resourceSection ? BuildResources(spec.resources) : ResourceBlob{};
+    const ResourceBlob blob =
+        spec.resourceSection ? BuildResources(spec.resources) : ResourceBlob{};
     const std::size_t codeRaw = kHeadersSize;
     const std::size_t resourceRaw = codeRaw + kFileAlignment;
-    const std::size_t resourceRawSize = AlignUp(std::max<std::size_t>(blob.bytes.size(), 1), kFileAlignment);
+    const std::size_t resourceRawSize =
+        AlignUp(std::max<std::size_t>(blob.bytes.size(), 1), kFileAlignment);
     const std::uint16_t sectionCount = spec.resourceSection ? 2 : 1;
     const std::size_t fileSize = spec.resourceSection ? resourceRaw + resourceRawSize : resourceRaw;
     const std::uint32_t imageSize =
@@ -250,9 +253,9 @@ BuiltPe BuildPe(const PeSpec& spec) {
     const std::size_t opt = coff + 20;
     layout.optionalHeader = opt;
     Put16(out, opt, spec.pe64 ? 0x20B : 0x10B);
-    Put32(out, opt + 4, kFileAlignment);    // SizeOfCode
-    Put32(out, opt + 16, kCodeRva);         // AddressOfEntryPoint
-    Put32(out, opt + 20, kCodeRva);         // BaseOfCode
+    Put32(out, opt + 4, kFileAlignment);  // SizeOfCode
+    Put32(out, opt + 16, kCodeRva);       // AddressOfEntryPoint
+    Put32(out, opt + 20, kCodeRva);       // BaseOfCode
     if (spec.pe64) {
         Put32(out, opt + 24, 0x80000000u);  // ImageBase (low half)
         Put32(out, opt + 28, 0x1);

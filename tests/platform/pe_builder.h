@@ -51,16 +51,16 @@ struct PeSpec {
 // File offsets of the parts that tests damage. For the version resource the
 // offsets are those of its first language; zero when it is absent.
 struct PeLayout {
-    std::size_t peHeader = 0;           // "PE\0\0"
+    std::size_t peHeader = 0;  // "PE\0\0"
     std::size_t optionalHeader = 0;
     std::size_t numberOfRvaAndSizes = 0;
-    std::size_t resourceTable = 0;      // data directory 2: RVA, size
+    std::size_t resourceTable = 0;  // data directory 2: RVA, size
     std::size_t resourceSectionHeader = 0;
-    std::size_t resourceSection = 0;    // its data, where the root directory starts
+    std::size_t resourceSection = 0;  // its data, where the root directory starts
     std::uint32_t resourceSectionRva = 0;
-    std::size_t typeEntry = 0;          // the entry for type 16 in the root directory
+    std::size_t typeEntry = 0;  // the entry for type 16 in the root directory
     std::size_t nameDirectory = 0;
-    std::size_t nameEntry = 0;          // the entry for id 1
+    std::size_t nameEntry = 0;  // the entry for id 1
     std::size_t languageDirectory = 0;
     std::size_t languageEntry = 0;
     std::size_t dataEntry = 0;

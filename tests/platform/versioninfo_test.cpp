@@ -1,12 +1,15 @@
 #include "versioninfo.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "pe_builder.h"
@@ -47,17 +50,18 @@ BuiltPe TypicalPe(bool pe64, VersionRecordSpec version = {}) {
 void WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
     fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     ASSERT_TRUE(out.good()) << path;
 }
 
 // A folder of its own below the system's temporary folder, removed afterwards.
 class TempFolder {
-public:
+  public:
     TempFolder() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         path_ = fs::temp_directory_path() /
-                ("brennick_versioninfo_" + std::to_string(getpid()) + "_" + info->name());
+                ("brennick_versioninfo_" + std::to_string(std::random_device{}()) + "_" + info->name());
         fs::remove_all(path_);
         fs::create_directories(path_);
     }
@@ -67,7 +71,7 @@ public:
     }
     const fs::path& path() const { return path_; }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -79,10 +83,10 @@ struct VersionCase {
 
 const VersionCase kVersionCases[] = {
     {{1, 0, 0, 5}, {1, 0, 0, 5}, "1.00.5"},
-    {{2, 3, 0, 7}, {2, 3, 0, 7}, "2.00.7"},        // the minor number is not shown
-    {{1, 2, 3, 4}, {1, 2, 3, 4}, "1.00.196612"},   // build is the whole low word pair
+    {{2, 3, 0, 7}, {2, 3, 0, 7}, "2.00.7"},       // the minor number is not shown
+    {{1, 2, 3, 4}, {1, 2, 3, 4}, "1.00.196612"},  // build is the whole low word pair
     {{2, 0, 0, 14}, {2, 0, 0, 14}, "2.00.14"},
-    {{3, 1, 0, 9}, {7, 7, 7, 7}, "3.00.9"},        // the product version, not the file's
+    {{3, 1, 0, 9}, {7, 7, 7, 7}, "3.00.9"},  // the product version, not the file's
     {{0, 0, 0, 0}, {0, 0, 0, 0}, "0.00.0"},
     {{65535, 65535, 0, 1}, {1, 0, 0, 0}, "65535.00.1"},
     {{1, 0, 0x8000, 0}, {1, 0, 0, 0}, "1.00.2147483648"},  // 2^31 shown unsigned
@@ -143,7 +147,8 @@ TEST(VersionInfo, NeutralLanguageIsPreferredOtherwiseTheFirst) {
     for (const LanguageCase& c : cases) {
         PeSpec spec;
         for (const auto& [language, major] : c.languages) {
-            spec.resources.push_back(VersionResource({{major, 0, 0, 0}, {9, 0, 0, 0}, 0}, language));
+            spec.resources.push_back(
+                VersionResource({{major, 0, 0, 0}, {9, 0, 0, 0}, 0}, language));
         }
         EXPECT_EQ(VersionTextOfImage(BuildPe(spec).bytes), c.text) << c.text;
     }
@@ -153,7 +158,8 @@ TEST(VersionInfo, OtherEntriesAroundTheVersionResourceArePassedOver) {
     PeSpec spec;
     spec.resources = {
         NamedResource(u"VERSION", u"1"),  // a named type is not type 16
-        Resource{std::uint16_t{16}, std::u16string(u"ONE"), 0, {9, 9, 9}},  // nor a named entry id 1
+        Resource{
+            std::uint16_t{16}, std::u16string(u"ONE"), 0, {9, 9, 9}},  // nor a named entry id 1
         IconResource(16),
         Resource{std::uint16_t{16}, std::uint16_t{2}, 0, testing::VersionRecord({{5, 0, 0, 5}})},
         VersionResource({{6, 0, 0, 6}}),
@@ -168,8 +174,8 @@ TEST(VersionInfo, ImagesWithoutAVersionRecordHaveNoText) {
     PeSpec others;
     others.resources = {IconResource(1), NamedResource(u"PNG", u"LOGO")};
     PeSpec otherId;  // a version resource, but not number 1
-    otherId.resources = {Resource{std::uint16_t{16}, std::uint16_t{2}, 0,
-                                  testing::VersionRecord({})}};
+    otherId.resources = {
+        Resource{std::uint16_t{16}, std::uint16_t{2}, 0, testing::VersionRecord({})}};
     PeSpec empty;  // a resource section without any entry
     for (const PeSpec* spec : {&none, &others, &otherId, &empty}) {
         for (const bool pe64 : {false, true}) {
@@ -179,8 +185,8 @@ TEST(VersionInfo, ImagesWithoutAVersionRecordHaveNoText) {
         }
     }
     const std::string text = "MZ is not enough to make a program file";
-    EXPECT_FALSE(VersionTextOfImage(std::span(reinterpret_cast<const std::uint8_t*>(text.data()),
-                                              text.size())));
+    EXPECT_FALSE(VersionTextOfImage(
+        std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())));
     EXPECT_FALSE(VersionTextOfImage({}));
 }
 
@@ -190,8 +196,8 @@ TEST(VersionInfo, EveryTruncatedImageFailsCleanly) {
         ASSERT_TRUE(VersionTextOfImage(pe.bytes));
         for (std::size_t size = 0; size < pe.bytes.size(); ++size) {
             // A copy of exactly the prefix, so that any over-read shows under the sanitizers.
-            const std::vector<std::uint8_t> prefix(pe.bytes.begin(),
-                                                   pe.bytes.begin() + static_cast<std::ptrdiff_t>(size));
+            const std::vector<std::uint8_t> prefix(
+                pe.bytes.begin(), pe.bytes.begin() + static_cast<std::ptrdiff_t>(size));
             EXPECT_FALSE(ReadVersionRecord(prefix)) << size << (pe64 ? " 64-bit" : "");
         }
     }
@@ -211,9 +217,12 @@ const std::vector<Damage>& Damages() {
         {"no MZ", [](BuiltPe& pe) { pe.bytes[1] = 'X'; }},
         {"PE header past the end", [](BuiltPe& pe) { Put32(pe.bytes, 0x3C, 0xFFFFFFF0u); }},
         {"PE header at the very end",
-         [](BuiltPe& pe) { Put32(pe.bytes, 0x3C, static_cast<std::uint32_t>(pe.bytes.size() - 4)); }},
+         [](BuiltPe& pe) {
+             Put32(pe.bytes, 0x3C, static_cast<std::uint32_t>(pe.bytes.size() - 4));
+         }},
         {"no PE signature", [](BuiltPe& pe) { pe.bytes[pe.layout.peHeader + 2] = 'X'; }},
-        {"unknown optional header", [](BuiltPe& pe) { Put16(pe.bytes, pe.layout.optionalHeader, 0x107); }},
+        {"unknown optional header",
+         [](BuiltPe& pe) { Put16(pe.bytes, pe.layout.optionalHeader, 0x107); }},
         {"optional header too short",
          [](BuiltPe& pe) { Put16(pe.bytes, pe.layout.peHeader + 20, 0x60); }},
         {"huge optional header",
@@ -226,7 +235,8 @@ const std::vector<Damage>& Damages() {
          [](BuiltPe& pe) { Put32(pe.bytes, pe.layout.resourceTable, 0x00900000); }},
         {"resource table at the end of its section",
          [](BuiltPe& pe) {
-             const std::uint32_t size = testing::Get32(pe.bytes, pe.layout.resourceSectionHeader + 16);
+             const std::uint32_t size =
+                 testing::Get32(pe.bytes, pe.layout.resourceSectionHeader + 16);
              Put32(pe.bytes, pe.layout.resourceTable, pe.layout.resourceSectionRva + size - 8);
          }},
         {"section data past the end",
@@ -241,17 +251,21 @@ const std::vector<Damage>& Damages() {
          [](BuiltPe& pe) { Put32(pe.bytes, pe.layout.typeEntry + 4, 0x80000000u); }},
         {"name directory points at itself",
          [](BuiltPe& pe) {
-             Put32(pe.bytes, pe.layout.nameEntry + 4, 0x80000000u | Relative(pe, pe.layout.nameDirectory));
+             Put32(pe.bytes, pe.layout.nameEntry + 4,
+                   0x80000000u | Relative(pe, pe.layout.nameDirectory));
          }},
         {"language entry leads to a fourth level",
          [](BuiltPe& pe) { Put32(pe.bytes, pe.layout.languageEntry + 4, 0x80000000u); }},
         {"type entry leads to data",
-         [](BuiltPe& pe) { Put32(pe.bytes, pe.layout.typeEntry + 4, Relative(pe, pe.layout.dataEntry)); }},
+         [](BuiltPe& pe) {
+             Put32(pe.bytes, pe.layout.typeEntry + 4, Relative(pe, pe.layout.dataEntry));
+         }},
         {"directory offset past the section",
          [](BuiltPe& pe) { Put32(pe.bytes, pe.layout.nameEntry + 4, 0xFFFFFFFFu); }},
         {"data entry past the section",
          [](BuiltPe& pe) { Put32(pe.bytes, pe.layout.languageEntry + 4, 0x7FFFFFF8u); }},
-        {"resource size near 4 GiB", [](BuiltPe& pe) { Put32(pe.bytes, pe.layout.dataEntry + 4, 0xFFFFFFFFu); }},
+        {"resource size near 4 GiB",
+         [](BuiltPe& pe) { Put32(pe.bytes, pe.layout.dataEntry + 4, 0xFFFFFFFFu); }},
         {"resource runs past its section",
          [](BuiltPe& pe) { Put32(pe.bytes, pe.layout.dataEntry + 4, 0x1000); }},
         {"empty resource", [](BuiltPe& pe) { Put32(pe.bytes, pe.layout.dataEntry + 4, 0); }},
@@ -302,7 +316,9 @@ TEST(VersionInfo, FilesAreReadLikeTheirBytes) {
     WriteFile(temp.path() / "cut.dll", cut);
     WriteFile(temp.path() / "text.dll", std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o'});
     WriteFile(temp.path() / "empty.dll", {});
+#ifndef _WIN32
     ASSERT_EQ(mkfifo((temp.path() / "pipe.dll").c_str(), 0600), 0);
+#endif
     for (const char* name : {"cut.dll", "text.dll", "empty.dll", "missing.dll", "pipe.dll"}) {
         EXPECT_FALSE(VersionTextOfFile(temp.path() / name)) << name;
     }
@@ -312,7 +328,7 @@ TEST(VersionInfo, FilesAreReadLikeTheirBytes) {
 
 // The lookup: each folder holds a library whose major version says which folder it is in.
 class LibraryLookup : public ::testing::Test {
-protected:
+  protected:
     LibraryLookup() {
         ctx_.programFolder = temp_.path() / "program";
         ctx_.currentFolder = temp_.path() / "current";
@@ -354,7 +370,9 @@ TEST_F(LibraryLookup, FirstFileFoundWinsEvenWithoutARecord) {
     // A folder or a pipe of that name is no library: the search goes on.
     fs::remove(ctx_.currentFolder / "halvanepng.dll");
     fs::create_directories(ctx_.programFolder / "halvanepng.dll");
+#ifndef _WIN32
     ASSERT_EQ(mkfifo((ctx_.systemFolders[0] / "halvanepng.dll").c_str(), 0600), 0);
+#endif
     EXPECT_EQ(VersionTextOf("halvanepng.dll", ctx_), "4.00.1");
 }
 
@@ -399,8 +417,7 @@ TEST(LibraryLookupHost, ContextComesFromTheProgramAndTheEnvironment) {
     EXPECT_EQ(ctx.searchPath, SplitSearchPath(path ? path : ""));
 #ifndef _WIN32
     EXPECT_TRUE(ctx.systemFolders.empty());
-    EXPECT_EQ(SplitSearchPath("/a::/b c/:"),
-              (std::vector<fs::path>{"/a", "/b c/"}));
+    EXPECT_EQ(SplitSearchPath("/a::/b c/:"), (std::vector<fs::path>{"/a", "/b c/"}));
 #endif
     EXPECT_TRUE(SplitSearchPath("").empty());
 }
@@ -416,7 +433,8 @@ TEST(VersionInfoSeeds, DISABLED_WriteSeeds) {
     PeSpec none;
     none.resourceSection = false;
     WriteFile(fs::path(out) / "pe32_typical", TypicalPe(false, {{2, 3, 0, 7}}).bytes);
-    WriteFile(fs::path(out) / "pe64_typical", TypicalPe(true, {{1, 2, 3, 4}, {1, 0, 0, 0}, 0}).bytes);
+    WriteFile(fs::path(out) / "pe64_typical",
+              TypicalPe(true, {{1, 2, 3, 4}, {1, 0, 0, 0}, 0}).bytes);
     WriteFile(fs::path(out) / "pe32_languages", BuildPe(languages).bytes);
     WriteFile(fs::path(out) / "pe32_no_resources", BuildPe(none).bytes);
     WriteFile(fs::path(out) / "record_only", testing::VersionRecord({{2, 0, 0, 14}}));
