@@ -19,10 +19,10 @@ using namespace brennick::platform;
 namespace {
 
 // Distinct colours for the palette roles the control draws with.
-const QColor kLight(200, 40, 40);    // Midlight: cl3DLight
-const QColor kDark(40, 40, 200);     // Shadow: cl3DDkShadow
-const QColor kParent(40, 160, 40);   // Window: the parent's background
-const QColor kBase(230, 230, 120);   // Base: clWindow
+const QColor kLight(200, 40, 40);   // Midlight: cl3DLight
+const QColor kDark(40, 40, 200);    // Shadow: cl3DDkShadow
+const QColor kParent(40, 160, 40);  // Window: the parent's background
+const QColor kBase(230, 230, 120);  // Base: clWindow
 
 QPalette TestPalette() {
     QPalette palette;
@@ -37,11 +37,11 @@ QPalette TestPalette() {
 
 // Counts the paint events a widget receives.
 class PaintCounter : public QObject {
-public:
+  public:
     explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
     int count = 0;
 
-protected:
+  protected:
     bool eventFilter(QObject* /*watched*/, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
             ++count;
@@ -100,7 +100,7 @@ QColor Symbol(char c) {
 class PicButtonTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     std::unique_ptr<QWidget> host;
     TPicButton* button = nullptr;
     QStringList log;
@@ -124,23 +124,29 @@ private:
             .toImage()
             .convertToFormat(QImage::Format_RGB32);
     }
-    QString DownText() const { return button->Down() ? QStringLiteral("D1") : QStringLiteral("D0"); }
+    QString DownText() const {
+        return button->Down() ? QStringLiteral("D1") : QStringLiteral("D0");
+    }
     static QString ButtonName(TCustomControl::TMouseButton b) {
         return b == TCustomControl::mbLeft ? "L" : b == TCustomControl::mbRight ? "R" : "M";
     }
     void Connect() {
-        connect(button, &TCustomControl::OnMouseDown, this,
-                [this](TCustomControl::TMouseButton b, TCustomControl::TShiftState s, int x, int y) {
-                    log << QStringLiteral("down %1%2 %3,%4 %5")
-                               .arg(ButtonName(b), s.testFlag(TCustomControl::ssDouble) ? "2" : "")
+        connect(
+            button, &TCustomControl::OnMouseDown, this,
+            [this](TCustomControl::TMouseButton b, TCustomControl::TShiftState s, int x, int y) {
+                log << QStringLiteral("down %1%2 %3,%4 %5")
+                           .arg(ButtonName(b), s.testFlag(TCustomControl::ssDouble) ? "2" : "")
+                           .arg(x)
+                           .arg(y)
+                           .arg(DownText());
+            });
+        connect(button, &TCustomControl::OnMouseUp, this,
+                [this](TCustomControl::TMouseButton b, TCustomControl::TShiftState, int x, int y) {
+                    log << QStringLiteral("up %1 %2,%3 %4")
+                               .arg(ButtonName(b))
                                .arg(x)
                                .arg(y)
                                .arg(DownText());
-                });
-        connect(button, &TCustomControl::OnMouseUp, this,
-                [this](TCustomControl::TMouseButton b, TCustomControl::TShiftState, int x, int y) {
-                    log << QStringLiteral("up %1 %2,%3 %4").arg(ButtonName(b)).arg(x).arg(y).arg(
-                               DownText());
                 });
         connect(button, &TCustomControl::OnMouseMove, this,
                 [this](TCustomControl::TShiftState, int x, int y) {
@@ -157,7 +163,7 @@ private:
             const QStringList p = raw.split(' ', Qt::SkipEmptyParts);
             const QString action = p[0];
             const bool hasButton = action != "move";
-            const Qt::MouseButton b = !hasButton     ? Qt::NoButton
+            const Qt::MouseButton b = !hasButton    ? Qt::NoButton
                                       : p[1] == "L" ? Qt::LeftButton
                                       : p[1] == "R" ? Qt::RightButton
                                                     : Qt::MiddleButton;
@@ -176,7 +182,7 @@ private:
         }
     }
 
-private slots:
+  private slots:
     void init() {
         host = std::make_unique<QWidget>();
         host->setPalette(TestPalette());
@@ -217,21 +223,21 @@ private slots:
         QTest::addColumn<QString>("edges");
         QTest::addColumn<bool>("clickLeft");
         QTest::newRow("up") << 49 << 41 << false << true << false << 0 << "LLLLDDDD" << false;
-        QTest::newRow("up, even size") << 48 << 40 << false << true << false << 0 << "LLLLDDDD"
-                                       << false;
+        QTest::newRow("up, even size")
+            << 48 << 40 << false << true << false << 0 << "LLLLDDDD" << false;
         QTest::newRow("down") << 49 << 41 << true << true << false << 0 << "DDDDLLLL" << false;
-        QTest::newRow("up, no border") << 49 << 41 << false << false << false << 0 << "PPPPPPPP"
-                                       << false;
-        QTest::newRow("down, no border") << 49 << 41 << true << false << false << 0
-                                         << "DDDDLLLL" << false;
-        QTest::newRow("rocker, left half") << 49 << 41 << true << true << true << 23 << "DDDLDDDL"
-                                           << true;
-        QTest::newRow("rocker, right half") << 49 << 41 << true << true << true << 24
-                                            << "LLLDLLLD" << false;
-        QTest::newRow("rocker down from code") << 2 << 10 << true << true << true << 0
-                                               << "DDDLDDDL" << true;
-        QTest::newRow("rocker up") << 49 << 41 << false << true << true << 23 << "LLLLDDDD"
-                                   << false;
+        QTest::newRow("up, no border")
+            << 49 << 41 << false << false << false << 0 << "PPPPPPPP" << false;
+        QTest::newRow("down, no border")
+            << 49 << 41 << true << false << false << 0 << "DDDDLLLL" << false;
+        QTest::newRow("rocker, left half")
+            << 49 << 41 << true << true << true << 23 << "DDDLDDDL" << true;
+        QTest::newRow("rocker, right half")
+            << 49 << 41 << true << true << true << 24 << "LLLDLLLD" << false;
+        QTest::newRow("rocker down from code")
+            << 2 << 10 << true << true << true << 0 << "DDDLDDDL" << true;
+        QTest::newRow("rocker up")
+            << 49 << 41 << false << true << true << 23 << "LLLLDDDD" << false;
     }
     void frame() {
         QFETCH(int, w);
@@ -325,7 +331,8 @@ private slots:
                 if (drawn.contains(x, y)) {
                     QCOMPARE(got, QColor(x - at.x(), y - at.y(), 255));
                 } else {
-                    QVERIFY2(got.blue() != 255, qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
+                    QVERIFY2(got.blue() != 255,
+                             qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
                 }
             }
         }
@@ -484,7 +491,8 @@ private slots:
             << false << true << "move 5 5; move 5 41; move 5 -1"
             << "move 5,5|[D0]|move 5,41|[D0]|[D0]";
         QTest::newRow("no hover tracking: no grab, moves off the control go elsewhere")
-            << false << false << "move 5 5; move 48 5; move 49 5" << "move 5,5|[D0]|move 48,5|[D0]|[D0]";
+            << false << false << "move 5 5; move 48 5; move 49 5"
+            << "move 5,5|[D0]|move 48,5|[D0]|[D0]";
     }
     void mouse() {
         QFETCH(bool, latch);
