@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "picbutton.h"
-// Further controls: include their header here and add them in the constructor below.
+// #include "ExeButtn.h"
 
 namespace {
 const char* const kGroup = "Halvane";
@@ -37,6 +37,7 @@ QString ControlPlugin::domXml() const {
 }
 
 ControlsCollection::ControlsCollection(QObject* parent) : QObject(parent) {
-    // One line per control.
+    // One line per control, with its header included above.
     Add<TPicButton>("TPicButton", "picbutton.h", "Push-button showing a picture", QSize(40, 40));
+    // Add<TExeButton>("TExeButton", "ExeButtn.h", "Button that opens a file", QSize(104, 40));
 }
