@@ -12,7 +12,7 @@ class QPushButton;
 class TAboutForm : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     explicit TAboutForm(QWidget* parent = nullptr);
 
     QLabel* Label1;
@@ -21,10 +21,10 @@ public:
     // What the program does; shown in Label1 each time the window is shown.
     QString Description;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void FormShow(QObject* Sender);
     void Button1Click(QObject* Sender);
 };

@@ -26,7 +26,8 @@ void ShowErrorBox(const QString& message) {
 
 QString ExceptionMessage(const std::exception& error) { return QString::fromUtf8(error.what()); }
 
-std::function<void(const QString&)> SetErrorBoxHandler(std::function<void(const QString&)> handler) {
+std::function<void(const QString&)> SetErrorBoxHandler(
+    std::function<void(const QString&)> handler) {
     return std::exchange(Handler(), std::move(handler));
 }
 

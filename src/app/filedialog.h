@@ -9,7 +9,7 @@
 class QWidget;
 
 class TFileDialog {
-public:
+  public:
     enum class Kind { Open, Save };
 
     explicit TFileDialog(Kind kind);
@@ -38,7 +38,7 @@ public:
     using Chooser = std::function<std::optional<QString>(const TFileDialog&)>;
     static Chooser SetChooser(Chooser chooser);
 
-private:
+  private:
     Kind kind_;
     QString initialDir_;
 };

@@ -123,7 +123,8 @@ void TForm1::BuildMenu() {
     File1->setObjectName(QStringLiteral("File1"));
     File1->menuAction()->setObjectName(QStringLiteral("File1"));
 
-    const auto item = [this](const char* name, const QString& caption, void (TForm1::*handler)(QObject*)) {
+    const auto item = [this](const char* name, const QString& caption,
+                             void (TForm1::*handler)(QObject*)) {
         QAction* action = File1->addAction(caption);
         action->setObjectName(QString::fromLatin1(name));
         connect(action, &QAction::triggered, this,
@@ -139,8 +140,7 @@ void TForm1::BuildMenu() {
 
     About1 = MainMenu1->addAction(QStringLiteral("About"));
     About1->setObjectName(QStringLiteral("About1"));
-    connect(About1, &QAction::triggered, this,
-            [this] { Guarded([this] { About1Click(this); }); });
+    connect(About1, &QAction::triggered, this, [this] { Guarded([this] { About1Click(this); }); });
 }
 
 void TForm1::BuildControls() {
@@ -223,11 +223,11 @@ void TForm1::loaditClick(QObject* /*Sender*/) {
 }
 
 void TForm1::Button4Click(QObject* /*Sender*/) {
-    TotalReferences = brennick::RunCheck(
-        brennick::platform::ToFsPath(load->FileName),
-        [this](const brennick::ReferenceCounts& counts) {
-            return ShowReferenceCounts(counts.Rocket, counts.Bomb, counts.DropTank);
-        });
+    TotalReferences = brennick::RunCheck(brennick::platform::ToFsPath(load->FileName),
+                                         [this](const brennick::ReferenceCounts& counts) {
+                                             return ShowReferenceCounts(counts.Rocket, counts.Bomb,
+                                                                        counts.DropTank);
+                                         });
 }
 
 void TForm1::Button2Click(QObject* /*Sender*/) {
@@ -275,7 +275,8 @@ void TForm1::showEvent(QShowEvent* event) {
     if (!placed_) {
         placed_ = true;
         // Centred on the screen at the first showing.
-        if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+        if (const QScreen* screen =
+                this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
             QRect frame(QPoint(), sizeHint().expandedTo(size()));
             frame.moveCenter(screen->availableGeometry().center());
             move(frame.topLeft());

@@ -26,7 +26,7 @@ extern const QString ProgramName;
 class TForm1 : public QMainWindow {
     Q_OBJECT
 
-public:
+  public:
     // Builds the window and its controls, records where the program lies and
     // reads the remembered folders. Throws brennick::platform::ERegistryException
     // when the settings cannot be written or hold a value of the wrong kind.
@@ -60,8 +60,7 @@ public:
 
     // Shows the three counts, each followed by three blanks, painted at once;
     // returns their sum.
-    std::int32_t ShowReferenceCounts(std::int32_t Rocket, std::int32_t Bomb,
-                                     std::int32_t DropTank);
+    std::int32_t ShowReferenceCounts(std::int32_t Rocket, std::int32_t Bomb, std::int32_t DropTank);
 
     void loaditClick(QObject* Sender);   // choose a model file, then Check
     void Button4Click(QObject* Sender);  // Check
@@ -72,11 +71,11 @@ public:
     // in which case Settings stays.
     void FormClose(QObject* Sender);
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void BuildControls();
     void BuildMenu();
     void OpenSettings();

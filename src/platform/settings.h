@@ -19,13 +19,13 @@
 namespace brennick::platform {
 
 class ERegistryException : public std::runtime_error {
-public:
+  public:
     explicit ERegistryException(const QString& message);
     QString Message() const;
 };
 
 class RegIniFile {
-public:
+  public:
     // Opens (and on the first write creates) the store of the organisation.
     explicit RegIniFile(QString organisation);
 
@@ -44,7 +44,7 @@ public:
     // Where the values live: a file path, or the registry path on Windows.
     QString Location() const;
 
-private:
+  private:
     QString organisation_;
 };
 

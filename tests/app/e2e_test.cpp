@@ -29,13 +29,15 @@ echo "exit $?"
 class EndToEndTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void startsAndExitsStoringTheFolders();
 };
 
 void EndToEndTest::startsAndExitsStoringTheFolders() {
     const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-    if (xvfbRun.isEmpty()) QSKIP("xvfb-run is not installed (Debian package xvfb): no X server to start the program on");
+    if (xvfbRun.isEmpty())
+        QSKIP(
+            "xvfb-run is not installed (Debian package xvfb): no X server to start the program on");
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         QSKIP("xdotool is not installed: cannot click the program's window");
 
@@ -51,10 +53,10 @@ void EndToEndTest::startsAndExitsStoringTheFolders() {
     QProcess run;
     run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-s"),
-                        QStringLiteral("-screen 0 1024x768x24"), QStringLiteral("bash"),
-                        QStringLiteral("-c"), QString::fromLatin1(kScript), QStringLiteral("bash"),
-                        QStringLiteral(BRENNICK_PROGRAM)});
+    run.start(xvfbRun,
+              {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
+               QStringLiteral("bash"), QStringLiteral("-c"), QString::fromLatin1(kScript),
+               QStringLiteral("bash"), QStringLiteral(BRENNICK_PROGRAM)});
     QVERIFY(run.waitForStarted());
     if (!run.waitForFinished(120000)) {
         run.kill();

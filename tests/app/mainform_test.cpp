@@ -63,15 +63,16 @@ QString StoredValue(const QString& name) {
 
 // Records what a widget shows each time it is painted.
 class PaintRecorder : public QObject {
-public:
+  public:
     QStringList painted;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
             QString shown;
             if (auto* label = qobject_cast<QLabel*>(watched)) shown = label->text();
-            if (auto* bar = qobject_cast<QProgressBar*>(watched)) shown = QString::number(bar->value());
+            if (auto* bar = qobject_cast<QProgressBar*>(watched))
+                shown = QString::number(bar->value());
             if (painted.isEmpty() || painted.back() != shown) painted.append(shown);
         }
         return false;
@@ -79,7 +80,7 @@ protected:
 };
 
 class Thrower : public QObject {
-protected:
+  protected:
     bool event(QEvent* event) override {
         if (event->type() == QEvent::User) throw std::runtime_error("Failed to set data for 'X'");
         return QObject::event(event);
@@ -91,7 +92,7 @@ protected:
 class MainFormTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init();
     void cleanup();
 
@@ -119,7 +120,7 @@ private slots:
     void startUpRunsUntilTheMainWindowCloses();
     void exceptionInTheEventLoopIsShownAndTheLoopGoesOn();
 
-private:
+  private:
     QString ModelPath(const QString& relative) const { return models_->filePath(relative); }
 
     std::unique_ptr<IsolatedSettings> settings_;
@@ -165,8 +166,8 @@ void MainFormTest::windowLayout() {
         QWidget* widget;
         QRect geometry;
     } fixed[] = {
-        {form.Button1, {8, 8, 33, 25}},    {form.Button2, {8, 112, 105, 25}},
-        {form.Button3, {216, 112, 97, 25}}, {form.Button4, {120, 112, 89, 25}},
+        {form.Button1, {8, 8, 33, 25}},       {form.Button2, {8, 112, 105, 25}},
+        {form.Button3, {216, 112, 97, 25}},   {form.Button4, {120, 112, 89, 25}},
         {form.ProgressBar1, {8, 96, 305, 9}},
     };
     for (const auto& control : fixed) QCOMPARE(control.widget->geometry(), control.geometry);
@@ -179,20 +180,22 @@ void MainFormTest::windowLayout() {
     for (QLabel* count : {form.Label3, form.Label5, form.Label7}) QCOMPARE(count->x(), 160);
     QCOMPARE(QList<int>({form.Label2->y(), form.Label4->y(), form.Label6->y()}),
              QList<int>({40, 56, 72}));
-    QVERIFY(form.Label1->width() >= form.Label1->fontMetrics().horizontalAdvance(form.Label1->text()));
+    QVERIFY(form.Label1->width() >=
+            form.Label1->fontMetrics().horizontalAdvance(form.Label1->text()));
 
     // Tab order: ?, Convert, Exit, Check, and round again.
     QList<QWidget*> tabOrder;
     for (QWidget* w = form.Button1; tabOrder.size() < 5; w = w->nextInFocusChain())
         if (w->focusPolicy() & Qt::TabFocus) tabOrder.append(w);
-    QCOMPARE(tabOrder, QList<QWidget*>({form.Button1, form.Button2, form.Button3, form.Button4,
-                                        form.Button1}));
+    QCOMPARE(tabOrder, QList<QWidget*>(
+                           {form.Button1, form.Button2, form.Button3, form.Button4, form.Button1}));
 
     QCOMPARE(form.File1->title(), QStringLiteral("File     "));
     QStringList items;
     for (QAction* action : form.File1->actions())
         items.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-    QCOMPARE(items, QStringList({"Select MDL File", "Check Current MDL", "Convert MDL", "-", "Exit"}));
+    QCOMPARE(items,
+             QStringList({"Select MDL File", "Check Current MDL", "Convert MDL", "-", "Exit"}));
     QCOMPARE(form.MainMenu1->actions().back()->text(), QStringLiteral("About"));
     for (QAction* action : form.findChildren<QAction*>()) QVERIFY(action->shortcut().isEmpty());
     QVERIFY(!form.windowIcon().isNull());
@@ -327,10 +330,14 @@ void MainFormTest::convertCountsDownRepaintsAndBeepsOnce() {
 void MainFormTest::menuItemsBehaveAsButtons_data() {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("button");
-    QTest::newRow("Select MDL File") << "Load1" << "Button1";
-    QTest::newRow("Check Current MDL") << "Save1" << "Button4";
-    QTest::newRow("Convert MDL") << "SaveAs1" << "Button2";
-    QTest::newRow("Exit") << "Exit1" << "Button3";
+    QTest::newRow("Select MDL File") << "Load1"
+                                     << "Button1";
+    QTest::newRow("Check Current MDL") << "Save1"
+                                       << "Button4";
+    QTest::newRow("Convert MDL") << "SaveAs1"
+                                 << "Button2";
+    QTest::newRow("Exit") << "Exit1"
+                          << "Button3";
 }
 
 void MainFormTest::menuItemsBehaveAsButtons() {
@@ -459,10 +466,10 @@ void MainFormTest::storedFoldersComeBackInDialogForm() {
 void MainFormTest::valueOfTheWrongKindStopsTheStart_data() {
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<QString>("message");
-    QTest::newRow("unquoted list in Load") << QByteArray("[Brennick]\nLoad=a,b\n")
-                                           << "Invalid data type for 'Load'";
-    QTest::newRow("unquoted list in Save") << QByteArray("[Brennick]\nLoad=/a\nSave=c, d\n")
-                                           << "Invalid data type for 'Save'";
+    QTest::newRow("unquoted list in Load")
+        << QByteArray("[Brennick]\nLoad=a,b\n") << "Invalid data type for 'Load'";
+    QTest::newRow("unquoted list in Save")
+        << QByteArray("[Brennick]\nLoad=/a\nSave=c, d\n") << "Invalid data type for 'Save'";
     QTest::newRow("binary data") << QByteArray("[Brennick]\nLoad=@ByteArray(/a)\n")
                                  << "Invalid data type for 'Load'";
 }
@@ -494,6 +501,7 @@ void MainFormTest::unwritableSettingsStopTheStart() {
     {
         Unwritable locked(fileExists ? settings_->File() : settings_->Folder());
         QVERIFY2(locked.Ok(), "could not make the settings unwritable");
+        qInfo("settings made unwritable with %s", qPrintable(locked.How()));
 
         try {
             TForm1 form;
@@ -529,6 +537,7 @@ void MainFormTest::unwritableSettingsKeepTheWindowOpenAtClose() {
     {
         Unwritable locked(lockFolder ? settings_->Folder() : settings_->File());
         QVERIFY2(locked.Ok(), "could not make the settings unwritable");
+        qInfo("settings made unwritable with %s", qPrintable(locked.How()));
         form.Button3->click();  // Exit
         QVERIFY(form.isVisible());
         QVERIFY(form.Settings != nullptr);

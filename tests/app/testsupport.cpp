@@ -67,9 +67,9 @@ int Run(const QString& program, const QStringList& arguments) {
 Unwritable::Unwritable(QString path) : path_(std::move(path)) {
     if (geteuid() != 0) {
         // Permission bits are enough for an ordinary user.
-        QFile::setPermissions(path_, QFile::permissions(path_) &
-                                         ~(QFile::WriteOwner | QFile::WriteUser |
-                                           QFile::WriteGroup | QFile::WriteOther));
+        QFile::setPermissions(path_,
+                              QFile::permissions(path_) & ~(QFile::WriteOwner | QFile::WriteUser |
+                                                            QFile::WriteGroup | QFile::WriteOther));
         ok_ = true;
         how_ = QStringLiteral("permission bits");
         return;
@@ -82,7 +82,8 @@ Unwritable::Unwritable(QString path) : path_(std::move(path)) {
     // The file system has no immutable flag: act as nobody, for whom the
     // place is readable but not writable.
     const QFileInfo info(path_);
-    QFile::setPermissions(path_, info.isDir() ? QFile::Permissions(0x7755) : QFile::Permissions(0x6644));
+    QFile::setPermissions(path_,
+                          info.isDir() ? QFile::Permissions(0x7755) : QFile::Permissions(0x6644));
     if (!info.isDir()) QFile::setPermissions(info.absolutePath(), QFile::Permissions(0x7755));
     if (seteuid(65534) == 0) {
         droppedUid_ = ok_ = true;

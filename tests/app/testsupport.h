@@ -21,7 +21,7 @@ QByteArray ReadFile(const QString& path);
 
 // Points the per-user settings at a fresh folder for the life of the object.
 class IsolatedSettings {
-public:
+  public:
     IsolatedSettings();
     ~IsolatedSettings();
     QString Folder() const;  // a folder of its own inside a private temporary one
@@ -29,7 +29,7 @@ public:
     void WriteRaw(const QByteArray& text) const;
     QByteArray ReadRaw() const;
 
-private:
+  private:
     QTemporaryDir dir_;
 };
 
@@ -37,7 +37,7 @@ private:
 // destroyed: `chattr +i` where the file system allows it, otherwise the
 // effective user id drops to nobody (65534) and the place is left readable.
 class Unwritable {
-public:
+  public:
     explicit Unwritable(QString path);
     ~Unwritable();
     Unwritable(const Unwritable&) = delete;
@@ -45,7 +45,7 @@ public:
     bool Ok() const { return ok_; }
     QString How() const { return how_; }
 
-private:
+  private:
     QString path_;
     bool ok_ = false;
     bool immutable_ = false;

@@ -1,16 +1,16 @@
 #include "settings.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace brennick::platform {
 namespace {
 
 class RegIniFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.path());
@@ -38,14 +38,14 @@ struct ReadCase {
 
 TEST_F(RegIniFileTest, ReadsOnlyPlainStringsAndFallsBackWhenMissing) {
     const ReadCase cases[] = {
-        {"", "fallback"},                                  // no file yet
-        {"[Other]\nLoad=/x\n", "fallback"},                // another section
-        {"[Brennick]\nSave=/x\n", "fallback"},             // another value
-        {"[Brennick]\nLoad=\n", ""},                       // empty is not missing
+        {"", "fallback"},                       // no file yet
+        {"[Other]\nLoad=/x\n", "fallback"},     // another section
+        {"[Brennick]\nSave=/x\n", "fallback"},  // another value
+        {"[Brennick]\nLoad=\n", ""},            // empty is not missing
         {"[Brennick]\nLoad=/srv/models\n", "/srv/models"},
-        {"[Brennick]\nLoad=\"/a,b\"\n", "/a,b"},           // quoted comma: one string
-        {"[Brennick]\nLoad=42\n", "42"},                   // INI has no numbers
-        {"[Brennick]\nLoad=/a,b\n", nullptr},              // unquoted comma: a list
+        {"[Brennick]\nLoad=\"/a,b\"\n", "/a,b"},  // quoted comma: one string
+        {"[Brennick]\nLoad=42\n", "42"},          // INI has no numbers
+        {"[Brennick]\nLoad=/a,b\n", nullptr},     // unquoted comma: a list
         {"[Brennick]\nLoad=@ByteArray(/a)\n", nullptr},
         {"[Brennick]\nLoad=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x1)\n", nullptr},
     };
