@@ -7,8 +7,9 @@
 //            then Check, setProgress(0), beep().
 //
 // The total is what showCounts returned for the opening Check. Convert reads
-// the file once and overwrites each record once; the counts it shows between
-// passes are the ones a fresh scan would find.
+// the file once to count, once more to overwrite the records in file order,
+// and once for the closing Check; the counts it shows between passes are the
+// ones a fresh scan would find. Filler never reaches past the end of the file.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <string>
 
+#include "modelfile.h"
 #include "references.h"
 
 namespace brennick {
@@ -40,6 +42,11 @@ int ProgressPosition(std::int32_t remaining, std::int32_t total);
 
 struct ConvertOptions {
     bool dryRun = false;  // run every hook, write nothing
+    // Called once, with the file open for update, after the opening count and
+    // before the first write; only when there is something to overwrite (never
+    // on a dry run). Returning false leaves the file untouched: the passes run
+    // as for a file that cannot be written, and error becomes the report's.
+    std::function<bool(ModelFile& file, std::string& error)> beforeFirstWrite;
 };
 
 struct ConvertReport {

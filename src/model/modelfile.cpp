@@ -133,6 +133,18 @@ bool ModelFile::Open(const std::filesystem::path& path, Mode mode, std::string& 
         error = "no file given";
         return false;
     }
+    // Look before opening, so that a device or a FIFO is never opened at all
+    // (opening some devices has effects of its own). The type is checked again
+    // on the open descriptor, in case the path was swapped in between.
+    struct stat before{};
+    if (::stat(path.c_str(), &before) != 0) {
+        error = SystemMessage(errno);
+        return false;
+    }
+    if (!S_ISREG(before.st_mode)) {
+        error = S_ISDIR(before.st_mode) ? "is a folder" : "not a regular file";
+        return false;
+    }
     // O_NONBLOCK keeps the open itself from waiting on a FIFO; it is cleared
     // again once we know the file is a regular one.
     const int access = mode == Mode::Update ? O_RDWR : O_RDONLY;

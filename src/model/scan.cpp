@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace brennick {
 
@@ -70,22 +71,30 @@ bool ScanStoreRecords(ModelFile& file, const std::function<bool(const StoreRecor
     return ok;
 }
 
-ScanResult ScanFile(const std::filesystem::path& path) {
-    ScanResult result;
-    ModelFile file;
-    if (!file.Open(path, ModelFile::Mode::Read, result.error)) return result;
+ReferenceCounts CountOpenFile(ModelFile& file, std::string& error) {
     std::int64_t counts[3] = {0, 0, 0};
     ScanStoreRecords(
         file,
         [&](const StoreRecord& record) {
-            ++counts[static_cast<int>(record.kind)];
+            ++counts[static_cast<std::size_t>(record.kind)];
             return true;
         },
-        result.error);
+        error);
     constexpr std::int64_t kMax = INT32_MAX;
-    result.counts.Rocket = static_cast<std::int32_t>(std::min(counts[0], kMax));
-    result.counts.Bomb = static_cast<std::int32_t>(std::min(counts[1], kMax));
-    result.counts.DropTank = static_cast<std::int32_t>(std::min(counts[2], kMax));
+    ReferenceCounts result;
+    result.Rocket = static_cast<std::int32_t>(std::min(counts[0], kMax));
+    result.Bomb = static_cast<std::int32_t>(std::min(counts[1], kMax));
+    result.DropTank = static_cast<std::int32_t>(std::min(counts[2], kMax));
+    return result;
+}
+
+ScanResult ScanFile(const std::filesystem::path& path) {
+    ScanResult result;
+    ModelFile file;
+    if (!file.Open(path, ModelFile::Mode::Read, result.error)) return result;
+    result.counts = CountOpenFile(file, result.error);
+    std::string closeError;
+    if (!file.Close(closeError) && result.error.empty()) result.error = closeError;
     return result;
 }
 
@@ -117,7 +126,8 @@ StripResult StripFirstReference(const std::filesystem::path& path) {
         if (!file.WriteAt(*first, FillerFor(*first, file.Size()), result.error)) return result;
         result.overwritten = true;
     }
-    file.Close(result.error);
+    std::string closeError;
+    if (!file.Close(closeError) && result.error.empty()) result.error = closeError;
     return result;
 }
 
