@@ -4,6 +4,10 @@
 #include <cstring>
 #include <optional>
 
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#include <emmintrin.h>
+#endif
+
 namespace brennick {
 
 namespace {
@@ -14,6 +18,32 @@ constexpr std::size_t kLookahead = kCodeOffset + 2;
 
 std::uint16_t WordAt(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+// Opcode words are rare: the scan tests whole blocks for one and looks at the
+// words of a block one by one only when it holds one.
+constexpr std::size_t kBlock = 64;
+
+// Whether any of the 32 words of the block at p (an even offset) is the
+// opcode word.
+bool HasOpcodeWord(const std::uint8_t* p) {
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+    // Little-endian: a 16-bit lane equals the opcode word where the bytes do.
+    const __m128i opcode = _mm_set1_epi16(static_cast<short>(kOpcodeWord));
+    const auto* v = reinterpret_cast<const __m128i*>(p);
+    const __m128i any = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi16(_mm_loadu_si128(v), opcode),
+                     _mm_cmpeq_epi16(_mm_loadu_si128(v + 1), opcode)),
+        _mm_or_si128(_mm_cmpeq_epi16(_mm_loadu_si128(v + 2), opcode),
+                     _mm_cmpeq_epi16(_mm_loadu_si128(v + 3), opcode)));
+    return _mm_movemask_epi8(any) != 0;
+#else
+    unsigned found = 0;
+    for (std::size_t i = 0; i < kBlock; i += 2)
+        found |= static_cast<unsigned>(p[i] == (kOpcodeWord & 0xFF)) &
+                 static_cast<unsigned>(p[i + 1] == (kOpcodeWord >> 8));
+    return found != 0;
+#endif
 }
 
 }  // namespace
@@ -44,23 +74,17 @@ bool ScanStoreRecords(ModelFile& file, const std::function<bool(const StoreRecor
         // next fill, unless the file ends here.
         const std::size_t limit = atEnd ? have : (have > kLookahead ? have - kLookahead : 0);
         const std::uint8_t* data = buffer.data();
-        std::size_t pos = 0;
+        std::size_t pos = 0;  // even: buffer[0] lies at an even offset
         while (pos < limit) {
-            const void* hit = std::memchr(data + pos, kOpcodeWord & 0xFF, limit - pos);
-            if (hit == nullptr) {
-                pos = limit;
-                break;
+            while (pos + kBlock <= limit && !HasOpcodeWord(data + pos)) pos += kBlock;
+            const std::size_t blockEnd = std::min(pos + kBlock, limit);
+            for (; pos < blockEnd; pos += 2) {
+                if (data[pos] != (kOpcodeWord & 0xFF)) continue;
+                if (pos + 1 >= have || data[pos + 1] != (kOpcodeWord >> 8)) continue;
+                if (pos + kCodeOffset + 1 >= have) continue;  // code cut off by the end of the file
+                const auto kind = ClassifyCode(WordAt(data + pos + kCodeOffset));
+                if (kind && !visit(StoreRecord{base + pos, *kind})) return ok;
             }
-            const auto at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - data);
-            if (at % 2 != 0) {  // only words at even offsets count
-                pos = at + 1;
-                continue;
-            }
-            pos = at + 2;
-            if (at + 1 >= have || data[at + 1] != 0) continue;
-            if (at + kCodeOffset + 1 >= have) continue;  // code cut off by the end of the file
-            const auto kind = ClassifyCode(WordAt(data + at + kCodeOffset));
-            if (kind && !visit(StoreRecord{base + at, *kind})) return ok;
         }
         if (atEnd) break;
         pos = std::min(pos, limit);  // even, so base stays even
