@@ -42,8 +42,9 @@ void Reference(Bytes& out, std::uint16_t index, std::uint32_t lastPart) {
 // instructions with made-up operands.
 void Drawing(Bytes& out, std::uint16_t seed, int words) {
     for (int i = 0; i < words; ++i)
-        Word(out, i % 3 == 0 ? std::uint16_t{0x0002}
-                             : static_cast<std::uint16_t>(seed * 31u + static_cast<unsigned>(i) * 7u));
+        Word(out, i % 3 == 0
+                      ? std::uint16_t{0x0002}
+                      : static_cast<std::uint16_t>(seed * 31u + static_cast<unsigned>(i) * 7u));
 }
 
 void Chunk(Bytes& out, const char* id, const Bytes& data) {
@@ -79,7 +80,7 @@ Bytes Build() {
     Drawing(bgl, 7, 4);
     Reference(bgl, 6, 0x0000'DC91);  // one above the drop tank: no store
     Drawing(bgl, 8, 4);
-    Word(bgl, 0x0064);               // a store code after another opcode
+    Word(bgl, 0x0064);  // a store code after another opcode
     Word(bgl, 7);
     for (int i = 0; i < 6; ++i) Word(bgl, 0x0002);
     Dword(bgl, 0x0000'DC8E);
@@ -97,7 +98,8 @@ Bytes Build() {
     textures.push_back(0);
     Reference(textures, 9, 0x0000'DC8E);  // at an odd offset in the file: no store
 
-    Bytes damage;  // a last drawing block, cut short: the final record's code is the file's last word
+    Bytes
+        damage;  // a last drawing block, cut short: the final record's code is the file's last word
     Drawing(damage, 10, 8);
     Reference(damage, 10, 0x0000'DC90);  // drop tank
     damage.resize(damage.size() - 2);

@@ -54,8 +54,8 @@ const brennick::test::TempDir& Dir() {
 }
 
 std::filesystem::path FileFor(const Case& c) {
-    const auto path = Dir() / ("bench-" + std::to_string(c.size) + "-" +
-                               std::to_string(c.records) + ".mdl");
+    const auto path =
+        Dir() / ("bench-" + std::to_string(c.size) + "-" + std::to_string(c.records) + ".mdl");
     brennick::test::WriteBytes(path, Contents(c));
     return path;
 }
@@ -121,9 +121,8 @@ void ConvertFastDryRun(benchmark::State& state) {
 }
 
 void ConvertLiteral(benchmark::State& state) {
-    ConvertWith(state, [](const std::filesystem::path& path) {
-        brennick::literal::RunConvert(path, {});
-    });
+    ConvertWith(state,
+                [](const std::filesystem::path& path) { brennick::literal::RunConvert(path, {}); });
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ int NameWithoutReplacing(const std::filesystem::path& temp, const std::filesyste
 }
 
 void SyncFolder(const std::filesystem::path& folder) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);  // best effort: the backup is complete either way
     ::close(fd);
@@ -59,12 +60,12 @@ std::filesystem::path BackupPath(const std::filesystem::path& model) {
 
 bool WriteBackup(ModelFile& source, const std::filesystem::path& model, std::string& error) {
     const std::filesystem::path backup = BackupPath(model);
-    struct stat existing{};
+    struct stat existing {};
     if (::lstat(backup.c_str(), &existing) == 0) {
         error = "backup " + backup.string() + " already exists; nothing was changed";
         return false;
     }
-    struct stat modelStat{};
+    struct stat modelStat {};
     if (::stat(model.c_str(), &modelStat) != 0) {
         error = "cannot back up: " + Message(errno);
         return false;
@@ -93,11 +94,14 @@ bool WriteBackup(ModelFile& source, const std::filesystem::path& model, std::str
         const std::size_t got = source.ReadAt(copied, buffer, readError);
         if (!readError.empty()) return fail("cannot back up: " + readError);
         if (got == 0) break;
-        if (!WriteAll(fd, buffer.data(), got)) return fail("cannot write backup: " + Message(errno));
+        if (!WriteAll(fd, buffer.data(), got))
+            return fail("cannot write backup: " + Message(errno));
         copied += got;
     }
-    if (copied != source.Size()) return fail("cannot back up: the file changed while it was copied");
-    if (::fchmod(fd, modelStat.st_mode & 07777) != 0) return fail("cannot write backup: " + Message(errno));
+    if (copied != source.Size())
+        return fail("cannot back up: the file changed while it was copied");
+    if (::fchmod(fd, modelStat.st_mode & 07777) != 0)
+        return fail("cannot write backup: " + Message(errno));
     if (::fsync(fd) != 0) return fail("cannot write backup: " + Message(errno));
     if (::close(fd) != 0) {
         const int code = errno;
@@ -107,8 +111,9 @@ bool WriteBackup(ModelFile& source, const std::filesystem::path& model, std::str
     }
     if (const int code = NameWithoutReplacing(temp, backup); code != 0) {
         ::unlink(temp.c_str());
-        error = code == EEXIST ? "backup " + backup.string() + " already exists; nothing was changed"
-                               : "cannot name backup: " + Message(code);
+        error = code == EEXIST
+                    ? "backup " + backup.string() + " already exists; nothing was changed"
+                    : "cannot name backup: " + Message(code);
         return false;
     }
     SyncFolder(backup.parent_path());

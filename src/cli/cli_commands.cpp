@@ -53,8 +53,7 @@ Command AddConvertCommand(CLI::App& parent, const CommonOptions& common) {
     };
     auto options = std::make_shared<ConvertOptionsSet>();
     CLI::App* app = parent.add_subcommand(
-        "convert",
-        "Overwrite those references with filler, in place (the file keeps its length)");
+        "convert", "Overwrite those references with filler, in place (the file keeps its length)");
     app->footer(
         "Each reference record is overwritten with filler words of the same length; every "
         "other byte stays as it was. There is no undo: use --backup to keep a copy.");

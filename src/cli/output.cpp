@@ -28,8 +28,8 @@ std::string Counted(std::int32_t count, const char* one, const char* many) {
 }
 
 std::string CountsText(const ReferenceCounts& c) {
-    return Counted(c.Rocket, "rocket", "rockets") + ", " + Counted(c.Bomb, "bomb", "bombs") +
-           ", " + Counted(c.DropTank, "drop tank", "drop tanks");
+    return Counted(c.Rocket, "rocket", "rockets") + ", " + Counted(c.Bomb, "bomb", "bombs") + ", " +
+           Counted(c.DropTank, "drop tank", "drop tanks");
 }
 
 void PrintLine(const std::string& line) {
@@ -41,7 +41,8 @@ void PrintLine(const std::string& line) {
 }  // namespace
 
 Output::Output(bool json, std::size_t total)
-    : json_(json), progress_(total > kProgressThreshold && ::isatty(STDERR_FILENO) == 1),
+    : json_(json),
+      progress_(total > kProgressThreshold && ::isatty(STDERR_FILENO) == 1),
       total_(total) {}
 
 Output::~Output() { ClearProgress(); }
@@ -98,9 +99,9 @@ void Output::ConvertResult(const std::filesystem::path& file, const ConvertRepor
         const ReferenceCounts& b = report.before;
         const ReferenceCounts& a = report.after;
         std::string line = file.string() + ": rockets " + std::to_string(b.Rocket) + " -> " +
-                           std::to_string(a.Rocket) + ", bombs " + std::to_string(b.Bomb) +
-                           " -> " + std::to_string(a.Bomb) + ", drop tanks " +
-                           std::to_string(b.DropTank) + " -> " + std::to_string(a.DropTank);
+                           std::to_string(a.Rocket) + ", bombs " + std::to_string(b.Bomb) + " -> " +
+                           std::to_string(a.Bomb) + ", drop tanks " + std::to_string(b.DropTank) +
+                           " -> " + std::to_string(a.DropTank);
         if (dryRun && report.passes > 0) line += " (dry run, nothing written)";
         PrintLine(line);
     }

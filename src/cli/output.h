@@ -13,7 +13,7 @@
 namespace brennick::cli {
 
 class Output {
-public:
+  public:
     // total: the number of files in the batch, for the progress line.
     Output(bool json, std::size_t total);
     ~Output();
@@ -25,13 +25,12 @@ public:
 
     void CheckResult(const std::filesystem::path& file, const ReferenceCounts& counts,
                      const std::string& error);
-    void ConvertResult(const std::filesystem::path& file, const ConvertReport& report,
-                       bool dryRun);
+    void ConvertResult(const std::filesystem::path& file, const ConvertReport& report, bool dryRun);
 
     // True once any file has failed.
     bool Failed() const { return failed_; }
 
-private:
+  private:
     void Problem(const std::filesystem::path& file, const std::string& message);
     void ClearProgress();
 

@@ -48,8 +48,7 @@ ConvertReport RunConvert(const std::filesystem::path& path, const ConvertHooks& 
     ModelFile file;
     std::string updateError;
     bool writable = !options.dryRun && file.Open(path, ModelFile::Mode::Update, updateError);
-    if (!writable && !file.Open(path, ModelFile::Mode::Read, report.error) &&
-        report.error.empty())
+    if (!writable && !file.Open(path, ModelFile::Mode::Read, report.error) && report.error.empty())
         report.error = updateError;
     if (file.IsOpen()) report.before = CountOpenFile(file, report.error);
 

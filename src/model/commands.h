@@ -50,11 +50,11 @@ struct ConvertOptions {
 };
 
 struct ConvertReport {
-    ReferenceCounts before;    // counts of the opening Check
-    ReferenceCounts after;     // counts of the closing Check, read afresh from the file
-    std::int32_t passes = 0;   // passes run (the opening total)
+    ReferenceCounts before;        // counts of the opening Check
+    ReferenceCounts after;         // counts of the closing Check, read afresh from the file
+    std::int32_t passes = 0;       // passes run (the opening total)
     std::int32_t overwritten = 0;  // records overwritten (or that would be, on a dry run)
-    std::string error;         // empty unless the file could not be read or written
+    std::string error;             // empty unless the file could not be read or written
 };
 
 ConvertReport RunConvert(const std::filesystem::path& path, const ConvertHooks& hooks,

@@ -59,7 +59,8 @@ bool ModelFile::Open(const std::filesystem::path& path, Mode mode, std::string& 
     HANDLE h = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        error = OpenFailure(mode) + std::system_category().message(static_cast<int>(GetLastError()));
+        error =
+            OpenFailure(mode) + std::system_category().message(static_cast<int>(GetLastError()));
         return false;
     }
     LARGE_INTEGER size{};
@@ -99,7 +100,8 @@ bool ModelFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data
         DWORD put = 0;
         const auto want = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
         if (!WriteFile(static_cast<HANDLE>(handle_), data.data(), want, &put, &at) || put == 0) {
-            error = "cannot write: " + std::system_category().message(static_cast<int>(GetLastError()));
+            error =
+                "cannot write: " + std::system_category().message(static_cast<int>(GetLastError()));
             return false;
         }
         data = data.subspan(put);
@@ -111,7 +113,8 @@ bool ModelFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data
 bool ModelFile::Close(std::string& error) {
     if (!IsOpen()) return true;
     const bool ok = CloseHandle(static_cast<HANDLE>(std::exchange(handle_, nullptr))) != 0;
-    if (!ok) error = "cannot close: " + std::system_category().message(static_cast<int>(GetLastError()));
+    if (!ok)
+        error = "cannot close: " + std::system_category().message(static_cast<int>(GetLastError()));
     size_ = 0;
     return ok;
 }
@@ -140,13 +143,14 @@ bool ModelFile::Open(const std::filesystem::path& path, Mode mode, std::string& 
     // Look before opening, so that a device or a FIFO is never opened at all
     // (opening some devices has effects of its own). The type is checked again
     // on the open descriptor, in case the path was swapped in between.
-    struct stat before{};
+    struct stat before {};
     if (::stat(path.c_str(), &before) != 0) {
         error = "cannot open: " + SystemMessage(errno);
         return false;
     }
     if (!S_ISREG(before.st_mode)) {
-        error = S_ISDIR(before.st_mode) ? "cannot open: is a folder" : "cannot open: not a regular file";
+        error = S_ISDIR(before.st_mode) ? "cannot open: is a folder"
+                                        : "cannot open: not a regular file";
         return false;
     }
     // O_NONBLOCK keeps the open itself from waiting on a FIFO; it is cleared
@@ -160,14 +164,15 @@ bool ModelFile::Open(const std::filesystem::path& path, Mode mode, std::string& 
         error = OpenFailure(mode) + SystemMessage(errno);
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0) {
         error = "cannot open: " + SystemMessage(errno);
         ::close(fd);
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        error = S_ISDIR(st.st_mode) ? "cannot open: is a folder" : "cannot open: not a regular file";
+        error =
+            S_ISDIR(st.st_mode) ? "cannot open: is a folder" : "cannot open: not a regular file";
         ::close(fd);
         return false;
     }

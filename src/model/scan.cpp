@@ -31,11 +31,10 @@ bool HasOpcodeWord(const std::uint8_t* p) {
     // Little-endian: a 16-bit lane equals the opcode word where the bytes do.
     const __m128i opcode = _mm_set1_epi16(static_cast<short>(kOpcodeWord));
     const auto* v = reinterpret_cast<const __m128i*>(p);
-    const __m128i any = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi16(_mm_loadu_si128(v), opcode),
-                     _mm_cmpeq_epi16(_mm_loadu_si128(v + 1), opcode)),
-        _mm_or_si128(_mm_cmpeq_epi16(_mm_loadu_si128(v + 2), opcode),
-                     _mm_cmpeq_epi16(_mm_loadu_si128(v + 3), opcode)));
+    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(_mm_loadu_si128(v), opcode),
+                                                  _mm_cmpeq_epi16(_mm_loadu_si128(v + 1), opcode)),
+                                     _mm_or_si128(_mm_cmpeq_epi16(_mm_loadu_si128(v + 2), opcode),
+                                                  _mm_cmpeq_epi16(_mm_loadu_si128(v + 3), opcode)));
     return _mm_movemask_epi8(any) != 0;
 #else
     unsigned found = 0;
@@ -50,7 +49,11 @@ bool HasOpcodeWord(const std::uint8_t* p) {
 
 bool ScanStoreRecords(ModelFile& file, const std::function<bool(const StoreRecord&)>& visit,
                       std::string& error) {
-    std::vector<std::uint8_t> buffer(kChunk + kLookahead);
+    // A small file gets a small buffer. Any buffer holds at least one block
+    // beyond the look-ahead, so that every fill moves the scan on.
+    const std::uint64_t want = std::min<std::uint64_t>(file.Size() + 1, kChunk) & ~std::uint64_t{1};
+    std::vector<std::uint8_t> buffer(std::max<std::size_t>(static_cast<std::size_t>(want), kBlock) +
+                                     kLookahead);
     std::uint64_t base = 0;  // file offset of buffer[0]; always even
     std::size_t have = 0;
     bool atEnd = false;
@@ -126,7 +129,8 @@ ReferenceCounts CountReferences(const std::filesystem::path& path) { return Scan
 
 std::vector<std::uint8_t> FillerFor(std::uint64_t offset, std::uint64_t fileSize) {
     const std::uint64_t room = fileSize > offset ? fileSize - offset : 0;
-    std::vector<std::uint8_t> filler(static_cast<std::size_t>(std::min<std::uint64_t>(room, kRecordSize)));
+    std::vector<std::uint8_t> filler(
+        static_cast<std::size_t>(std::min<std::uint64_t>(room, kRecordSize)));
     for (std::size_t i = 0; i < filler.size(); ++i)
         filler[i] = i % 2 == 0 ? static_cast<std::uint8_t>(kFillerWord & 0xFF)
                                : static_cast<std::uint8_t>(kFillerWord >> 8);

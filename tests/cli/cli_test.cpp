@@ -236,15 +236,14 @@ TEST(Cli, FoldersAreSearchedForModelFilesInOrder) {
     for (const char* name : {"notes.txt", "x.mdl.txt", "mdl", "sub/.mdlx"})
         WriteBytes(root / name, Model(1, 0, 0));
     fs::create_directory_symlink("..", root / "sub" / "loop");  // never followed
-    fs::create_directory(root / "folder.mdl");                   // a folder, searched, not read
+    fs::create_directory(root / "folder.mdl");                  // a folder, searched, not read
     const ProgramResult r = Cli({"check", "--json", root.string()});
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<std::string> files;
     for (const json& line : JsonLines(r.out)) files.push_back(line["file"]);
     const std::vector<std::string> expected = {
-        (root / "A.MDL").string(),          (root / "Zeta/e.mDl").string(),
-        (root / "b.mdl").string(),          (root / "sub/c.Mdl").string(),
-        (root / "sub/deeper/d.mdl").string()};
+        (root / "A.MDL").string(), (root / "Zeta/e.mDl").string(), (root / "b.mdl").string(),
+        (root / "sub/c.Mdl").string(), (root / "sub/deeper/d.mdl").string()};
     EXPECT_EQ(files, expected);
 }
 

@@ -65,8 +65,8 @@ std::vector<CountCase> CountCases() {
         {"code one below the range", Make(40, {{0, 0xDC8D}}), Counts(0, 0, 0)},
         {"code one above the range", Make(40, {{0, 0xDC91}}), Counts(0, 0, 0)},
         {"one of each", Make(80, {{0, kRocket}, {20, kBomb}, {40, kDropTank}}), Counts(1, 1, 1)},
-        {"second opcode word inside the first record",
-         Make(60, {{0, kRocket}, {2, kBomb}}), Counts(1, 1, 0)},
+        {"second opcode word inside the first record", Make(60, {{0, kRocket}, {2, kBomb}}),
+         Counts(1, 1, 0)},
         {"second opcode word in the last word of the first record",
          Make(60, {{4, kDropTank}, {22, kDropTank}}), Counts(0, 0, 2)},
     };
@@ -79,8 +79,8 @@ std::vector<CountCase> CountCases() {
     cases.push_back({"code after a word other than the opcode", noOpcode, Counts(0, 0, 0)});
     // An opcode word whose code slot holds another opcode word: the second
     // record counts, the first does not.
-    cases.push_back({"opcode word in the code slot", Make(60, {{0, 0x0063}, {16, kRocket}}),
-                     Counts(1, 0, 0)});
+    cases.push_back(
+        {"opcode word in the code slot", Make(60, {{0, 0x0063}, {16, kRocket}}), Counts(1, 0, 0)});
     return cases;
 }
 
@@ -155,10 +155,10 @@ std::vector<std::string> Sequence(const std::string& opening,
 TEST(Convert, OneOfEachInThreePasses) {
     const Bytes before = Make(100, {{10, kBomb}, {40, kRocket}, {70, kDropTank}});
     const ConvertRun run = ConvertBoth(before);
-    EXPECT_EQ(run.calls, Sequence("show 1 1 1",
-                                  {Pass("show 1 1 1", 100), Pass("show 1 0 1", 66),
-                                   Pass("show 0 0 1", 33)},
-                                  "show 0 0 0"));
+    EXPECT_EQ(run.calls,
+              Sequence("show 1 1 1",
+                       {Pass("show 1 1 1", 100), Pass("show 1 0 1", 66), Pass("show 0 0 1", 33)},
+                       "show 0 0 0"));
     Bytes expected = before;
     for (std::size_t at : {10u, 40u, 70u}) {
         const Bytes filler = Filler();
@@ -188,8 +188,7 @@ TEST(Convert, OverlappingRecordsLeaveASurplusPass) {
     // wipes out both, and the second pass finds nothing.
     const Bytes before = Make(60, {{4, kRocket}, {8, kBomb}});
     const ConvertRun run = ConvertBoth(before);
-    EXPECT_EQ(run.calls, Sequence("show 1 1 0",
-                                  {Pass("show 1 1 0", 100), Pass("show 0 0 0", 50)},
+    EXPECT_EQ(run.calls, Sequence("show 1 1 0", {Pass("show 1 1 0", 100), Pass("show 0 0 0", 50)},
                                   "show 0 0 0"));
     EXPECT_EQ(run.report.passes, 2);
     EXPECT_EQ(run.report.overwritten, 1);
@@ -289,9 +288,9 @@ TEST(Convert, RefusalBeforeFirstWriteLeavesTheFile) {
     EXPECT_EQ(report.error, "backup exists");
     EXPECT_EQ(report.after, Counts(1, 1, 0));
     EXPECT_EQ(ReadBytes(path), before);
-    EXPECT_EQ(recorder.calls, Sequence("show 1 1 0",
-                                       {Pass("show 1 1 0", 100), Pass("show 1 1 0", 50)},
-                                       "show 1 1 0"));
+    EXPECT_EQ(
+        recorder.calls,
+        Sequence("show 1 1 0", {Pass("show 1 1 0", 100), Pass("show 1 1 0", 50)}, "show 1 1 0"));
 }
 
 TEST(Progress, LargeTotalsDoNotOverflow) {

@@ -33,17 +33,17 @@ Bytes TwoRecords() {
 }
 
 const std::vector<std::string> kUnchangedTwoPasses = {
-    "show 0 0 0", "show 1 0 1",                    // opening Check
-    "show 0 0 0", "show 1 0 1", "progress 100",    // pass 1
-    "show 0 0 0", "show 1 0 1", "progress 50",     // pass 2
-    "show 0 0 0", "show 1 0 1", "progress 0", "beep"};
+    "show 0 0 0", "show 1 0 1",                  // opening Check
+    "show 0 0 0", "show 1 0 1", "progress 100",  // pass 1
+    "show 0 0 0", "show 1 0 1", "progress 50",   // pass 2
+    "show 0 0 0", "show 1 0 1", "progress 0",   "beep"};
 
 const std::vector<std::string> kNothingOpened = {"show 0 0 0", "show 0 0 0", "show 0 0 0",
                                                  "show 0 0 0", "progress 0", "beep"};
 
 // Drops the effective user to nobody for its lifetime.
 class AsNobody {
-public:
+  public:
     AsNobody() { ok_ = ::seteuid(65534) == 0; }
     ~AsNobody() {
         if (ok_ && ::seteuid(0) != 0) std::abort();
@@ -52,7 +52,7 @@ public:
     AsNobody& operator=(const AsNobody&) = delete;
     bool ok() const { return ok_; }
 
-private:
+  private:
     bool ok_ = false;
 };
 
@@ -61,8 +61,8 @@ TEST(Faults, PathsThatAreNoRegularFileCannotBeOpened) {
     const auto fifo = dir / "pipe.mdl";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     std::filesystem::create_directory(dir / "folder.mdl");
-    const std::vector<std::filesystem::path> paths = {
-        "", dir / "missing.mdl", dir / "folder.mdl", fifo, "/dev/zero", "/dev/null"};
+    const std::vector<std::filesystem::path> paths = {"",   dir / "missing.mdl", dir / "folder.mdl",
+                                                      fifo, "/dev/zero",         "/dev/null"};
     for (const auto& path : paths) {
         SCOPED_TRACE(path);
         const ScanResult scan = ScanFile(path);

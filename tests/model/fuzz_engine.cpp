@@ -47,8 +47,8 @@ struct MemFile {
 
     std::vector<std::uint8_t> Bytes() const {
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(::lseek(fd, 0, SEEK_END)));
-        if (!bytes.empty() && ::pread(fd, bytes.data(), bytes.size(), 0) !=
-                                  static_cast<ssize_t>(bytes.size()))
+        if (!bytes.empty() &&
+            ::pread(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
             std::abort();
         return bytes;
     }

@@ -1,7 +1,7 @@
 #include "literal_engine.h"
 
-#include <cstdio>
 #include <sys/types.h>
+#include <cstdio>
 
 namespace brennick::literal {
 
@@ -35,10 +35,17 @@ ReferenceCounts CountReferences(const std::filesystem::path& path) {
         const off_t start = ftello(f) - 2;
         fseeko(f, start + static_cast<off_t>(kCodeOffset), SEEK_SET);
         switch (ReadWord(f)) {
-            case kRocketCode: ++counts.Rocket; break;
-            case kBombCode: ++counts.Bomb; break;
-            case kDropTankCode: ++counts.DropTank; break;
-            default: break;
+            case kRocketCode:
+                ++counts.Rocket;
+                break;
+            case kBombCode:
+                ++counts.Bomb;
+                break;
+            case kDropTankCode:
+                ++counts.DropTank;
+                break;
+            default:
+                break;
         }
         fseeko(f, start + 2, SEEK_SET);
     }

@@ -33,7 +33,7 @@ inline std::string SetImmutable(const std::filesystem::path& path, bool on) {
 
 // Keeps a file immutable for its lifetime.
 class ImmutableFile {
-public:
+  public:
     explicit ImmutableFile(std::filesystem::path path) : path_(std::move(path)) {
         error_ = SetImmutable(path_, true);
     }
@@ -45,7 +45,7 @@ public:
     // Empty when the flag is set.
     const std::string& error() const { return error_; }
 
-private:
+  private:
     std::filesystem::path path_;
     std::string error_;
 };
