@@ -1,7 +1,6 @@
 #include "commands.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "modelfile.h"
 #include "scan.h"
@@ -22,10 +21,14 @@ std::int32_t ShowCheck(const ShowCountsHook& hook, const ReferenceCounts& counts
     return Show(hook, counts);
 }
 
+void CountDown(ReferenceCounts& counts, StoreKind kind) {
+    if (counts[kind] > 0) --counts[kind];
+}
+
 }  // namespace
 
 std::int32_t TotalOf(const ReferenceCounts& counts) {
-    return static_cast<std::int32_t>(std::min<std::int64_t>(counts.Total(), INT32_MAX));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(counts.Total(), 0, INT32_MAX));
 }
 
 std::int32_t RunCheck(const std::filesystem::path& path, const ShowCountsHook& showCounts) {
@@ -34,7 +37,7 @@ std::int32_t RunCheck(const std::filesystem::path& path, const ShowCountsHook& s
 }
 
 int ProgressPosition(std::int32_t remaining, std::int32_t total) {
-    if (total <= 0) return 0;
+    if (total <= 0 || remaining <= 0) return 0;
     return static_cast<int>(std::int64_t{remaining} * 100 / total);
 }
 
@@ -42,48 +45,69 @@ ConvertReport RunConvert(const std::filesystem::path& path, const ConvertHooks& 
                          const ConvertOptions& options) {
     ConvertReport report;
 
-    // One read finds every record, in file order. Overwriting the first record
-    // left at S wipes out every record that starts inside [S, S + 20): their
-    // opcode words become filler. Nothing else changes, so the records left
-    // after each pass follow from this list alone.
-    std::vector<StoreRecord> records;
     ModelFile file;
-    std::string openError;
-    bool writable = !options.dryRun && file.Open(path, ModelFile::Mode::Update, openError);
+    std::string updateError;
+    bool writable = !options.dryRun && file.Open(path, ModelFile::Mode::Update, updateError);
     if (!writable && !file.Open(path, ModelFile::Mode::Read, report.error) && report.error.empty())
-        report.error = openError;
-    if (file.IsOpen()) {
-        ScanStoreRecords(
-            file,
-            [&](const StoreRecord& record) {
-                records.push_back(record);
-                report.before[record.kind] = std::min(report.before[record.kind], INT32_MAX - 1) + 1;
-                return true;
-            },
-            report.error);
-    }
-    if (!options.dryRun && !writable && report.error.empty() && !records.empty())
-        report.error = openError;
+        report.error = updateError;
+    if (file.IsOpen()) report.before = CountOpenFile(file, report.error);
 
     const std::int32_t total = ShowCheck(hooks.showCounts, report.before);
     report.passes = std::max(total, 0);
+    std::int32_t remaining = report.passes;
     ReferenceCounts current = report.before;
-    std::size_t next = 0;  // first record not yet overwritten
-    for (std::int32_t remaining = report.passes; remaining > 0; --remaining) {
+    const auto runPass = [&] {
         ShowCheck(hooks.showCounts, current);
         if (hooks.setProgress) hooks.setProgress(ProgressPosition(remaining, total));
-        if (next >= records.size() || (!writable && !options.dryRun)) continue;
-        const std::uint64_t start = records[next].offset;
-        if (writable && !file.WriteAt(start, FillerFor(start, file.Size()), report.error)) {
-            writable = false;  // the file stays as the last good pass left it
-            continue;
-        }
-        ++report.overwritten;
-        while (next < records.size() && records[next].offset < start + kRecordSize) {
-            --current[records[next].kind];
-            ++next;
-        }
+        --remaining;
+    };
+
+    // A file we can read but not write still runs every pass; it keeps its
+    // records, and the caller hears why.
+    bool overwrite = file.IsOpen() && report.error.empty() && remaining > 0;
+    if (overwrite && !options.dryRun && !writable) {
+        report.error = updateError;
+        overwrite = false;
     }
+    if (overwrite && !options.dryRun && options.beforeFirstWrite &&
+        !options.beforeFirstWrite(file, report.error)) {
+        if (report.error.empty()) report.error = "refused before the first write";
+        overwrite = false;
+    }
+
+    if (overwrite) {
+        // Each pass overwrites the first record left, at S. Its filler turns
+        // the opcode word of every record that starts inside [S, S + 20) into
+        // a filler word, and can never form an opcode word or a code itself,
+        // so nothing else changes. The scan goes on over the bytes as they
+        // were read, which is exactly the list of records a fresh scan would
+        // meet before each pass.
+        std::uint64_t wipedEnd = 0;  // end of the last overwrite
+        std::string scanError;
+        ScanStoreRecords(
+            file,
+            [&](const StoreRecord& record) {
+                if (record.offset < wipedEnd) {
+                    CountDown(current, record.kind);
+                    return true;
+                }
+                if (remaining <= 0) return false;  // the file changed since it was counted
+                runPass();
+                if (!options.dryRun &&
+                    !file.WriteAt(record.offset, FillerFor(record.offset, file.Size()),
+                                  report.error))
+                    return false;  // the file stays as the last good pass left it
+                ++report.overwritten;
+                wipedEnd = record.offset + kRecordSize;
+                CountDown(current, record.kind);
+                return true;
+            },
+            scanError);
+        if (report.error.empty()) report.error = scanError;
+    }
+    // Surplus passes: records that an earlier overwrite already wiped out.
+    while (remaining > 0) runPass();
+
     if (file.IsOpen()) {
         std::string closeError;
         if (!file.Close(closeError) && report.error.empty()) report.error = closeError;

@@ -7,8 +7,9 @@
 //            then Check, setProgress(0), beep().
 //
 // The total is what showCounts returned for the opening Check. Convert reads
-// the file once and overwrites each record once; the counts it shows between
-// passes are the ones a fresh scan would find.
+// the file once to count, once more to overwrite the records in file order,
+// and once for the closing Check; the counts it shows between passes are the
+// ones a fresh scan would find. Filler never reaches past the end of the file.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <string>
 
+#include "modelfile.h"
 #include "references.h"
 
 namespace brennick {
@@ -40,14 +42,19 @@ int ProgressPosition(std::int32_t remaining, std::int32_t total);
 
 struct ConvertOptions {
     bool dryRun = false;  // run every hook, write nothing
+    // Called once, with the file open for update, after the opening count and
+    // before the first write; only when there is something to overwrite (never
+    // on a dry run). Returning false leaves the file untouched: the passes run
+    // as for a file that cannot be written, and error becomes the report's.
+    std::function<bool(ModelFile& file, std::string& error)> beforeFirstWrite;
 };
 
 struct ConvertReport {
-    ReferenceCounts before;    // counts of the opening Check
-    ReferenceCounts after;     // counts of the closing Check, read afresh from the file
-    std::int32_t passes = 0;   // passes run (the opening total)
+    ReferenceCounts before;        // counts of the opening Check
+    ReferenceCounts after;         // counts of the closing Check, read afresh from the file
+    std::int32_t passes = 0;       // passes run (the opening total)
     std::int32_t overwritten = 0;  // records overwritten (or that would be, on a dry run)
-    std::string error;         // empty unless the file could not be read or written
+    std::string error;             // empty unless the file could not be read or written
 };
 
 ConvertReport RunConvert(const std::filesystem::path& path, const ConvertHooks& hooks,

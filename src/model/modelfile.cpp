@@ -21,6 +21,10 @@ namespace {
 
 std::string SystemMessage(int code) { return std::generic_category().message(code); }
 
+std::string OpenFailure(ModelFile::Mode mode) {
+    return mode == ModelFile::Mode::Update ? "cannot open for writing: " : "cannot open: ";
+}
+
 }  // namespace
 
 ModelFile::~ModelFile() {
@@ -55,13 +59,14 @@ bool ModelFile::Open(const std::filesystem::path& path, Mode mode, std::string& 
     HANDLE h = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        error = std::system_category().message(static_cast<int>(GetLastError()));
+        error =
+            OpenFailure(mode) + std::system_category().message(static_cast<int>(GetLastError()));
         return false;
     }
     LARGE_INTEGER size{};
     if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &size)) {
         CloseHandle(h);
-        error = "not a regular file";
+        error = "cannot open: not a regular file";
         return false;
     }
     handle_ = h;
@@ -80,7 +85,7 @@ std::size_t ModelFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buff
     if (!ReadFile(static_cast<HANDLE>(handle_), buffer.data(), want, &got, &at)) {
         const DWORD code = GetLastError();
         if (code == ERROR_HANDLE_EOF) return 0;
-        error = std::system_category().message(static_cast<int>(code));
+        error = "cannot read: " + std::system_category().message(static_cast<int>(code));
         return 0;
     }
     return got;
@@ -95,7 +100,8 @@ bool ModelFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data
         DWORD put = 0;
         const auto want = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
         if (!WriteFile(static_cast<HANDLE>(handle_), data.data(), want, &put, &at) || put == 0) {
-            error = std::system_category().message(static_cast<int>(GetLastError()));
+            error =
+                "cannot write: " + std::system_category().message(static_cast<int>(GetLastError()));
             return false;
         }
         data = data.subspan(put);
@@ -107,7 +113,8 @@ bool ModelFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data
 bool ModelFile::Close(std::string& error) {
     if (!IsOpen()) return true;
     const bool ok = CloseHandle(static_cast<HANDLE>(std::exchange(handle_, nullptr))) != 0;
-    if (!ok) error = std::system_category().message(static_cast<int>(GetLastError()));
+    if (!ok)
+        error = "cannot close: " + std::system_category().message(static_cast<int>(GetLastError()));
     size_ = 0;
     return ok;
 }
@@ -133,6 +140,19 @@ bool ModelFile::Open(const std::filesystem::path& path, Mode mode, std::string& 
         error = "no file given";
         return false;
     }
+    // Look before opening, so that a device or a FIFO is never opened at all
+    // (opening some devices has effects of its own). The type is checked again
+    // on the open descriptor, in case the path was swapped in between.
+    struct stat before {};
+    if (::stat(path.c_str(), &before) != 0) {
+        error = "cannot open: " + SystemMessage(errno);
+        return false;
+    }
+    if (!S_ISREG(before.st_mode)) {
+        error = S_ISDIR(before.st_mode) ? "cannot open: is a folder"
+                                        : "cannot open: not a regular file";
+        return false;
+    }
     // O_NONBLOCK keeps the open itself from waiting on a FIFO; it is cleared
     // again once we know the file is a regular one.
     const int access = mode == Mode::Update ? O_RDWR : O_RDONLY;
@@ -141,17 +161,18 @@ bool ModelFile::Open(const std::filesystem::path& path, Mode mode, std::string& 
         fd = ::open(path.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        error = SystemMessage(errno);
+        error = OpenFailure(mode) + SystemMessage(errno);
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        error = SystemMessage(errno);
+        error = "cannot open: " + SystemMessage(errno);
         ::close(fd);
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        error = S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file";
+        error =
+            S_ISDIR(st.st_mode) ? "cannot open: is a folder" : "cannot open: not a regular file";
         ::close(fd);
         return false;
     }
@@ -169,7 +190,7 @@ std::size_t ModelFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buff
         const ssize_t got = ::pread(fd_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
         if (got >= 0) return static_cast<std::size_t>(got);
         if (errno != EINTR) {
-            error = SystemMessage(errno);
+            error = "cannot read: " + SystemMessage(errno);
             return 0;
         }
     }
@@ -178,18 +199,18 @@ std::size_t ModelFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buff
 bool ModelFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data,
                         std::string& error) {
     if (!IsOpen()) {
-        error = "file not open";
+        error = "cannot write: file not open";
         return false;
     }
     while (!data.empty()) {
         const ssize_t put = ::pwrite(fd_, data.data(), data.size(), static_cast<off_t>(offset));
         if (put < 0) {
             if (errno == EINTR) continue;
-            error = SystemMessage(errno);
+            error = "cannot write: " + SystemMessage(errno);
             return false;
         }
         if (put == 0) {
-            error = SystemMessage(EIO);
+            error = "cannot write: " + SystemMessage(EIO);
             return false;
         }
         data = data.subspan(static_cast<std::size_t>(put));
@@ -203,7 +224,7 @@ bool ModelFile::Close(std::string& error) {
     const int fd = std::exchange(fd_, -1);
     size_ = 0;
     if (::close(fd) != 0 && errno != EINTR) {
-        error = SystemMessage(errno);
+        error = "cannot close: " + SystemMessage(errno);
         return false;
     }
     return true;

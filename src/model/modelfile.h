@@ -12,7 +12,7 @@
 namespace brennick {
 
 class ModelFile {
-public:
+  public:
     enum class Mode { Read, Update };
 
     ModelFile() = default;
@@ -36,7 +36,7 @@ public:
     // Closes the file; reports a failure that only shows at close.
     bool Close(std::string& error);
 
-private:
+  private:
 #ifdef _WIN32
     void* handle_ = nullptr;
 #else

@@ -42,9 +42,12 @@ struct ReferenceCounts {
 
     std::int32_t& operator[](StoreKind kind) {
         switch (kind) {
-            case StoreKind::Rocket: return Rocket;
-            case StoreKind::Bomb: return Bomb;
-            case StoreKind::DropTank: break;
+            case StoreKind::Rocket:
+                return Rocket;
+            case StoreKind::Bomb:
+                return Bomb;
+            case StoreKind::DropTank:
+                break;
         }
         return DropTank;
     }

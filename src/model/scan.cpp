@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#include <emmintrin.h>
+#endif
 
 namespace brennick {
 
@@ -15,11 +20,40 @@ std::uint16_t WordAt(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
 }
 
+// Opcode words are rare: the scan tests whole blocks for one and looks at the
+// words of a block one by one only when it holds one.
+constexpr std::size_t kBlock = 64;
+
+// Whether any of the 32 words of the block at p (an even offset) is the
+// opcode word.
+bool HasOpcodeWord(const std::uint8_t* p) {
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+    // Little-endian: a 16-bit lane equals the opcode word where the bytes do.
+    const __m128i opcode = _mm_set1_epi16(static_cast<short>(kOpcodeWord));
+    const auto* v = reinterpret_cast<const __m128i*>(p);
+    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(_mm_loadu_si128(v), opcode),
+                                                  _mm_cmpeq_epi16(_mm_loadu_si128(v + 1), opcode)),
+                                     _mm_or_si128(_mm_cmpeq_epi16(_mm_loadu_si128(v + 2), opcode),
+                                                  _mm_cmpeq_epi16(_mm_loadu_si128(v + 3), opcode)));
+    return _mm_movemask_epi8(any) != 0;
+#else
+    unsigned found = 0;
+    for (std::size_t i = 0; i < kBlock; i += 2)
+        found |= static_cast<unsigned>(p[i] == (kOpcodeWord & 0xFF)) &
+                 static_cast<unsigned>(p[i + 1] == (kOpcodeWord >> 8));
+    return found != 0;
+#endif
+}
+
 }  // namespace
 
 bool ScanStoreRecords(ModelFile& file, const std::function<bool(const StoreRecord&)>& visit,
                       std::string& error) {
-    std::vector<std::uint8_t> buffer(kChunk + kLookahead);
+    // A small file gets a small buffer. Any buffer holds at least one block
+    // beyond the look-ahead, so that every fill moves the scan on.
+    const std::uint64_t want = std::min<std::uint64_t>(file.Size() + 1, kChunk) & ~std::uint64_t{1};
+    std::vector<std::uint8_t> buffer(std::max<std::size_t>(static_cast<std::size_t>(want), kBlock) +
+                                     kLookahead);
     std::uint64_t base = 0;  // file offset of buffer[0]; always even
     std::size_t have = 0;
     bool atEnd = false;
@@ -43,23 +77,17 @@ bool ScanStoreRecords(ModelFile& file, const std::function<bool(const StoreRecor
         // next fill, unless the file ends here.
         const std::size_t limit = atEnd ? have : (have > kLookahead ? have - kLookahead : 0);
         const std::uint8_t* data = buffer.data();
-        std::size_t pos = 0;
+        std::size_t pos = 0;  // even: buffer[0] lies at an even offset
         while (pos < limit) {
-            const void* hit = std::memchr(data + pos, kOpcodeWord & 0xFF, limit - pos);
-            if (hit == nullptr) {
-                pos = limit;
-                break;
+            while (pos + kBlock <= limit && !HasOpcodeWord(data + pos)) pos += kBlock;
+            const std::size_t blockEnd = std::min(pos + kBlock, limit);
+            for (; pos < blockEnd; pos += 2) {
+                if (data[pos] != (kOpcodeWord & 0xFF)) continue;
+                if (pos + 1 >= have || data[pos + 1] != (kOpcodeWord >> 8)) continue;
+                if (pos + kCodeOffset + 1 >= have) continue;  // code cut off by the end of the file
+                const auto kind = ClassifyCode(WordAt(data + pos + kCodeOffset));
+                if (kind && !visit(StoreRecord{base + pos, *kind})) return ok;
             }
-            const auto at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - data);
-            if (at % 2 != 0) {  // only words at even offsets count
-                pos = at + 1;
-                continue;
-            }
-            pos = at + 2;
-            if (at + 1 >= have || data[at + 1] != 0) continue;
-            if (at + kCodeOffset + 1 >= have) continue;  // code cut off by the end of the file
-            const auto kind = ClassifyCode(WordAt(data + at + kCodeOffset));
-            if (kind && !visit(StoreRecord{base + at, *kind})) return ok;
         }
         if (atEnd) break;
         pos = std::min(pos, limit);  // even, so base stays even
@@ -70,22 +98,30 @@ bool ScanStoreRecords(ModelFile& file, const std::function<bool(const StoreRecor
     return ok;
 }
 
-ScanResult ScanFile(const std::filesystem::path& path) {
-    ScanResult result;
-    ModelFile file;
-    if (!file.Open(path, ModelFile::Mode::Read, result.error)) return result;
+ReferenceCounts CountOpenFile(ModelFile& file, std::string& error) {
     std::int64_t counts[3] = {0, 0, 0};
     ScanStoreRecords(
         file,
         [&](const StoreRecord& record) {
-            ++counts[static_cast<int>(record.kind)];
+            ++counts[static_cast<std::size_t>(record.kind)];
             return true;
         },
-        result.error);
+        error);
     constexpr std::int64_t kMax = INT32_MAX;
-    result.counts.Rocket = static_cast<std::int32_t>(std::min(counts[0], kMax));
-    result.counts.Bomb = static_cast<std::int32_t>(std::min(counts[1], kMax));
-    result.counts.DropTank = static_cast<std::int32_t>(std::min(counts[2], kMax));
+    ReferenceCounts result;
+    result.Rocket = static_cast<std::int32_t>(std::min(counts[0], kMax));
+    result.Bomb = static_cast<std::int32_t>(std::min(counts[1], kMax));
+    result.DropTank = static_cast<std::int32_t>(std::min(counts[2], kMax));
+    return result;
+}
+
+ScanResult ScanFile(const std::filesystem::path& path) {
+    ScanResult result;
+    ModelFile file;
+    if (!file.Open(path, ModelFile::Mode::Read, result.error)) return result;
+    result.counts = CountOpenFile(file, result.error);
+    std::string closeError;
+    if (!file.Close(closeError) && result.error.empty()) result.error = closeError;
     return result;
 }
 
@@ -93,7 +129,8 @@ ReferenceCounts CountReferences(const std::filesystem::path& path) { return Scan
 
 std::vector<std::uint8_t> FillerFor(std::uint64_t offset, std::uint64_t fileSize) {
     const std::uint64_t room = fileSize > offset ? fileSize - offset : 0;
-    std::vector<std::uint8_t> filler(static_cast<std::size_t>(std::min<std::uint64_t>(room, kRecordSize)));
+    std::vector<std::uint8_t> filler(
+        static_cast<std::size_t>(std::min<std::uint64_t>(room, kRecordSize)));
     for (std::size_t i = 0; i < filler.size(); ++i)
         filler[i] = i % 2 == 0 ? static_cast<std::uint8_t>(kFillerWord & 0xFF)
                                : static_cast<std::uint8_t>(kFillerWord >> 8);
@@ -117,7 +154,8 @@ StripResult StripFirstReference(const std::filesystem::path& path) {
         if (!file.WriteAt(*first, FillerFor(*first, file.Size()), result.error)) return result;
         result.overwritten = true;
     }
-    file.Close(result.error);
+    std::string closeError;
+    if (!file.Close(closeError) && result.error.empty()) result.error = closeError;
     return result;
 }
 

@@ -20,9 +20,15 @@ struct StoreRecord {
 // Visits every store reference record of an open file in file order,
 // overlapping ones included. Returns false, with error set, when a read fails;
 // the records visited until then stand. A callback returning false stops the
-// scan early (that is not an error).
+// scan early (that is not an error). The callback may overwrite the 20 bytes
+// of the record it is given; the scan goes on over the bytes as they were
+// before (every byte up to the end of that record has already been read).
 bool ScanStoreRecords(ModelFile& file, const std::function<bool(const StoreRecord&)>& visit,
                       std::string& error);
+
+// Counts the store references of an open file; a read error sets error and
+// keeps the counts found up to there. Counts saturate at INT32_MAX.
+ReferenceCounts CountOpenFile(ModelFile& file, std::string& error);
 
 struct ScanResult {
     ReferenceCounts counts;

@@ -1,0 +1,22 @@
+// The byte copy FILE.bak that convert --backup keeps of a model before its
+// first write.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "modelfile.h"
+
+namespace brennick::cli {
+
+// The backup's path: the model's full name with ".bak" added.
+std::filesystem::path BackupPath(const std::filesystem::path& model);
+
+// Copies the open model, byte for byte, to BackupPath(model). The copy goes
+// to a temporary name in the same folder, is flushed to disk and only then
+// takes its name, without ever replacing a file there: an existing backup is
+// an error and stays as it was. On failure nothing is left behind and error
+// says why.
+bool WriteBackup(ModelFile& source, const std::filesystem::path& model, std::string& error);
+
+}  // namespace brennick::cli

@@ -1,0 +1,25 @@
+// Turns the paths named on the command line into the model files to work on.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace brennick::cli {
+
+struct Target {
+    std::filesystem::path path;
+    std::string error;  // set when the path cannot be used at all
+};
+
+// A named file is taken as it is, whatever its extension; a named folder
+// stands for every regular file below it whose extension is ".mdl" in any
+// case, in sorted order. Symbolic links to folders are not followed, so no
+// walk can loop. A folder that cannot be listed gives a target with an error;
+// a named path that does not exist is left for opening to report.
+std::vector<Target> CollectTargets(const std::vector<std::string>& paths);
+
+// True for ".mdl" in any mix of case.
+bool HasModelExtension(const std::filesystem::path& path);
+
+}  // namespace brennick::cli

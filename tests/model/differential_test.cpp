@@ -1,0 +1,144 @@
+// The fast engine against the literal byte-at-a-time one on generated files:
+// random bytes with records planted at random, overlapping, at odd offsets,
+// with neighbouring codes, cut by the end of the file, and around the
+// scanner's chunk boundaries. Counts, hook calls and bytes must all agree.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "hook_recorder.h"
+#include "literal_engine.h"
+#include "model_bytes.h"
+#include "scan.h"
+#include "test_files.h"
+
+namespace brennick {
+namespace {
+
+using test::Bytes;
+using test::HookRecorder;
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
+
+constexpr std::size_t kChunk = std::size_t{1} << 20;  // the scanner's read size
+
+// A code that is a store code most of the time and a near miss otherwise.
+std::uint16_t SomeCode(std::mt19937& rng) {
+    static constexpr std::uint16_t kCodes[] = {0xDC8E, 0xDC8F, 0xDC90, 0xDC8E, 0xDC8F,
+                                               0xDC90, 0xDC8D, 0xDC91, 0x0063, 0x8EDC};
+    return kCodes[rng() % std::size(kCodes)];
+}
+
+// Plants count records into bytes: a mix of lone records, overlapping pairs
+// and odd offsets.
+void Plant(Bytes& bytes, std::mt19937& rng, std::size_t count) {
+    if (bytes.size() < 2) return;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t at = rng() % bytes.size();
+        if (rng() % 4 != 0) at &= ~std::size_t{1};  // mostly even offsets
+        const std::size_t end = bytes.size();
+        test::PutRecord(bytes, at, SomeCode(rng));
+        if (rng() % 3 == 0) {  // a second record overlapping the first
+            const std::size_t inner = at + 2 * (1 + rng() % 9);
+            test::PutRecord(bytes, inner, SomeCode(rng));
+        }
+        bytes.resize(end);  // records near the end stay cut by it
+    }
+}
+
+void ExpectSameCounts(const std::filesystem::path& path) {
+    const ScanResult fast = ScanFile(path);
+    EXPECT_EQ(fast.error, "");
+    EXPECT_EQ(fast.counts, literal::CountReferences(path));
+}
+
+void ExpectSameConvert(const Bytes& bytes, const TempDir& dir) {
+    const auto fastPath = dir / "fast.mdl";
+    const auto literalPath = dir / "literal.mdl";
+    WriteBytes(fastPath, bytes);
+    WriteBytes(literalPath, bytes);
+    HookRecorder fast;
+    HookRecorder slow;
+    const ConvertReport report = RunConvert(fastPath, fast.Hooks());
+    literal::RunConvert(literalPath, slow.Hooks());
+    EXPECT_EQ(report.error, "");
+    EXPECT_EQ(fast.calls, slow.calls);
+    const Bytes after = ReadBytes(fastPath);
+    EXPECT_EQ(after.size(), bytes.size());
+    EXPECT_TRUE(after == ReadBytes(literalPath)) << "the converted bytes differ";
+    EXPECT_EQ(report.after, ReferenceCounts{});
+}
+
+TEST(Differential, SmallRandomFiles) {
+    TempDir dir;
+    std::mt19937 rng(20240601);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        Bytes bytes = test::QuietBytes(rng() % 400, static_cast<std::uint32_t>(rng()));
+        Plant(bytes, rng, rng() % 12);
+        ExpectSameConvert(bytes, dir);
+        if (HasFailure()) return;
+    }
+}
+
+TEST(Differential, DenseRecords) {
+    // Records every few bytes, so that nearly every record overlaps another.
+    TempDir dir;
+    std::mt19937 rng(77);
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        Bytes bytes(64 + rng() % 64, 0);
+        for (std::size_t at = 0; at + 2 <= bytes.size(); at += 2 * (1 + rng() % 4)) {
+            const std::size_t end = bytes.size();
+            test::PutRecord(bytes, at, SomeCode(rng));
+            bytes.resize(end);
+        }
+        ExpectSameConvert(bytes, dir);
+        if (HasFailure()) return;
+    }
+}
+
+TEST(Differential, RecordsAtEveryAlignmentAroundChunkBoundaries) {
+    // A record placed at each offset near the first and second chunk ends, so
+    // that its opcode word, its code or both fall across a read boundary.
+    TempDir dir;
+    const Bytes quiet = test::QuietBytes(2 * kChunk + 64, 5);
+    for (const std::size_t boundary : {kChunk, 2 * kChunk}) {
+        for (std::size_t at = boundary - 24; at <= boundary + 4; ++at) {
+            SCOPED_TRACE(at);
+            Bytes bytes = quiet;
+            test::PutRecord(bytes, at, 0xDC8F);
+            test::PutRecord(bytes, 100, 0xDC8E);  // one more record, well before
+            const auto path = dir / "boundary.mdl";
+            WriteBytes(path, bytes);
+            const ScanResult fast = ScanFile(path);
+            EXPECT_EQ(fast.counts, literal::CountReferences(path));
+            EXPECT_EQ(fast.counts.Bomb, at % 2 == 0 ? 1 : 0);
+            EXPECT_EQ(fast.counts.Rocket, 1);
+        }
+    }
+}
+
+TEST(Differential, LargeFilesAcrossManyChunks) {
+    TempDir dir;
+    std::mt19937 rng(99);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // Plain random bytes: opcode words occur by chance too.
+        Bytes bytes(kChunk * 2 + rng() % kChunk);
+        for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
+        Plant(bytes, rng, 12);
+        for (std::size_t k = 1; k <= 2; ++k)  // a record straddling each chunk end
+            test::PutRecord(bytes, k * kChunk - 2 * (1 + rng() % 8), 0xDC90);
+        WriteBytes(dir / "large.mdl", bytes);
+        ExpectSameCounts(dir / "large.mdl");
+        ExpectSameConvert(bytes, dir);
+    }
+}
+
+}  // namespace
+}  // namespace brennick

@@ -1,0 +1,109 @@
+// Feeds arbitrary bytes, as a model file, to the fast engine and to the
+// literal byte-at-a-time one; any difference in counts, in the hook calls of
+// Convert (a real run and a dry run) or in the bytes left aborts.
+//
+// The files live in memory (memfd), reached by their /proc/self/fd paths, so
+// that nothing is left behind when a run stops.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "hook_recorder.h"
+#include "literal_engine.h"
+#include "scan.h"
+
+namespace {
+
+using brennick::test::HookRecorder;
+
+struct MemFile {
+    int fd = -1;
+    std::string path;
+
+    explicit MemFile(const char* name) {
+        fd = ::memfd_create(name, MFD_CLOEXEC);
+        if (fd < 0) {
+            std::perror("memfd_create");
+            std::abort();
+        }
+        path = "/proc/self/fd/" + std::to_string(fd);
+    }
+
+    void Fill(const std::uint8_t* data, std::size_t size) const {
+        if (::ftruncate(fd, 0) != 0) std::abort();
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t put = ::pwrite(fd, data + done, size - done, static_cast<off_t>(done));
+            if (put <= 0) std::abort();
+            done += static_cast<std::size_t>(put);
+        }
+    }
+
+    std::vector<std::uint8_t> Bytes() const {
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(::lseek(fd, 0, SEEK_END)));
+        if (!bytes.empty() &&
+            ::pread(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
+            std::abort();
+        return bytes;
+    }
+};
+
+void Fail(const char* what) {
+    std::fprintf(stderr, "fast and literal engines differ: %s\n", what);
+    std::abort();
+}
+
+void PrintCalls(const char* title, const std::vector<std::string>& calls) {
+    std::fprintf(stderr, "%s:\n", title);
+    for (const auto& call : calls) std::fprintf(stderr, "  %s\n", call.c_str());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > 64 * 1024) return 0;  // the literal engine is slow by design
+    static const MemFile fast("fast.mdl");
+    static const MemFile slow("literal.mdl");
+    static const MemFile dry("dry.mdl");
+    const std::vector<std::uint8_t> original(data, data + size);
+    fast.Fill(data, size);
+    slow.Fill(data, size);
+    dry.Fill(data, size);
+
+    const brennick::ScanResult scan = brennick::ScanFile(fast.path);
+    if (!scan.error.empty()) Fail(scan.error.c_str());
+    if (!(scan.counts == brennick::literal::CountReferences(slow.path))) Fail("counts");
+
+    HookRecorder fastHooks;
+    HookRecorder slowHooks;
+    HookRecorder dryHooks;
+    const brennick::ConvertReport report = brennick::RunConvert(fast.path, fastHooks.Hooks());
+    brennick::literal::RunConvert(slow.path, slowHooks.Hooks());
+    brennick::ConvertOptions dryRun;
+    dryRun.dryRun = true;
+    const brennick::ConvertReport dryReport =
+        brennick::RunConvert(dry.path, dryHooks.Hooks(), dryRun);
+
+    if (fastHooks.calls != slowHooks.calls) {
+        PrintCalls("fast", fastHooks.calls);
+        PrintCalls("literal", slowHooks.calls);
+        Fail("hook calls of Convert");
+    }
+    if (dryHooks.calls != slowHooks.calls) {
+        PrintCalls("dry run", dryHooks.calls);
+        PrintCalls("literal", slowHooks.calls);
+        Fail("hook calls of a dry run");
+    }
+    if (fast.Bytes() != slow.Bytes()) Fail("bytes after Convert");
+    if (dry.Bytes() != original) Fail("a dry run wrote");
+    if (!report.error.empty() || !dryReport.error.empty()) Fail("an error on a plain file");
+    if (!(report.after == brennick::ReferenceCounts{})) Fail("references left");
+    if (report.overwritten != dryReport.overwritten) Fail("overwrites of a dry run");
+    return 0;
+}

@@ -1,0 +1,25 @@
+// A plain, byte-at-a-time rendering of counting and stripping, kept as the
+// yardstick for the fast engine: buffered stdio, one fgetc per byte, a seek to
+// every code and back, and one file pass per record. It writes filler only up
+// to the end of the file, as the fast engine does. Tests, the fuzzer and the
+// benchmark compare against it; nothing ships it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "commands.h"
+#include "references.h"
+
+namespace brennick::literal {
+
+ReferenceCounts CountReferences(const std::filesystem::path& path);
+void StripFirstReference(const std::filesystem::path& path);
+
+// Check: showCounts(0, 0, 0), then showCounts(counts); returns the second result.
+std::int32_t RunCheck(const std::filesystem::path& path, const ShowCountsHook& showCounts);
+
+// Convert, pass by pass: one Check and one StripFirstReference per pass.
+void RunConvert(const std::filesystem::path& path, const ConvertHooks& hooks);
+
+}  // namespace brennick::literal

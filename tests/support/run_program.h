@@ -1,0 +1,94 @@
+// Runs a program with arguments and collects its exit status, standard output
+// and standard error, for end-to-end tests of the command-line tool.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace brennick::test {
+
+struct ProgramResult {
+    int status = -1;  // exit status, or -1 when the program did not exit normally
+    std::string out;
+    std::string err;
+};
+
+enum class StderrTo { Pipe, Terminal };
+
+// Runs program with args (argv[0] is program). With StderrTo::Terminal the
+// program's standard error is a pseudo-terminal, whose output lands in err.
+inline ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                                StderrTo stderrTo = StderrTo::Pipe) {
+    int outPipe[2];
+    int errFds[2];  // [0] read end, [1] the child's end
+    if (::pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    if (stderrTo == StderrTo::Pipe) {
+        if (::pipe2(errFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    } else {
+        if (::openpty(&errFds[0], &errFds[1], nullptr, nullptr, nullptr) != 0)
+            throw std::runtime_error("openpty");
+        ::fcntl(errFds[0], F_SETFD, FD_CLOEXEC);
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errFds[1], STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    std::vector<std::string> argvStrings = {program};
+    argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argvStrings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned =
+        ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(outPipe[1]);
+    ::close(errFds[1]);
+    if (spawned != 0) {
+        ::close(outPipe[0]);
+        ::close(errFds[0]);
+        throw std::runtime_error("cannot start " + program);
+    }
+
+    ProgramResult result;
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errFds[0], POLLIN, 0}};
+    std::string* sinks[2] = {&result.out, &result.err};
+    int open = 2;
+    while (open > 0) {
+        if (::poll(fds, 2, 30000) <= 0) break;  // a hung program fails the test, not the run
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            char buffer[4096];
+            const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0 || errno != EINTR) {  // a closed pty reads as EIO
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    for (const pollfd& fd : fds)
+        if (fd.fd >= 0) ::close(fd.fd);
+    int status = 0;
+    if (open > 0) ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+}  // namespace brennick::test
