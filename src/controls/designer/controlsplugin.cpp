@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "ExeButtn.h"
 #include "picbutton.h"
 // Further controls: include their header here and add them in the constructor below.
 
@@ -39,4 +40,6 @@ QString ControlPlugin::domXml() const {
 ControlsCollection::ControlsCollection(QObject* parent) : QObject(parent) {
     // One line per control.
     Add<TPicButton>("TPicButton", "picbutton.h", "Push-button showing a picture", QSize(40, 40));
+    Add<TExeButton>("TExeButton", "ExeButtn.h", "Icon button that opens a file or shortcut",
+                    QSize(104, 40));
 }
