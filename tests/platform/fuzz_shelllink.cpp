@@ -4,17 +4,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto link = brennick::platform::ParseShellLink({data, size});
-    if (link) {
-        // Touch every byte of the result so that a bad string shows.
-        std::size_t sum = 0;
-        for (const std::string* s : {&link->targetPath, &link->name, &link->relativePath,
-                                     &link->workingDir, &link->arguments, &link->iconLocation})
-            for (const char c : *s) sum += static_cast<unsigned char>(c);
-        static volatile std::size_t sink;
-        sink = sum;
-    }
+    if (!link) return 0;
+    // Every string comes from bytes of the input, at most three UTF-8 bytes
+    // for each input byte (Windows-1252) or pair of bytes (UTF-16).
+    std::size_t total = 0;
+    for (const std::string* s : {&link->targetPath, &link->name, &link->relativePath,
+                                 &link->workingDir, &link->arguments, &link->iconLocation})
+        total += s->size();
+    if (total > 3 * size) std::abort();
     return 0;
 }
