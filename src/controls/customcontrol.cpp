@@ -41,9 +41,7 @@ QPoint ClientPoint(const QMouseEvent* event) { return event->position().toPoint(
 
 }  // namespace
 
-TCustomControl::TCustomControl(QWidget* parent) : QWidget(parent) {
-    setMouseTracking(true);
-}
+TCustomControl::TCustomControl(QWidget* parent) : QWidget(parent) { setMouseTracking(true); }
 
 TCustomControl::~TCustomControl() = default;
 

@@ -60,7 +60,7 @@ class TCustomControl : public QWidget {
     Q_PROPERTY(bool ParentShowHint READ ParentShowHint WRITE setParentShowHint)
     Q_PROPERTY(QMenu* PopupMenu READ PopupMenu WRITE setPopupMenu DESIGNABLE false STORED false)
 
-public:
+  public:
     using TColor = brennick::platform::TColor;
 
     enum TMouseButton { mbLeft, mbRight, mbMiddle };
@@ -105,7 +105,7 @@ public:
     // Paints the whole control before returning; nothing without a window.
     void Repaint();
 
-signals:
+  signals:
     void OnClick();
     void OnMouseDown(TCustomControl::TMouseButton button, TCustomControl::TShiftState shift, int x,
                      int y);
@@ -113,7 +113,7 @@ signals:
     void OnMouseUp(TCustomControl::TMouseButton button, TCustomControl::TShiftState shift, int x,
                    int y);
 
-protected:
+  protected:
     // Draws the face; the background has already been cleared to the colour.
     virtual void Paint(QPainter& canvas);
     virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
@@ -129,7 +129,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool event(QEvent* event) override;
 
-private:
+  private:
     void Press(QMouseEvent* event, bool doubleClick);
 
     TColor FColor = brennick::platform::clWindow;

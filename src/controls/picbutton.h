@@ -14,7 +14,8 @@
 
 class TPicButton : public TCustomControl {
     Q_OBJECT
-    Q_PROPERTY(QMenu* DropDownMenu READ DropDownMenu WRITE setDropDownMenu DESIGNABLE false STORED false)
+    Q_PROPERTY(
+        QMenu* DropDownMenu READ DropDownMenu WRITE setDropDownMenu DESIGNABLE false STORED false)
     Q_PROPERTY(QPixmap Bitmap READ Bitmap WRITE setBitmap)
     Q_PROPERTY(bool Latch READ Latch WRITE setLatch)
     Q_PROPERTY(bool Highlight READ Highlight WRITE setHighlight)
@@ -27,7 +28,7 @@ class TPicButton : public TCustomControl {
     Q_PROPERTY(brennick::platform::TColor ColorDark READ ColorDark WRITE setColorDark)
     Q_PROPERTY(brennick::platform::TColor ColorLight READ ColorLight WRITE setColorLight)
 
-public:
+  public:
     // The indexes SetFlag takes for the boolean properties.
     enum FlagIndex {
         kLatch = 1,
@@ -93,13 +94,13 @@ public:
     // Whether the control holds the pointer grab it took for hover tracking.
     bool HoverCaptured = false;
 
-protected:
+  protected:
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseMove(TShiftState shift, int x, int y) override;
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
     void Paint(QPainter& canvas) override;
 
-private:
+  private:
     void ReleaseGrab();
 
     QPointer<QMenu> FDropDownMenu;

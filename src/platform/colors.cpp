@@ -12,37 +12,37 @@ struct SystemRole {
 // Indexed by the low byte of a system colour; see the table in colors.h.
 constexpr QPalette::ColorGroup kCur = QPalette::Current;
 constexpr SystemRole kSystemRoles[] = {
-    {kCur, QPalette::Button},                            // 0x00 clScrollBar
-    {kCur, QPalette::Window},                            // 0x01 clBackground
-    {kCur, QPalette::Highlight},                         // 0x02 clActiveCaption
-    {QPalette::Inactive, QPalette::Highlight},           // 0x03 clInactiveCaption
-    {kCur, QPalette::Window},                            // 0x04 clMenu
-    {kCur, QPalette::Base},                              // 0x05 clWindow
-    {kCur, QPalette::WindowText},                        // 0x06 clWindowFrame
-    {kCur, QPalette::WindowText},                        // 0x07 clMenuText
-    {kCur, QPalette::WindowText},                        // 0x08 clWindowText
-    {kCur, QPalette::HighlightedText},                   // 0x09 clCaptionText
-    {kCur, QPalette::Window},                            // 0x0A clActiveBorder
-    {kCur, QPalette::Window},                            // 0x0B clInactiveBorder
-    {kCur, QPalette::Dark},                              // 0x0C clAppWorkSpace
-    {kCur, QPalette::Highlight},                         // 0x0D clHighlight
-    {kCur, QPalette::HighlightedText},                   // 0x0E clHighlightText
-    {kCur, QPalette::Button},                            // 0x0F clBtnFace
-    {kCur, QPalette::Dark},                              // 0x10 clBtnShadow
-    {QPalette::Disabled, QPalette::Text},                // 0x11 clGrayText
-    {kCur, QPalette::ButtonText},                        // 0x12 clBtnText
-    {QPalette::Inactive, QPalette::HighlightedText},     // 0x13 clInactiveCaptionText
-    {kCur, QPalette::Light},                             // 0x14 clBtnHighlight
-    {kCur, QPalette::Shadow},                            // 0x15 cl3DDkShadow
-    {kCur, QPalette::Midlight},                          // 0x16 cl3DLight
-    {kCur, QPalette::ToolTipText},                       // 0x17 clInfoText
-    {kCur, QPalette::ToolTipBase},                       // 0x18 clInfoBk
-    {kCur, QPalette::NoRole},                            // 0x19 (unused index)
-    {kCur, QPalette::Link},                              // 0x1A clHotLight
-    {kCur, QPalette::Highlight},                         // 0x1B clGradientActiveCaption
-    {QPalette::Inactive, QPalette::Highlight},           // 0x1C clGradientInactiveCaption
-    {kCur, QPalette::Highlight},                         // 0x1D clMenuHighlight
-    {kCur, QPalette::Window},                            // 0x1E clMenuBar
+    {kCur, QPalette::Button},                         // 0x00 clScrollBar
+    {kCur, QPalette::Window},                         // 0x01 clBackground
+    {kCur, QPalette::Highlight},                      // 0x02 clActiveCaption
+    {QPalette::Inactive, QPalette::Highlight},        // 0x03 clInactiveCaption
+    {kCur, QPalette::Window},                         // 0x04 clMenu
+    {kCur, QPalette::Base},                           // 0x05 clWindow
+    {kCur, QPalette::WindowText},                     // 0x06 clWindowFrame
+    {kCur, QPalette::WindowText},                     // 0x07 clMenuText
+    {kCur, QPalette::WindowText},                     // 0x08 clWindowText
+    {kCur, QPalette::HighlightedText},                // 0x09 clCaptionText
+    {kCur, QPalette::Window},                         // 0x0A clActiveBorder
+    {kCur, QPalette::Window},                         // 0x0B clInactiveBorder
+    {kCur, QPalette::Dark},                           // 0x0C clAppWorkSpace
+    {kCur, QPalette::Highlight},                      // 0x0D clHighlight
+    {kCur, QPalette::HighlightedText},                // 0x0E clHighlightText
+    {kCur, QPalette::Button},                         // 0x0F clBtnFace
+    {kCur, QPalette::Dark},                           // 0x10 clBtnShadow
+    {QPalette::Disabled, QPalette::Text},             // 0x11 clGrayText
+    {kCur, QPalette::ButtonText},                     // 0x12 clBtnText
+    {QPalette::Inactive, QPalette::HighlightedText},  // 0x13 clInactiveCaptionText
+    {kCur, QPalette::Light},                          // 0x14 clBtnHighlight
+    {kCur, QPalette::Shadow},                         // 0x15 cl3DDkShadow
+    {kCur, QPalette::Midlight},                       // 0x16 cl3DLight
+    {kCur, QPalette::ToolTipText},                    // 0x17 clInfoText
+    {kCur, QPalette::ToolTipBase},                    // 0x18 clInfoBk
+    {kCur, QPalette::NoRole},                         // 0x19 (unused index)
+    {kCur, QPalette::Link},                           // 0x1A clHotLight
+    {kCur, QPalette::Highlight},                      // 0x1B clGradientActiveCaption
+    {QPalette::Inactive, QPalette::Highlight},        // 0x1C clGradientInactiveCaption
+    {kCur, QPalette::Highlight},                      // 0x1D clMenuHighlight
+    {kCur, QPalette::Window},                         // 0x1E clMenuBar
 };
 
 }  // namespace

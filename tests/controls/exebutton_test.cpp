@@ -18,6 +18,7 @@
 #include "lnk_builder.h"
 #include "pathrules.h"
 #include "shell.h"
+#include "ui_exeform.h"
 
 using namespace brennick::platform;
 
@@ -106,6 +107,8 @@ private slots:
     void rightButtonStillRaisesTheEvents();
     void opensAnOrdinaryFileInItsFolder();
     void opensAShortcutsMappedTarget();
+    void formAppliesFileNameBeforeCaption();
+    void fileNameAfterIconGivesTheFilesIcon();
 
 private:
     std::unique_ptr<CountingButton> Shown(int w = 104, int h = 40);
@@ -656,6 +659,37 @@ void ExeButtonTest::opensAShortcutsMappedTarget() {
     b->setFileName(dir_.filePath(QStringLiteral("absent.lnk")));
     b->Launch();
     QVERIFY(requests_.isEmpty());
+}
+
+// A form stores only what differs from the defaults, and applies the file
+// name before the caption, so a stored caption replaces the derived one.
+void ExeButtonTest::formAppliesFileNameBeforeCaption() {
+    QWidget form;
+    Ui::ExeForm ui;
+    ui.setupUi(&form);
+    TExeButton* b = ui.ExeButton1;
+    QCOMPARE(b->FileName(), QStringLiteral("/games/Readme.txt"));
+    QCOMPARE(b->FileExt(), QStringLiteral(".TXT"));
+    QCOMPARE(b->FilePath(), QStringLiteral("/games/"));
+    QCOMPARE(b->Caption(), QStringLiteral("Read me first"));
+    QVERIFY(b->Latch());
+    QVERIFY(b->AutoRun());
+    QCOMPARE(b->size(), QSize(88, 24));
+    QVERIFY(b->ShowIcon());
+    QVERIFY(b->ShowLabel());
+    QVERIFY(!b->Down());
+}
+
+// Properties are applied in their published order: Icon, then FileName, so
+// the icon found for the file replaces the stored one.
+void ExeButtonTest::fileNameAfterIconGivesTheFilesIcon() {
+    const QString file = dir_.filePath(QStringLiteral("Readme.txt"));
+    QFile(file).open(QIODevice::WriteOnly);
+    TExeButton b;
+    b.setProperty("Icon", SolidIcon(Qt::red));
+    b.setProperty("FileName", file);
+    QVERIFY(!b.Icon().isNull());
+    QVERIFY(b.Icon().pixmap(32).toImage().pixelColor(16, 16) != QColor(Qt::red));
 }
 
 QTEST_MAIN(ExeButtonTest)

@@ -4,7 +4,6 @@
 
 #include "ExeButtn.h"
 #include "picbutton.h"
-// Further controls: include their header here and add them in the constructor below.
 
 namespace {
 const char* const kGroup = "Halvane";
@@ -38,7 +37,7 @@ QString ControlPlugin::domXml() const {
 }
 
 ControlsCollection::ControlsCollection(QObject* parent) : QObject(parent) {
-    // One line per control.
+    // One line per control, with its header included above.
     Add<TPicButton>("TPicButton", "picbutton.h", "Push-button showing a picture", QSize(40, 40));
     Add<TExeButton>("TExeButton", "ExeButtn.h", "Icon button that opens a file or shortcut",
                     QSize(104, 40));

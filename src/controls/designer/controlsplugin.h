@@ -2,11 +2,11 @@
 // control, all in the widget box group "Halvane".
 #pragma once
 
-#include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
-#include <QtUiPlugin/QDesignerCustomWidgetInterface>
 #include <QIcon>
 #include <QObject>
 #include <QString>
+#include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
+#include <QtUiPlugin/QDesignerCustomWidgetInterface>
 #include <functional>
 
 // One control as Designer sees it.
@@ -14,7 +14,7 @@ class ControlPlugin : public QObject, public QDesignerCustomWidgetInterface {
     Q_OBJECT
     Q_INTERFACES(QDesignerCustomWidgetInterface)
 
-public:
+  public:
     using Factory = std::function<QWidget*(QWidget* parent)>;
 
     ControlPlugin(QString className, QString includeFile, QString toolTip, QSize size,
@@ -32,7 +32,7 @@ public:
     void initialize(QDesignerFormEditorInterface* /*core*/) override { m_initialized = true; }
     QString domXml() const override;
 
-private:
+  private:
     QString m_className;
     QString m_includeFile;
     QString m_toolTip;
@@ -47,12 +47,12 @@ class ControlsCollection : public QObject, public QDesignerCustomWidgetCollectio
     Q_PLUGIN_METADATA(IID "org.qt-project.Qt.QDesignerCustomWidgetCollectionInterface")
     Q_INTERFACES(QDesignerCustomWidgetCollectionInterface)
 
-public:
+  public:
     explicit ControlsCollection(QObject* parent = nullptr);
 
     QList<QDesignerCustomWidgetInterface*> customWidgets() const override { return m_widgets; }
 
-private:
+  private:
     template <typename Control>
     void Add(const char* className, const char* includeFile, const char* toolTip, QSize size) {
         m_widgets.append(new ControlPlugin(
