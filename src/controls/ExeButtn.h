@@ -34,7 +34,7 @@ class TExeButton : public TCustomControl {
     Q_PROPERTY(bool ShowLabel READ ShowLabel WRITE setShowLabel)
     Q_PROPERTY(bool LargeIcon READ LargeIcon WRITE setLargeIcon)
 
-public:
+  public:
     // The indexes SetFlag takes for the boolean properties.
     enum FlagIndex {
         kAuto = 1,
@@ -114,12 +114,12 @@ public:
     QString TargetPath;
     QString WorkingDir;
 
-protected:
+  protected:
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
     void Paint(QPainter& canvas) override;
 
-private:
+  private:
     void PaintCaption(QPainter& canvas);
 
     QIcon FIcon;

@@ -20,8 +20,8 @@ QIcon AssociatedIcon(const QString& file) {
 
 QIcon SmallIconCopy(const QIcon& icon) {
     if (icon.isNull()) return {};
-    const QPixmap small = icon.pixmap(QSize(16, 16)).scaled(
-        16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QPixmap small =
+        icon.pixmap(QSize(16, 16)).scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (small.isNull()) return {};
     return QIcon(small);
 }

@@ -19,8 +19,7 @@ namespace {
 
 constexpr std::uint32_t kHeaderSize = 0x4C;
 constexpr std::array<std::uint8_t, 16> kShellLinkClassId = {
-    0x01, 0x14, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
+    0x01, 0x14, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
 
 // Link info flags.
 constexpr std::uint32_t kVolumeIdAndLocalBasePath = 0x1;
@@ -29,7 +28,7 @@ constexpr std::uint32_t kCommonNetworkRelativeLinkAndPathSuffix = 0x2;
 // A bounds-checked view of the file. Every position is 64-bit so that an
 // offset plus a length cannot wrap around.
 class Reader {
-public:
+  public:
     explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
     std::uint64_t size() const { return bytes_.size(); }
@@ -45,7 +44,8 @@ public:
 
     std::optional<std::uint32_t> U32(std::uint64_t pos) const {
         if (!Has(pos, 4)) return std::nullopt;
-        return static_cast<std::uint32_t>(At(pos)) | (static_cast<std::uint32_t>(At(pos + 1)) << 8) |
+        return static_cast<std::uint32_t>(At(pos)) |
+               (static_cast<std::uint32_t>(At(pos + 1)) << 8) |
                (static_cast<std::uint32_t>(At(pos + 2)) << 16) |
                (static_cast<std::uint32_t>(At(pos + 3)) << 24);
     }
@@ -54,10 +54,11 @@ public:
 
     // [pos, pos + length), which the caller has checked.
     std::string_view Text(std::uint64_t pos, std::uint64_t length) const {
-        return {reinterpret_cast<const char*>(bytes_.data()) + pos, static_cast<std::size_t>(length)};
+        return {reinterpret_cast<const char*>(bytes_.data()) + pos,
+                static_cast<std::size_t>(length)};
     }
 
-private:
+  private:
     std::span<const std::uint8_t> bytes_;
 };
 
@@ -81,10 +82,9 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 // Windows-1252 at 0x80..0x9F; the rest of the upper half is Latin-1.
 constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 }  // namespace
 

@@ -95,7 +95,8 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) { return Folde
 
 WineSearch WineSearchFromEnvironment() {
     WineSearch search;
-    if (const char* prefix = std::getenv("WINEPREFIX"); prefix && *prefix) search.winePrefix = prefix;
+    if (const char* prefix = std::getenv("WINEPREFIX"); prefix && *prefix)
+        search.winePrefix = prefix;
     if (const char* home = std::getenv("HOME"); home && *home) search.home = home;
     return search;
 }

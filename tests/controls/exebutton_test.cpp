@@ -7,9 +7,12 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPluginLoader>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
+#include <QtUiPlugin/QDesignerCustomWidgetInterface>
 #include <filesystem>
 #include <fstream>
 
@@ -24,11 +27,11 @@ using namespace brennick::platform;
 
 namespace {
 
-const QColor kLight(200, 40, 40);     // Midlight: cl3DLight
-const QColor kDark(40, 40, 200);      // Shadow: cl3DDkShadow
-const QColor kBack(230, 230, 120);    // the control's Color
-const QColor kText(10, 120, 10);      // WindowText: clWindowText
-const QColor kOther(250, 0, 250);     // roles the caption must not use
+const QColor kLight(200, 40, 40);   // Midlight: cl3DLight
+const QColor kDark(40, 40, 200);    // Shadow: cl3DDkShadow
+const QColor kBack(230, 230, 120);  // the control's Color
+const QColor kText(10, 120, 10);    // WindowText: clWindowText
+const QColor kOther(250, 0, 250);   // roles the caption must not use
 
 QPalette TestPalette() {
     QPalette palette;
@@ -52,7 +55,7 @@ QFont TestFont() {
 
 // Counts what the control does: layouts and paints.
 class CountingButton : public TExeButton {
-public:
+  public:
     using TExeButton::TExeButton;
     int layouts = 0;
     int paints = 0;
@@ -62,7 +65,7 @@ public:
     }
     void ResetCounts() { layouts = paints = 0; }
 
-protected:
+  protected:
     void Paint(QPainter& canvas) override {
         ++paints;
         TExeButton::Paint(canvas);
@@ -80,7 +83,7 @@ QIcon SolidIcon(const QColor& color, int size = 32) {
 class ExeButtonTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init();
     void cleanup();
 
@@ -109,8 +112,9 @@ private slots:
     void opensAShortcutsMappedTarget();
     void formAppliesFileNameBeforeCaption();
     void fileNameAfterIconGivesTheFilesIcon();
+    void designerPluginOffersTheControl();
 
-private:
+  private:
     std::unique_ptr<CountingButton> Shown(int w = 104, int h = 40);
 
     QList<ShellRequest> requests_;
@@ -166,9 +170,9 @@ void ExeButtonTest::constructorSetsTheDefaults() {
     QCOMPARE(b.ParentColor(), true);
 
     // The published properties, in the order a form stores them.
-    const QStringList expected = {"Icon",  "FileName", "FilePath", "FileExt",   "Caption",
-                                  "Latch", "Down",     "Auto",     "AutoRun",   "ShowIcon",
-                                  "ShowLabel", "LargeIcon"};
+    const QStringList expected = {"Icon",    "FileName", "FilePath",  "FileExt",
+                                  "Caption", "Latch",    "Down",      "Auto",
+                                  "AutoRun", "ShowIcon", "ShowLabel", "LargeIcon"};
     const QMetaObject* meta = b.metaObject();
     QStringList own;
     for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
@@ -183,18 +187,39 @@ void ExeButtonTest::fileNameDerivesItsParts_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("caption");
 
-    QTest::newRow("file") << "/games/Readme.txt" << ".TXT" << "/games/" << "Readme";
-    QTest::newRow("dotted folder") << "/games/My.Dir/Readme" << "" << "/games/My.Dir/" << "Readme";
-    QTest::newRow("leading dot") << "/srv/.profile" << ".PROFILE" << "/srv/" << "";
-    QTest::newRow("folder") << "/srv/folder/" << "" << "/srv/folder/" << "";
-    QTest::newRow("no folder") << "Readme.txt" << ".TXT" << "" << "Readme";
-    QTest::newRow("shortcut") << "/games/game.lnk" << ".LNK" << "/games/" << "game";
+    QTest::newRow("file") << "/games/Readme.txt"
+                          << ".TXT"
+                          << "/games/"
+                          << "Readme";
+    QTest::newRow("dotted folder") << "/games/My.Dir/Readme"
+                                   << ""
+                                   << "/games/My.Dir/"
+                                   << "Readme";
+    QTest::newRow("leading dot") << "/srv/.profile"
+                                 << ".PROFILE"
+                                 << "/srv/"
+                                 << "";
+    QTest::newRow("folder") << "/srv/folder/"
+                            << ""
+                            << "/srv/folder/"
+                            << "";
+    QTest::newRow("no folder") << "Readme.txt"
+                               << ".TXT"
+                               << ""
+                               << "Readme";
+    QTest::newRow("shortcut") << "/games/game.lnk"
+                              << ".LNK"
+                              << "/games/"
+                              << "game";
     QTest::newRow("beyond A-Z") << QString::fromUtf8("/g/Été.été") << QString::fromUtf8(".ÉTÉ")
                                 << "/g/" << QString::fromUtf8("Été");
     // Upper-casing lengthens "ß"; the caption still loses just the extension.
-    QTest::newRow("longer in upper case") << QString::fromUtf8("/g/Maß.maß") << ".MASS" << "/g/"
-                                          << QString::fromUtf8("Maß");
-    QTest::newRow("two dots") << "/g/a.b.c" << ".C" << "/g/" << "a.b";
+    QTest::newRow("longer in upper case") << QString::fromUtf8("/g/Maß.maß") << ".MASS"
+                                          << "/g/" << QString::fromUtf8("Maß");
+    QTest::newRow("two dots") << "/g/a.b.c"
+                              << ".C"
+                              << "/g/"
+                              << "a.b";
 }
 
 void ExeButtonTest::fileNameDerivesItsParts() {
@@ -431,8 +456,7 @@ void ExeButtonTest::captionIsCentredOrShortened() {
     }
     // Compare inside the frame.
     for (int y = 1; y < h - 1; ++y)
-        for (int x = 1; x < w - 1; ++x)
-            QCOMPARE(image.pixelColor(x, y), expected.pixelColor(x, y));
+        for (int x = 1; x < w - 1; ++x) QCOMPARE(image.pixelColor(x, y), expected.pixelColor(x, y));
 }
 
 void ExeButtonTest::captionUsesOnlyWindowText() {
@@ -508,7 +532,8 @@ void ExeButtonTest::mouseSequences_data() {
     QTest::newRow("release at y=H") << false << true << "pL5,5 rL5,H" << false << 0;
     QTest::newRow("release outside") << false << true << "pL5,5 rL-3,-3" << false << 0;
     QTest::newRow("double click") << false << true << "pL5,5 rL5,5 dL5,5 rL5,5" << false << 2;
-    QTest::newRow("latched double click") << true << true << "pL5,5 rL5,5 dL5,5 rL5,5" << false << 2;
+    QTest::newRow("latched double click")
+        << true << true << "pL5,5 rL5,5 dL5,5 rL5,5" << false << 2;
 }
 
 void ExeButtonTest::mouseSequences() {
@@ -536,7 +561,8 @@ void ExeButtonTest::mouseSequences() {
             text.replace(QLatin1String("W"), QString::number(size));
             text.replace(QLatin1String("H"), QString::number(size));
             const qsizetype minus = text.indexOf(u'-', 1);
-            return minus > 0 ? text.left(minus).toInt() - text.mid(minus + 1).toInt() : text.toInt();
+            return minus > 0 ? text.left(minus).toInt() - text.mid(minus + 1).toInt()
+                             : text.toInt();
         };
         const QPointF pos(coordinate(xy[0], b->width()), coordinate(xy[1], b->height()));
         QEvent::Type type = QEvent::MouseButtonRelease;
@@ -553,7 +579,8 @@ void ExeButtonTest::mouseSequences() {
     QCOMPARE(b->Down(), down);
     QCOMPARE(requests_.size(), opens);
     // Every press and release of the left or middle button repaints at once.
-    const int nonRight = static_cast<int>(steps.count(QLatin1String("L")) + steps.count(QLatin1String("M")));
+    const int nonRight =
+        static_cast<int>(steps.count(QLatin1String("L")) + steps.count(QLatin1String("M")));
     QCOMPARE(b->paints, nonRight);
     QCOMPARE(b->layouts, 0);
 }
@@ -563,8 +590,10 @@ void ExeButtonTest::clickComesBeforeTheFileOpens() {
     QVERIFY(b);
     b->setFileName(QStringLiteral("/games/Readme.txt"));
     b->setAutoRun(true);
-    connect(b.get(), &TCustomControl::OnClick, this, [this] { log_.append(QStringLiteral("click")); });
-    connect(b.get(), &TCustomControl::OnMouseUp, this, [this] { log_.append(QStringLiteral("up")); });
+    connect(b.get(), &TCustomControl::OnClick, this,
+            [this] { log_.append(QStringLiteral("click")); });
+    connect(b.get(), &TCustomControl::OnMouseUp, this,
+            [this] { log_.append(QStringLiteral("up")); });
     QTest::mouseClick(b.get(), Qt::LeftButton, {}, QPoint(10, 10));
     QCOMPARE(log_, (QStringList{"click", "up", "open"}));
 }
@@ -623,7 +652,8 @@ void ExeButtonTest::opensAShortcutsMappedTarget() {
         const auto bytes = brennick::testing::BuildLnk(spec).bytes;
         const fs::path file = prefix / "drive_c" / "users" / "pilot" / "Desktop" / name;
         std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
         return FromFsPath(file);
     };
     brennick::testing::LnkSpec spec;
@@ -690,6 +720,22 @@ void ExeButtonTest::fileNameAfterIconGivesTheFilesIcon() {
     b.setProperty("FileName", file);
     QVERIFY(!b.Icon().isNull());
     QVERIFY(b.Icon().pixmap(32).toImage().pixelColor(16, 16) != QColor(Qt::red));
+}
+
+void ExeButtonTest::designerPluginOffersTheControl() {
+    QPluginLoader loader(QStringLiteral(BRENNICK_DESIGNER_PLUGIN));
+    QVERIFY2(loader.load(), qPrintable(loader.errorString()));
+    auto* collection = qobject_cast<QDesignerCustomWidgetCollectionInterface*>(loader.instance());
+    QVERIFY(collection != nullptr);
+    QDesignerCustomWidgetInterface* entry = nullptr;
+    for (QDesignerCustomWidgetInterface* candidate : collection->customWidgets())
+        if (candidate->name() == QStringLiteral("TExeButton")) entry = candidate;
+    QVERIFY(entry != nullptr);
+    QCOMPARE(entry->group(), QStringLiteral("Halvane"));
+    QCOMPARE(entry->includeFile(), QStringLiteral("ExeButtn.h"));
+    std::unique_ptr<QWidget> widget(entry->createWidget(nullptr));
+    QVERIFY(widget != nullptr);
+    QVERIFY(widget->inherits("TExeButton"));
 }
 
 QTEST_MAIN(ExeButtonTest)

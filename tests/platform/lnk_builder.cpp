@@ -15,7 +15,8 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 }
 
 void Set32(std::vector<std::uint8_t>& out, std::size_t pos, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[pos + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        out[pos + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 void PutAnsi(std::vector<std::uint8_t>& out, const std::u16string& text) {
@@ -105,8 +106,8 @@ BuiltLnk BuildLnk(const LnkSpec& spec) {
         out.insert(out.end(), info.begin(), info.end());
     }
     built.stringDataPos = out.size();
-    for (const auto* text : {&spec.name, &spec.relativePath, &spec.workingDir, &spec.arguments,
-                             &spec.iconLocation}) {
+    for (const auto* text :
+         {&spec.name, &spec.relativePath, &spec.workingDir, &spec.arguments, &spec.iconLocation}) {
         if (!*text) continue;
         Put16(out, Size32((*text)->size()));
         if (spec.unicodeStrings) {
@@ -130,8 +131,8 @@ std::vector<std::pair<std::string, LnkSpec>> SampleLnkSpecs() {
     LnkSpec unicode;
     unicode.unicodeStrings = true;
     unicode.unicodeLinkInfo = true;
-    unicode.idListItems = {0x14, 0x00, 0x1F, 0x50, 0xE0, 0x4F, 0xD0, 0x20, 0xEA, 0x3A, 0x69, 0x10,
-                           0xA2, 0xD8, 0x08, 0x00, 0x2B, 0x30, 0x30, 0x9D, 0x00, 0x00};
+    unicode.idListItems = {0x14, 0x00, 0x1F, 0x50, 0xE0, 0x4F, 0xD0, 0x20, 0xEA, 0x3A, 0x69,
+                           0x10, 0xA2, 0xD8, 0x08, 0x00, 0x2B, 0x30, 0x30, 0x9D, 0x00, 0x00};
     unicode.localBasePath = u"C:\\Spiele\\";
     unicode.commonPathSuffix = u"Flugzeug\u00E4\u20AC\\start.exe";
     unicode.name = u"Start";

@@ -11,8 +11,8 @@ namespace brennick::testing {
 struct LnkSpec {
     // Strings use UTF-16. 8-bit strings are written in Windows-1252 (code
     // points up to U+00FF, and U+20AC as 0x80).
-    bool unicodeStrings = false;           // LinkFlags 0x80: the string data in UTF-16LE
-    std::vector<std::uint8_t> idListItems; // written (with a 2-byte size) when not empty
+    bool unicodeStrings = false;            // LinkFlags 0x80: the string data in UTF-16LE
+    std::vector<std::uint8_t> idListItems;  // written (with a 2-byte size) when not empty
 
     bool linkInfo = true;
     bool unicodeLinkInfo = false;  // link info header of 0x24 bytes with the UTF-16 paths

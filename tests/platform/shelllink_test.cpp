@@ -21,7 +21,9 @@ using testing::BuildLnk;
 using testing::BuiltLnk;
 using testing::LnkSpec;
 
-std::optional<ShellLink> Parse(const std::vector<std::uint8_t>& bytes) { return ParseShellLink(bytes); }
+std::optional<ShellLink> Parse(const std::vector<std::uint8_t>& bytes) {
+    return ParseShellLink(bytes);
+}
 
 LnkSpec FullAnsiSpec() {
     LnkSpec spec;
@@ -43,8 +45,9 @@ TEST(ShellLink, ReadsTheSampleShapes) {
     };
     const std::map<std::string, Expected> expected = {
         {"ansi", {"C:\\Games\\CFS2\\cfs2.exe", "C:\\Games\\CFS2"}},
-        {"unicode", {"C:\\Spiele\\Flugzeug\xC3\xA4\xE2\x82\xAC\\start.exe",
-                     "C:\\Spiele\\Flugzeug\xC3\xA4\xE2\x82\xAC"}},
+        {"unicode",
+         {"C:\\Spiele\\Flugzeug\xC3\xA4\xE2\x82\xAC\\start.exe",
+          "C:\\Spiele\\Flugzeug\xC3\xA4\xE2\x82\xAC"}},
         {"network", {"\\\\server\\share\\tools\\run.bat", ""}},
         {"noinfo", {"", "D:\\"}},
     };
@@ -121,7 +124,9 @@ TEST(ShellLink, DecodesSurrogatePairsAndReplacesLoneOnes) {
     spec.workingDir = std::u16string(u"a\xD83D\xDE00") + char16_t{0xD800} + u"b";
     const auto link = Parse(BuildLnk(spec).bytes);
     ASSERT_TRUE(link);
-    EXPECT_EQ(link->workingDir, "a\xF0\x9F\x98\x80\xEF\xBF\xBD" "b");
+    EXPECT_EQ(link->workingDir,
+              "a\xF0\x9F\x98\x80\xEF\xBF\xBD"
+              "b");
 }
 
 TEST(ShellLink, ForceNoLinkInfoIgnoresTheLinkInfo) {
@@ -155,7 +160,8 @@ TEST(ShellLink, TruncatedAtEveryLengthFailsOrReadsTheSame) {
         const auto full = Parse(bytes);
         ASSERT_TRUE(full) << name;
         for (std::size_t n = 0; n < bytes.size(); ++n) {
-            const std::vector<std::uint8_t> prefix(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+            const std::vector<std::uint8_t> prefix(bytes.begin(),
+                                                   bytes.begin() + static_cast<std::ptrdiff_t>(n));
             const auto link = Parse(prefix);
             // Only the extra-data terminator may go missing without harm.
             if (n + 4 < bytes.size()) {
@@ -173,7 +179,8 @@ void Set32(std::vector<std::uint8_t>& b, std::size_t pos, std::uint32_t v) {
 }
 
 std::uint32_t Get32(const std::vector<std::uint8_t>& b, std::size_t pos) {
-    return static_cast<std::uint32_t>(b[pos] | b[pos + 1] << 8 | b[pos + 2] << 16 | b[pos + 3] << 24);
+    return static_cast<std::uint32_t>(b[pos] | b[pos + 1] << 8 | b[pos + 2] << 16 |
+                                      b[pos + 3] << 24);
 }
 
 TEST(ShellLink, RejectsOneCorruptField) {
@@ -183,8 +190,7 @@ TEST(ShellLink, RejectsOneCorruptField) {
         std::function<void(std::vector<std::uint8_t>&, const BuiltLnk&)> apply;
     };
     const Corruption corruptions[] = {
-        {"id list past the end", false,
-         [](auto& b, auto&) { b[0x4C] = 0xFF, b[0x4D] = 0xFF; }},
+        {"id list past the end", false, [](auto& b, auto&) { b[0x4C] = 0xFF, b[0x4D] = 0xFF; }},
         {"link info size past the end", false,
          [](auto& b, auto& l) { Set32(b, l.linkInfoPos, 0xFFFFFFF0u); }},
         {"link info size below its header", false,
@@ -232,7 +238,7 @@ TEST(ShellLink, SurvivesEveryByteSetToExtremes) {
 }
 
 class ShellLinkFile : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() /
                ("shelllink_test_" + std::to_string(::getpid()));
@@ -243,7 +249,8 @@ protected:
     std::filesystem::path Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
         const auto path = dir_ / name;
         std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
         return path;
     }
 
@@ -283,7 +290,8 @@ TEST(ShellLink, SeedCorpusMatchesTheSamples) {
         if (update) {
             fs::create_directories(corpus);
             std::ofstream(file, std::ios::binary)
-                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+                .write(reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<std::streamsize>(bytes.size()));
         }
         std::ifstream in(file, std::ios::binary);
         const std::vector<std::uint8_t> stored((std::istreambuf_iterator<char>(in)),

@@ -21,18 +21,23 @@ TEST(WinePaths, ComparesNamesWithoutCase) {
     const Case cases[] = {
         {"CFS2.EXE", "cfs2.exe", true},
         {"Program Files", "PROGRAM FILES", true},
-        {"\xC3\x84rger", "\xC3\xA4RGER", true},          // Ärger / äRGER
-        {"\xC5\x81\xC3\xB3" "d\xC5\xBA", "\xC5\x82\xC3\x93" "D\xC5\xB9", true},  // Łódź / łÓDŹ
+        {"\xC3\x84rger", "\xC3\xA4RGER", true},  // Ärger / äRGER
+        {"\xC5\x81\xC3\xB3"
+         "d\xC5\xBA",
+         "\xC5\x82\xC3\x93"
+         "D\xC5\xB9",
+         true},                                                          // Łódź / łÓDŹ
         {"\xD0\x9C\xD0\x98\xD0\x93", "\xD0\xBC\xD0\xB8\xD0\xB3", true},  // МИГ / миг
         {"cfs2.exe", "cfs1.exe", false},
         {"\xE4", "\xC4", false},  // invalid UTF-8 compares byte for byte
         {"a", "a\xC3", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(SameNameIgnoringCase(c.a, c.b), c.same) << c.a << " " << c.b;
+    for (const Case& c : cases)
+        EXPECT_EQ(SameNameIgnoringCase(c.a, c.b), c.same) << c.a << " " << c.b;
 }
 
 class WinePrefix : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root_ = fs::temp_directory_path() / ("winepaths_test_" + std::to_string(::getpid()));
         prefix_ = root_ / "pfx";
@@ -43,7 +48,8 @@ protected:
         fs::create_directories(root_ / "share" / "tools");
         fs::create_symlink("../drive_c", prefix_ / "dosdevices" / "c:");
         fs::create_directories(prefix_ / "dosdevices" / "unc" / "server");
-        fs::create_directory_symlink(root_ / "share", prefix_ / "dosdevices" / "unc" / "server" / "share");
+        fs::create_directory_symlink(root_ / "share",
+                                     prefix_ / "dosdevices" / "unc" / "server" / "share");
         Touch(prefix_ / "drive_c" / "Games" / "CFS2" / "cfs2.exe");
         Touch(prefix_ / "drive_c" / "Spiele" / "\xC3\xA4rger.exe");
         Touch(root_ / "share" / "tools" / "run.bat");
@@ -57,7 +63,8 @@ protected:
         const auto bytes = testing::BuildLnk(spec).bytes;
         fs::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
         return file;
     }
 
@@ -78,11 +85,11 @@ TEST_F(WinePrefix, MapsDrivePathsThroughDosDevices) {
         {"C:\\SPIELE\\\xC3\x84RGER.EXE", "Spiele/\xC3\xA4rger.exe"},
         {"C:\\", ""},
         {"C:", ""},
-        {"C:\\Games\\CFS1\\cfs.exe", std::nullopt},  // missing folder
+        {"C:\\Games\\CFS1\\cfs.exe", std::nullopt},      // missing folder
         {"C:\\Games\\CFS2\\cfs2.exe\\x", std::nullopt},  // a file used as a folder
-        {"D:\\Games", std::nullopt},                  // drive not mapped
-        {"Games\\CFS2", std::nullopt},                // relative
-        {"\\Games\\CFS2", std::nullopt},              // no drive
+        {"D:\\Games", std::nullopt},                     // drive not mapped
+        {"Games\\CFS2", std::nullopt},                   // relative
+        {"\\Games\\CFS2", std::nullopt},                 // no drive
         {"", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -121,7 +128,8 @@ TEST_F(WinePrefix, ResolvesAShortcutToHostPaths) {
     testing::LnkSpec spec;
     spec.localBasePath = u"C:\\GAMES\\CFS2\\cfs2.exe";
     spec.workingDir = u"c:\\games\\cfs2";
-    const fs::path lnk = WriteLnk(prefix_ / "drive_c" / "users" / "pilot" / "Desktop" / "CFS2.lnk", spec);
+    const fs::path lnk =
+        WriteLnk(prefix_ / "drive_c" / "users" / "pilot" / "Desktop" / "CFS2.lnk", spec);
     const auto resolved = ResolveShortcut(lnk, {});
     ASSERT_TRUE(resolved);
     EXPECT_EQ(resolved->target, drive_ / "Games" / "CFS2" / "cfs2.exe");
