@@ -648,21 +648,21 @@ void ExeButtonTest::opensAShortcutsMappedTarget() {
     std::ofstream(prefix / "drive_c" / "Games" / "CFS2" / "CFS2.EXE") << "MZ";
     const fs::path drive = fs::canonical(prefix / "drive_c");
 
-    auto write = [&](const std::string& name, const brennick::testing::LnkSpec& spec) {
-        const auto bytes = brennick::testing::BuildLnk(spec).bytes;
+    auto write = [&](const std::string& name, const brennick::testing::LnkLayout& layout) {
+        const auto bytes = brennick::testing::BuildLnk(layout).bytes;
         const fs::path file = prefix / "drive_c" / "users" / "pilot" / "Desktop" / name;
         std::ofstream(file, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
         return FromFsPath(file);
     };
-    brennick::testing::LnkSpec spec;
-    spec.unicodeStrings = true;
-    spec.localBasePath = u"C:\\Games\\CFS2\\cfs2.exe";
-    spec.workingDir = u"C:\\Games\\CFS2";
-    const QString lower = write("Combat.lnk", spec);
-    spec.workingDir = u"C:\\Missing";
-    const QString unmapped = write("Broken.lnk", spec);
+    brennick::testing::LnkLayout layout;
+    layout.unicodeStrings = true;
+    layout.localBasePath = u"C:\\Games\\CFS2\\cfs2.exe";
+    layout.workingDir = u"C:\\Games\\CFS2";
+    const QString lower = write("Combat.lnk", layout);
+    layout.workingDir = u"C:\\Missing";
+    const QString unmapped = write("Broken.lnk", layout);
 
     auto b = Shown();
     QVERIFY(b);

@@ -29,18 +29,18 @@ void PutWide(std::vector<std::uint8_t>& out, const std::u16string& text) {
 
 std::uint32_t Size32(std::size_t n) { return static_cast<std::uint32_t>(n); }
 
-std::vector<std::uint8_t> LinkInfo(const LnkSpec& spec) {
+std::vector<std::uint8_t> LinkInfo(const LnkLayout& layout) {
     std::vector<std::uint8_t> info;
-    const std::uint32_t headerSize = spec.unicodeLinkInfo ? 0x24 : 0x1C;
+    const std::uint32_t headerSize = layout.unicodeLinkInfo ? 0x24 : 0x1C;
     info.resize(headerSize);
     Set32(info, 4, headerSize);
-    const bool network = spec.networkName.has_value();
+    const bool network = layout.networkName.has_value();
     Set32(info, 8, network ? 0x2u : 0x1u);
     if (network) {
         Set32(info, 20, Size32(info.size()));
         std::vector<std::uint8_t> net(0x14);
         Set32(net, 8, 0x14);  // NetNameOffset
-        PutAnsi(net, *spec.networkName);
+        PutAnsi(net, *layout.networkName);
         net.push_back(0);
         Set32(net, 0, Size32(net.size()));
         info.insert(info.end(), net.begin(), net.end());
@@ -52,20 +52,20 @@ std::vector<std::uint8_t> LinkInfo(const LnkSpec& spec) {
         Put32(info, 0x10);
         info.push_back(0);
         Set32(info, 16, Size32(info.size()));
-        PutAnsi(info, spec.localBasePath);
+        PutAnsi(info, layout.localBasePath);
         info.push_back(0);
     }
     Set32(info, 24, Size32(info.size()));
-    PutAnsi(info, spec.commonPathSuffix);
+    PutAnsi(info, layout.commonPathSuffix);
     info.push_back(0);
-    if (spec.unicodeLinkInfo) {
+    if (layout.unicodeLinkInfo) {
         if (!network) {
             Set32(info, 28, Size32(info.size()));
-            PutWide(info, spec.localBasePath);
+            PutWide(info, layout.localBasePath);
             Put16(info, 0);
         }
         Set32(info, 32, Size32(info.size()));
-        PutWide(info, spec.commonPathSuffix);
+        PutWide(info, layout.commonPathSuffix);
         Put16(info, 0);
     }
     Set32(info, 0, Size32(info.size()));
@@ -74,18 +74,18 @@ std::vector<std::uint8_t> LinkInfo(const LnkSpec& spec) {
 
 }  // namespace
 
-BuiltLnk BuildLnk(const LnkSpec& spec) {
+BuiltLnk BuildLnk(const LnkLayout& layout) {
     BuiltLnk built;
     std::vector<std::uint8_t>& out = built.bytes;
-    std::uint32_t flags = spec.extraFlags;
-    if (!spec.idListItems.empty()) flags |= 0x1;
-    if (spec.linkInfo) flags |= 0x2;
-    if (spec.name) flags |= 0x4;
-    if (spec.relativePath) flags |= 0x8;
-    if (spec.workingDir) flags |= 0x10;
-    if (spec.arguments) flags |= 0x20;
-    if (spec.iconLocation) flags |= 0x40;
-    if (spec.unicodeStrings) flags |= 0x80;
+    std::uint32_t flags = layout.extraFlags;
+    if (!layout.idListItems.empty()) flags |= 0x1;
+    if (layout.linkInfo) flags |= 0x2;
+    if (layout.name) flags |= 0x4;
+    if (layout.relativePath) flags |= 0x8;
+    if (layout.workingDir) flags |= 0x10;
+    if (layout.arguments) flags |= 0x20;
+    if (layout.iconLocation) flags |= 0x40;
+    if (layout.unicodeStrings) flags |= 0x80;
 
     Put32(out, 0x4C);
     const std::uint8_t classId[16] = {0x01, 0x14, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
@@ -96,39 +96,39 @@ BuiltLnk BuildLnk(const LnkSpec& spec) {
     out.resize(0x4C, 0);  // times, size, icon index, show command, hot key, reserved
     out[0x3C] = 1;        // SW_SHOWNORMAL
 
-    if (!spec.idListItems.empty()) {
-        Put16(out, Size32(spec.idListItems.size()));
-        out.insert(out.end(), spec.idListItems.begin(), spec.idListItems.end());
+    if (!layout.idListItems.empty()) {
+        Put16(out, Size32(layout.idListItems.size()));
+        out.insert(out.end(), layout.idListItems.begin(), layout.idListItems.end());
     }
-    if (spec.linkInfo) {
+    if (layout.linkInfo) {
         built.linkInfoPos = out.size();
-        const auto info = LinkInfo(spec);
+        const auto info = LinkInfo(layout);
         out.insert(out.end(), info.begin(), info.end());
     }
     built.stringDataPos = out.size();
-    for (const auto* text :
-         {&spec.name, &spec.relativePath, &spec.workingDir, &spec.arguments, &spec.iconLocation}) {
+    for (const auto* text : {&layout.name, &layout.relativePath, &layout.workingDir,
+                             &layout.arguments, &layout.iconLocation}) {
         if (!*text) continue;
         Put16(out, Size32((*text)->size()));
-        if (spec.unicodeStrings) {
+        if (layout.unicodeStrings) {
             PutWide(out, **text);
         } else {
             PutAnsi(out, **text);
         }
     }
-    if (spec.extraDataTerminator) Put32(out, 0);
+    if (layout.extraDataTerminator) Put32(out, 0);
     return built;
 }
 
-std::vector<std::pair<std::string, LnkSpec>> SampleLnkSpecs() {
-    std::vector<std::pair<std::string, LnkSpec>> specs;
+std::vector<std::pair<std::string, LnkLayout>> SampleLnks() {
+    std::vector<std::pair<std::string, LnkLayout>> layouts;
 
-    LnkSpec ansi;
+    LnkLayout ansi;
     ansi.localBasePath = u"C:\\Games\\CFS2\\cfs2.exe";
     ansi.workingDir = u"C:\\Games\\CFS2";
-    specs.emplace_back("ansi", ansi);
+    layouts.emplace_back("ansi", ansi);
 
-    LnkSpec unicode;
+    LnkLayout unicode;
     unicode.unicodeStrings = true;
     unicode.unicodeLinkInfo = true;
     unicode.idListItems = {0x14, 0x00, 0x1F, 0x50, 0xE0, 0x4F, 0xD0, 0x20, 0xEA, 0x3A, 0x69,
@@ -140,19 +140,19 @@ std::vector<std::pair<std::string, LnkSpec>> SampleLnkSpecs() {
     unicode.workingDir = u"C:\\Spiele\\Flugzeug\u00E4\u20AC";
     unicode.arguments = u"-window";
     unicode.iconLocation = u"C:\\Spiele\\icon.ico";
-    specs.emplace_back("unicode", unicode);
+    layouts.emplace_back("unicode", unicode);
 
-    LnkSpec network;
+    LnkLayout network;
     network.networkName = u"\\\\server\\share";
     network.commonPathSuffix = u"tools\\run.bat";
-    specs.emplace_back("network", network);
+    layouts.emplace_back("network", network);
 
-    LnkSpec noInfo;
+    LnkLayout noInfo;
     noInfo.linkInfo = false;
     noInfo.relativePath = u".\\readme.txt";
     noInfo.workingDir = u"D:\\";
-    specs.emplace_back("noinfo", noInfo);
-    return specs;
+    layouts.emplace_back("noinfo", noInfo);
+    return layouts;
 }
 
 }  // namespace brennick::testing

@@ -8,7 +8,7 @@
 
 namespace brennick::testing {
 
-struct LnkSpec {
+struct LnkLayout {
     // Strings use UTF-16. 8-bit strings are written in Windows-1252 (code
     // points up to U+00FF, and U+20AC as 0x80).
     bool unicodeStrings = false;            // LinkFlags 0x80: the string data in UTF-16LE
@@ -36,9 +36,9 @@ struct BuiltLnk {
     std::size_t stringDataPos = 0;  // where the string data starts
 };
 
-BuiltLnk BuildLnk(const LnkSpec& spec);
+BuiltLnk BuildLnk(const LnkLayout& layout);
 
 // A few shortcuts of different shapes, for corpora and loops over variants.
-std::vector<std::pair<std::string, LnkSpec>> SampleLnkSpecs();
+std::vector<std::pair<std::string, LnkLayout>> SampleLnks();
 
 }  // namespace brennick::testing

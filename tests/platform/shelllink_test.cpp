@@ -19,23 +19,23 @@ namespace fs = std::filesystem;
 
 using testing::BuildLnk;
 using testing::BuiltLnk;
-using testing::LnkSpec;
+using testing::LnkLayout;
 
 std::optional<ShellLink> Parse(const std::vector<std::uint8_t>& bytes) {
     return ParseShellLink(bytes);
 }
 
-LnkSpec FullAnsiSpec() {
-    LnkSpec spec;
-    spec.idListItems = {0x04, 0x00, 0xAA, 0xBB, 0x00, 0x00};
-    spec.localBasePath = u"C:\\Games\\CFS2\\";
-    spec.commonPathSuffix = u"cfs2.exe";
-    spec.name = u"Combat";
-    spec.relativePath = u".\\cfs2.exe";
-    spec.workingDir = u"C:\\Games\\CFS2";
-    spec.arguments = u"-x";
-    spec.iconLocation = u"C:\\Games\\CFS2\\cfs2.exe";
-    return spec;
+LnkLayout FullAnsiLayout() {
+    LnkLayout layout;
+    layout.idListItems = {0x04, 0x00, 0xAA, 0xBB, 0x00, 0x00};
+    layout.localBasePath = u"C:\\Games\\CFS2\\";
+    layout.commonPathSuffix = u"cfs2.exe";
+    layout.name = u"Combat";
+    layout.relativePath = u".\\cfs2.exe";
+    layout.workingDir = u"C:\\Games\\CFS2";
+    layout.arguments = u"-x";
+    layout.iconLocation = u"C:\\Games\\CFS2\\cfs2.exe";
+    return layout;
 }
 
 TEST(ShellLink, ReadsTheSampleShapes) {
@@ -51,8 +51,8 @@ TEST(ShellLink, ReadsTheSampleShapes) {
         {"network", {"\\\\server\\share\\tools\\run.bat", ""}},
         {"noinfo", {"", "D:\\"}},
     };
-    for (const auto& [name, spec] : testing::SampleLnkSpecs()) {
-        const auto link = Parse(BuildLnk(spec).bytes);
+    for (const auto& [name, layout] : testing::SampleLnks()) {
+        const auto link = Parse(BuildLnk(layout).bytes);
         ASSERT_TRUE(link) << name;
         EXPECT_EQ(link->targetPath, expected.at(name).target) << name;
         EXPECT_EQ(link->workingDir, expected.at(name).workingDir) << name;
@@ -61,9 +61,9 @@ TEST(ShellLink, ReadsTheSampleShapes) {
 
 TEST(ShellLink, ReadsEveryStringInOrder) {
     for (const bool unicode : {false, true}) {
-        LnkSpec spec = FullAnsiSpec();
-        spec.unicodeStrings = unicode;
-        const auto link = Parse(BuildLnk(spec).bytes);
+        LnkLayout layout = FullAnsiLayout();
+        layout.unicodeStrings = unicode;
+        const auto link = Parse(BuildLnk(layout).bytes);
         ASSERT_TRUE(link) << unicode;
         EXPECT_EQ(link->targetPath, "C:\\Games\\CFS2\\cfs2.exe");
         EXPECT_EQ(link->name, "Combat");
@@ -90,11 +90,11 @@ TEST(ShellLink, JoinsBasePathAndSuffixWithOneSeparator) {
     };
     for (const Case& c : cases) {
         for (const bool unicodeInfo : {false, true}) {
-            LnkSpec spec;
-            spec.localBasePath = c.base;
-            spec.commonPathSuffix = c.suffix;
-            spec.unicodeLinkInfo = unicodeInfo;
-            const auto link = Parse(BuildLnk(spec).bytes);
+            LnkLayout layout;
+            layout.localBasePath = c.base;
+            layout.commonPathSuffix = c.suffix;
+            layout.unicodeLinkInfo = unicodeInfo;
+            const auto link = Parse(BuildLnk(layout).bytes);
             ASSERT_TRUE(link);
             EXPECT_EQ(link->targetPath, c.target) << c.target << " " << unicodeInfo;
         }
@@ -108,21 +108,21 @@ TEST(ShellLink, DecodesEightBitTextAsWindows1252) {
     EXPECT_EQ(Windows1252ToUtf8("\x9F"), "\xC5\xB8");      // Y with diaeresis
     EXPECT_EQ(Windows1252ToUtf8("\xE4\xFF"), "\xC3\xA4\xC3\xBF");
 
-    LnkSpec spec;
-    spec.localBasePath = u"C:\\Flugzeug\u00E4\u20AC\\x.exe";
-    spec.workingDir = u"C:\\Flugzeug\u00E4\u20AC";
-    const auto link = Parse(BuildLnk(spec).bytes);
+    LnkLayout layout;
+    layout.localBasePath = u"C:\\Flugzeug\u00E4\u20AC\\x.exe";
+    layout.workingDir = u"C:\\Flugzeug\u00E4\u20AC";
+    const auto link = Parse(BuildLnk(layout).bytes);
     ASSERT_TRUE(link);
     EXPECT_EQ(link->targetPath, "C:\\Flugzeug\xC3\xA4\xE2\x82\xAC\\x.exe");
     EXPECT_EQ(link->workingDir, "C:\\Flugzeug\xC3\xA4\xE2\x82\xAC");
 }
 
 TEST(ShellLink, DecodesSurrogatePairsAndReplacesLoneOnes) {
-    LnkSpec spec;
-    spec.unicodeStrings = true;
-    spec.linkInfo = false;
-    spec.workingDir = std::u16string(u"a\xD83D\xDE00") + char16_t{0xD800} + u"b";
-    const auto link = Parse(BuildLnk(spec).bytes);
+    LnkLayout layout;
+    layout.unicodeStrings = true;
+    layout.linkInfo = false;
+    layout.workingDir = std::u16string(u"a\xD83D\xDE00") + char16_t{0xD800} + u"b";
+    const auto link = Parse(BuildLnk(layout).bytes);
     ASSERT_TRUE(link);
     EXPECT_EQ(link->workingDir,
               "a\xF0\x9F\x98\x80\xEF\xBF\xBD"
@@ -130,16 +130,16 @@ TEST(ShellLink, DecodesSurrogatePairsAndReplacesLoneOnes) {
 }
 
 TEST(ShellLink, ForceNoLinkInfoIgnoresTheLinkInfo) {
-    LnkSpec spec = FullAnsiSpec();
-    spec.extraFlags = shell_link_flags::kForceNoLinkInfo;
-    const auto link = Parse(BuildLnk(spec).bytes);
+    LnkLayout layout = FullAnsiLayout();
+    layout.extraFlags = shell_link_flags::kForceNoLinkInfo;
+    const auto link = Parse(BuildLnk(layout).bytes);
     ASSERT_TRUE(link);
     EXPECT_EQ(link->targetPath, "");
     EXPECT_EQ(link->workingDir, "C:\\Games\\CFS2");
 }
 
 TEST(ShellLink, RejectsWhatIsNotAShellLink) {
-    auto bytes = BuildLnk(FullAnsiSpec()).bytes;
+    auto bytes = BuildLnk(FullAnsiLayout()).bytes;
     EXPECT_FALSE(Parse({}));
     auto wrongSize = bytes;
     wrongSize[0] = 0x4D;
@@ -153,10 +153,10 @@ TEST(ShellLink, RejectsWhatIsNotAShellLink) {
 // Every prefix is copied into a buffer of its own size, so that the sanitizer
 // catches any read past its end.
 TEST(ShellLink, TruncatedAtEveryLengthFailsOrReadsTheSame) {
-    auto specs = testing::SampleLnkSpecs();
-    specs.emplace_back("full", FullAnsiSpec());
-    for (const auto& [name, spec] : specs) {
-        const auto bytes = BuildLnk(spec).bytes;
+    auto layouts = testing::SampleLnks();
+    layouts.emplace_back("full", FullAnsiLayout());
+    for (const auto& [name, layout] : layouts) {
+        const auto bytes = BuildLnk(layout).bytes;
         const auto full = Parse(bytes);
         ASSERT_TRUE(full) << name;
         for (std::size_t n = 0; n < bytes.size(); ++n) {
@@ -215,9 +215,9 @@ TEST(ShellLink, RejectsOneCorruptField) {
          [](auto& b, auto& l) { b[l.stringDataPos] = 0xFF, b[l.stringDataPos + 1] = 0xFF; }},
     };
     for (const Corruption& c : corruptions) {
-        LnkSpec spec = FullAnsiSpec();
-        spec.unicodeLinkInfo = c.unicodeInfo;
-        const BuiltLnk built = BuildLnk(spec);
+        LnkLayout layout = FullAnsiLayout();
+        layout.unicodeLinkInfo = c.unicodeInfo;
+        const BuiltLnk built = BuildLnk(layout);
         auto bytes = built.bytes;
         c.apply(bytes, built);
         EXPECT_FALSE(Parse(bytes)) << c.what;
@@ -225,8 +225,8 @@ TEST(ShellLink, RejectsOneCorruptField) {
 }
 
 TEST(ShellLink, SurvivesEveryByteSetToExtremes) {
-    for (const auto& [name, spec] : testing::SampleLnkSpecs()) {
-        const auto bytes = BuildLnk(spec).bytes;
+    for (const auto& [name, layout] : testing::SampleLnks()) {
+        const auto bytes = BuildLnk(layout).bytes;
         for (std::size_t i = 0; i < bytes.size(); ++i) {
             for (const int value : {0x00, 0x7F, 0x80, 0xFF}) {
                 auto changed = bytes;
@@ -258,7 +258,7 @@ class ShellLinkFile : public ::testing::Test {
 };
 
 TEST_F(ShellLinkFile, ReadsARegularFile) {
-    const auto link = ReadShellLink(Write("game.lnk", BuildLnk(FullAnsiSpec()).bytes));
+    const auto link = ReadShellLink(Write("game.lnk", BuildLnk(FullAnsiLayout()).bytes));
     ASSERT_TRUE(link);
     EXPECT_EQ(link->targetPath, "C:\\Games\\CFS2\\cfs2.exe");
 }
@@ -271,7 +271,7 @@ TEST_F(ShellLinkFile, RefusesWhatIsNotASmallRegularFile) {
     EXPECT_FALSE(ReadShellLink(fifo));  // no writer: must not wait for one
 
     // A valid shortcut followed by padding that takes it over the size cap.
-    auto bytes = BuildLnk(FullAnsiSpec()).bytes;
+    auto bytes = BuildLnk(FullAnsiLayout()).bytes;
     const auto atCap = Write("cap.lnk", bytes);
     std::filesystem::resize_file(atCap, kMaxShellLinkFileSize);
     EXPECT_TRUE(ReadShellLink(atCap));
@@ -284,8 +284,8 @@ TEST_F(ShellLinkFile, RefusesWhatIsNotASmallRegularFile) {
 TEST(ShellLink, SeedCorpusMatchesTheSamples) {
     const fs::path corpus = BRENNICK_LNK_CORPUS;
     const bool update = std::getenv("BRENNICK_UPDATE_LNK_CORPUS") != nullptr;
-    for (const auto& [name, spec] : testing::SampleLnkSpecs()) {
-        const auto bytes = BuildLnk(spec).bytes;
+    for (const auto& [name, layout] : testing::SampleLnks()) {
+        const auto bytes = BuildLnk(layout).bytes;
         const fs::path file = corpus / (name + ".lnk");
         if (update) {
             fs::create_directories(corpus);

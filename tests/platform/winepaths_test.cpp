@@ -59,8 +59,8 @@ class WinePrefix : public ::testing::Test {
 
     static void Touch(const fs::path& file) { std::ofstream(file) << "x"; }
 
-    fs::path WriteLnk(const fs::path& file, const testing::LnkSpec& spec) {
-        const auto bytes = testing::BuildLnk(spec).bytes;
+    fs::path WriteLnk(const fs::path& file, const testing::LnkLayout& layout) {
+        const auto bytes = testing::BuildLnk(layout).bytes;
         fs::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()),
@@ -125,30 +125,30 @@ TEST_F(WinePrefix, FindsThePrefixAboveTheShortcutFirst) {
 }
 
 TEST_F(WinePrefix, ResolvesAShortcutToHostPaths) {
-    testing::LnkSpec spec;
-    spec.localBasePath = u"C:\\GAMES\\CFS2\\cfs2.exe";
-    spec.workingDir = u"c:\\games\\cfs2";
+    testing::LnkLayout layout;
+    layout.localBasePath = u"C:\\GAMES\\CFS2\\cfs2.exe";
+    layout.workingDir = u"c:\\games\\cfs2";
     const fs::path lnk =
-        WriteLnk(prefix_ / "drive_c" / "users" / "pilot" / "Desktop" / "CFS2.lnk", spec);
+        WriteLnk(prefix_ / "drive_c" / "users" / "pilot" / "Desktop" / "CFS2.lnk", layout);
     const auto resolved = ResolveShortcut(lnk, {});
     ASSERT_TRUE(resolved);
     EXPECT_EQ(resolved->target, drive_ / "Games" / "CFS2" / "cfs2.exe");
     EXPECT_EQ(resolved->workingDir, drive_ / "Games" / "CFS2");
 
-    spec.workingDir.reset();
-    const auto noDir = ResolveShortcut(WriteLnk(lnk, spec), {});
+    layout.workingDir.reset();
+    const auto noDir = ResolveShortcut(WriteLnk(lnk, layout), {});
     ASSERT_TRUE(noDir);
     EXPECT_EQ(noDir->workingDir, fs::path());
 }
 
 TEST_F(WinePrefix, FailsWhenSomethingCannotBeMapped) {
     const fs::path desktop = prefix_ / "drive_c" / "users" / "pilot" / "Desktop";
-    testing::LnkSpec missingTarget;
+    testing::LnkLayout missingTarget;
     missingTarget.localBasePath = u"C:\\Games\\CFS1\\cfs.exe";
-    testing::LnkSpec missingDir;
+    testing::LnkLayout missingDir;
     missingDir.localBasePath = u"C:\\Games\\CFS2\\cfs2.exe";
     missingDir.workingDir = u"C:\\Gone";
-    testing::LnkSpec noTarget;
+    testing::LnkLayout noTarget;
     noTarget.linkInfo = false;
     noTarget.workingDir = u"C:\\Games";
 
@@ -156,7 +156,7 @@ TEST_F(WinePrefix, FailsWhenSomethingCannotBeMapped) {
     EXPECT_FALSE(ResolveShortcut(WriteLnk(desktop / "b.lnk", missingDir), {}));
     EXPECT_FALSE(ResolveShortcut(WriteLnk(desktop / "c.lnk", noTarget), {}));
     // Outside any prefix, with none in the environment.
-    testing::LnkSpec good;
+    testing::LnkLayout good;
     good.localBasePath = u"C:\\Games\\CFS2\\cfs2.exe";
     EXPECT_FALSE(ResolveShortcut(WriteLnk(root_ / "loose" / "d.lnk", good), {}));
     EXPECT_TRUE(ResolveShortcut(root_ / "loose" / "d.lnk", {prefix_, {}}));
