@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "ExeButtn.h"
 #include "picbutton.h"
-// #include "ExeButtn.h"
 
 namespace {
 const char* const kGroup = "Halvane";
@@ -39,5 +39,6 @@ QString ControlPlugin::domXml() const {
 ControlsCollection::ControlsCollection(QObject* parent) : QObject(parent) {
     // One line per control, with its header included above.
     Add<TPicButton>("TPicButton", "picbutton.h", "Push-button showing a picture", QSize(40, 40));
-    // Add<TExeButton>("TExeButton", "ExeButtn.h", "Button that opens a file", QSize(104, 40));
+    Add<TExeButton>("TExeButton", "ExeButtn.h", "Icon button that opens a file or shortcut",
+                    QSize(104, 40));
 }

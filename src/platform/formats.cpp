@@ -1,1 +1,0 @@
-// Readers of Windows file formats live beside this file.

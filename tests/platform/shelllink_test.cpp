@@ -1,0 +1,304 @@
+#include "shelllink.h"
+
+#include "lnk_builder.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+
+namespace brennick::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing::BuildLnk;
+using testing::BuiltLnk;
+using testing::LnkLayout;
+
+std::optional<ShellLink> Parse(const std::vector<std::uint8_t>& bytes) {
+    return ParseShellLink(bytes);
+}
+
+LnkLayout FullAnsiLayout() {
+    LnkLayout layout;
+    layout.idListItems = {0x04, 0x00, 0xAA, 0xBB, 0x00, 0x00};
+    layout.localBasePath = u"C:\\Games\\CFS2\\";
+    layout.commonPathSuffix = u"cfs2.exe";
+    layout.name = u"Combat";
+    layout.relativePath = u".\\cfs2.exe";
+    layout.workingDir = u"C:\\Games\\CFS2";
+    layout.arguments = u"-x";
+    layout.iconLocation = u"C:\\Games\\CFS2\\cfs2.exe";
+    return layout;
+}
+
+TEST(ShellLink, ReadsTheSampleShapes) {
+    struct Expected {
+        const char* target;
+        const char* workingDir;
+    };
+    const std::map<std::string, Expected> expected = {
+        {"ansi", {"C:\\Games\\CFS2\\cfs2.exe", "C:\\Games\\CFS2"}},
+        {"unicode",
+         {"C:\\Spiele\\Flugzeug\xC3\xA4\xE2\x82\xAC\\start.exe",
+          "C:\\Spiele\\Flugzeug\xC3\xA4\xE2\x82\xAC"}},
+        {"network", {"\\\\server\\share\\tools\\run.bat", ""}},
+        {"noinfo", {"", "D:\\"}},
+    };
+    for (const auto& [name, layout] : testing::SampleLnks()) {
+        const auto link = Parse(BuildLnk(layout).bytes);
+        ASSERT_TRUE(link) << name;
+        EXPECT_EQ(link->targetPath, expected.at(name).target) << name;
+        EXPECT_EQ(link->workingDir, expected.at(name).workingDir) << name;
+    }
+}
+
+TEST(ShellLink, ReadsEveryStringInOrder) {
+    for (const bool unicode : {false, true}) {
+        LnkLayout layout = FullAnsiLayout();
+        layout.unicodeStrings = unicode;
+        const auto link = Parse(BuildLnk(layout).bytes);
+        ASSERT_TRUE(link) << unicode;
+        EXPECT_EQ(link->targetPath, "C:\\Games\\CFS2\\cfs2.exe");
+        EXPECT_EQ(link->name, "Combat");
+        EXPECT_EQ(link->relativePath, ".\\cfs2.exe");
+        EXPECT_EQ(link->workingDir, "C:\\Games\\CFS2");
+        EXPECT_EQ(link->arguments, "-x");
+        EXPECT_EQ(link->iconLocation, "C:\\Games\\CFS2\\cfs2.exe");
+    }
+}
+
+TEST(ShellLink, JoinsBasePathAndSuffixWithOneSeparator) {
+    struct Case {
+        std::u16string base, suffix;
+        const char* target;
+    };
+    const Case cases[] = {
+        {u"C:\\Games", u"cfs2.exe", "C:\\Games\\cfs2.exe"},
+        {u"C:\\Games\\", u"cfs2.exe", "C:\\Games\\cfs2.exe"},
+        {u"C:\\Games", u"\\cfs2.exe", "C:\\Games\\cfs2.exe"},
+        {u"C:\\Games\\", u"\\cfs2.exe", "C:\\Games\\cfs2.exe"},
+        {u"C:\\Games\\cfs2.exe", u"", "C:\\Games\\cfs2.exe"},
+        {u"C:\\", u"", "C:\\"},
+        {u"", u"cfs2.exe", ""},  // no base path: nothing to join to
+    };
+    for (const Case& c : cases) {
+        for (const bool unicodeInfo : {false, true}) {
+            LnkLayout layout;
+            layout.localBasePath = c.base;
+            layout.commonPathSuffix = c.suffix;
+            layout.unicodeLinkInfo = unicodeInfo;
+            const auto link = Parse(BuildLnk(layout).bytes);
+            ASSERT_TRUE(link);
+            EXPECT_EQ(link->targetPath, c.target) << c.target << " " << unicodeInfo;
+        }
+    }
+}
+
+TEST(ShellLink, DecodesEightBitTextAsWindows1252) {
+    EXPECT_EQ(Windows1252ToUtf8("abc"), "abc");
+    EXPECT_EQ(Windows1252ToUtf8("\x80"), "\xE2\x82\xAC");  // euro sign
+    EXPECT_EQ(Windows1252ToUtf8("\x81"), "\xC2\x81");      // unassigned: the C1 control
+    EXPECT_EQ(Windows1252ToUtf8("\x9F"), "\xC5\xB8");      // Y with diaeresis
+    EXPECT_EQ(Windows1252ToUtf8("\xE4\xFF"), "\xC3\xA4\xC3\xBF");
+
+    LnkLayout layout;
+    layout.localBasePath = u"C:\\Flugzeug\u00E4\u20AC\\x.exe";
+    layout.workingDir = u"C:\\Flugzeug\u00E4\u20AC";
+    const auto link = Parse(BuildLnk(layout).bytes);
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->targetPath, "C:\\Flugzeug\xC3\xA4\xE2\x82\xAC\\x.exe");
+    EXPECT_EQ(link->workingDir, "C:\\Flugzeug\xC3\xA4\xE2\x82\xAC");
+}
+
+TEST(ShellLink, DecodesSurrogatePairsAndReplacesLoneOnes) {
+    LnkLayout layout;
+    layout.unicodeStrings = true;
+    layout.linkInfo = false;
+    layout.workingDir = std::u16string(u"a\xD83D\xDE00") + char16_t{0xD800} + u"b";
+    const auto link = Parse(BuildLnk(layout).bytes);
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->workingDir,
+              "a\xF0\x9F\x98\x80\xEF\xBF\xBD"
+              "b");
+}
+
+TEST(ShellLink, ForceNoLinkInfoIgnoresTheLinkInfo) {
+    LnkLayout layout = FullAnsiLayout();
+    layout.extraFlags = shell_link_flags::kForceNoLinkInfo;
+    const auto link = Parse(BuildLnk(layout).bytes);
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->targetPath, "");
+    EXPECT_EQ(link->workingDir, "C:\\Games\\CFS2");
+}
+
+TEST(ShellLink, RejectsWhatIsNotAShellLink) {
+    auto bytes = BuildLnk(FullAnsiLayout()).bytes;
+    EXPECT_FALSE(Parse({}));
+    auto wrongSize = bytes;
+    wrongSize[0] = 0x4D;
+    EXPECT_FALSE(Parse(wrongSize));
+    auto wrongClass = bytes;
+    wrongClass[4] ^= 1;
+    EXPECT_FALSE(Parse(wrongClass));
+    EXPECT_FALSE(Parse(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 0x4B)));
+}
+
+// Every prefix is copied into a buffer of its own size, so that the sanitizer
+// catches any read past its end.
+TEST(ShellLink, TruncatedAtEveryLengthFailsOrReadsTheSame) {
+    auto layouts = testing::SampleLnks();
+    layouts.emplace_back("full", FullAnsiLayout());
+    for (const auto& [name, layout] : layouts) {
+        const auto bytes = BuildLnk(layout).bytes;
+        const auto full = Parse(bytes);
+        ASSERT_TRUE(full) << name;
+        for (std::size_t n = 0; n < bytes.size(); ++n) {
+            const std::vector<std::uint8_t> prefix(bytes.begin(),
+                                                   bytes.begin() + static_cast<std::ptrdiff_t>(n));
+            const auto link = Parse(prefix);
+            // Only the extra-data terminator may go missing without harm.
+            if (n + 4 < bytes.size()) {
+                EXPECT_FALSE(link) << name << " cut at " << n;
+            } else if (link) {
+                EXPECT_EQ(link->targetPath, full->targetPath) << name << " cut at " << n;
+                EXPECT_EQ(link->workingDir, full->workingDir) << name << " cut at " << n;
+            }
+        }
+    }
+}
+
+void Set32(std::vector<std::uint8_t>& b, std::size_t pos, std::uint32_t v) {
+    for (std::size_t i = 0; i < 4; ++i) b[pos + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+std::uint32_t Get32(const std::vector<std::uint8_t>& b, std::size_t pos) {
+    return static_cast<std::uint32_t>(b[pos] | b[pos + 1] << 8 | b[pos + 2] << 16 |
+                                      b[pos + 3] << 24);
+}
+
+TEST(ShellLink, RejectsOneCorruptField) {
+    struct Corruption {
+        const char* what;
+        bool unicodeInfo;
+        std::function<void(std::vector<std::uint8_t>&, const BuiltLnk&)> apply;
+    };
+    const Corruption corruptions[] = {
+        {"id list past the end", false, [](auto& b, auto&) { b[0x4C] = 0xFF, b[0x4D] = 0xFF; }},
+        {"link info size past the end", false,
+         [](auto& b, auto& l) { Set32(b, l.linkInfoPos, 0xFFFFFFF0u); }},
+        {"link info size below its header", false,
+         [](auto& b, auto& l) { Set32(b, l.linkInfoPos, 0x10); }},
+        {"link info header too small", false,
+         [](auto& b, auto& l) { Set32(b, l.linkInfoPos + 4, 0x18); }},
+        {"local base path offset outside", false,
+         [](auto& b, auto& l) { Set32(b, l.linkInfoPos + 16, Get32(b, l.linkInfoPos)); }},
+        {"local base path offset huge", false,
+         [](auto& b, auto& l) { Set32(b, l.linkInfoPos + 16, 0xFFFFFFFFu); }},
+        {"suffix offset outside", false,
+         [](auto& b, auto& l) { Set32(b, l.linkInfoPos + 24, Get32(b, l.linkInfoPos) + 1); }},
+        {"unicode base path offset outside", true,
+         [](auto& b, auto& l) { Set32(b, l.linkInfoPos + 28, 0x7FFFFFFFu); }},
+        {"unicode suffix offset outside", true,
+         [](auto& b, auto& l) { Set32(b, l.linkInfoPos + 32, Get32(b, l.linkInfoPos) - 1); }},
+        {"suffix without terminator", false,
+         [](auto& b, auto& l) { b[l.stringDataPos - 1] = 'x'; }},
+        {"unicode suffix without terminator", true,
+         [](auto& b, auto& l) { b[l.stringDataPos - 1] = 'x'; }},
+        {"string count past the end", false,
+         [](auto& b, auto& l) { b[l.stringDataPos] = 0xFF, b[l.stringDataPos + 1] = 0xFF; }},
+    };
+    for (const Corruption& c : corruptions) {
+        LnkLayout layout = FullAnsiLayout();
+        layout.unicodeLinkInfo = c.unicodeInfo;
+        const BuiltLnk built = BuildLnk(layout);
+        auto bytes = built.bytes;
+        c.apply(bytes, built);
+        EXPECT_FALSE(Parse(bytes)) << c.what;
+    }
+}
+
+TEST(ShellLink, SurvivesEveryByteSetToExtremes) {
+    for (const auto& [name, layout] : testing::SampleLnks()) {
+        const auto bytes = BuildLnk(layout).bytes;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            for (const int value : {0x00, 0x7F, 0x80, 0xFF}) {
+                auto changed = bytes;
+                changed[i] = static_cast<std::uint8_t>(value);
+                (void)Parse(changed);  // must neither crash nor over-read
+            }
+        }
+    }
+}
+
+class ShellLinkFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("shelllink_test_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::filesystem::path Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        const auto path = dir_ / name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(ShellLinkFile, ReadsARegularFile) {
+    const auto link = ReadShellLink(Write("game.lnk", BuildLnk(FullAnsiLayout()).bytes));
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->targetPath, "C:\\Games\\CFS2\\cfs2.exe");
+}
+
+TEST_F(ShellLinkFile, RefusesWhatIsNotASmallRegularFile) {
+    EXPECT_FALSE(ReadShellLink(dir_ / "missing.lnk"));
+    EXPECT_FALSE(ReadShellLink(dir_));
+    const auto fifo = dir_ / "fifo.lnk";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(ReadShellLink(fifo));  // no writer: must not wait for one
+
+    // A valid shortcut followed by padding that takes it over the size cap.
+    auto bytes = BuildLnk(FullAnsiLayout()).bytes;
+    const auto atCap = Write("cap.lnk", bytes);
+    std::filesystem::resize_file(atCap, kMaxShellLinkFileSize);
+    EXPECT_TRUE(ReadShellLink(atCap));
+    std::filesystem::resize_file(atCap, kMaxShellLinkFileSize + 1);
+    EXPECT_FALSE(ReadShellLink(atCap));
+}
+
+// The fuzzer's seed files are the sample shortcuts. Run with
+// BRENNICK_UPDATE_LNK_CORPUS=1 to write them after changing the samples.
+TEST(ShellLink, SeedCorpusMatchesTheSamples) {
+    const fs::path corpus = BRENNICK_LNK_CORPUS;
+    const bool update = std::getenv("BRENNICK_UPDATE_LNK_CORPUS") != nullptr;
+    for (const auto& [name, layout] : testing::SampleLnks()) {
+        const auto bytes = BuildLnk(layout).bytes;
+        const fs::path file = corpus / (name + ".lnk");
+        if (update) {
+            fs::create_directories(corpus);
+            std::ofstream(file, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<std::streamsize>(bytes.size()));
+        }
+        std::ifstream in(file, std::ios::binary);
+        const std::vector<std::uint8_t> stored((std::istreambuf_iterator<char>(in)),
+                                               std::istreambuf_iterator<char>());
+        EXPECT_EQ(stored, bytes) << file;
+    }
+}
+
+}  // namespace
+}  // namespace brennick::platform
