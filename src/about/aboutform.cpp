@@ -7,6 +7,7 @@
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QUrl>
+#include <algorithm>
 #include <array>
 
 #include "aboutversions.h"
@@ -22,14 +23,24 @@ static void InitAboutResources() { Q_INIT_RESOURCE(about); }
 
 namespace {
 
-// "MS Sans Serif" 8 pt where the system has it, else the desktop's own font
-// at that size: the dialog is laid out for a font of that height.
+// "MS Sans Serif", 11 pixels high (8 point at 96 pixels per inch): the dialog
+// is laid out in pixels for that font. Where the system lacks it, a sans-serif
+// of about the same width and line height takes its place, else the desktop's
+// own font.
 QFont FormFont() {
-    const QString classic = QStringLiteral("MS Sans Serif");
-    QFont font = QFontDatabase::families().contains(classic, Qt::CaseInsensitive)
-                     ? QFont(classic)
-                     : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSize(8);
+    static const QStringList candidates = {
+        QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+        QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Arial"),
+        QStringLiteral("DejaVu Sans Condensed"),
+    };
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    for (const QString& family : candidates) {
+        if (QFontDatabase::hasFamily(family)) {
+            font = QFont(family);
+            break;
+        }
+    }
+    font.setPixelSize(11);
     font.setBold(false);
     font.setItalic(false);
     font.setUnderline(false);
@@ -84,6 +95,11 @@ TAboutForm::TAboutForm(QWidget* parent)
 
     PlaceLabels();
 
+    // Keyboard order: "Close" first, then the page control and the controls of
+    // the page shown, in the order they were made (Edit1 to Edit4 on the DLLs
+    // page). The order of making gives that cycle already; Close starts it.
+    Button1->setFocus();
+
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
     connect(PicButton3, &TPicButton::OnClick, this, [this] { Button2Click(PicButton3); });
     connect(PicButton4, &TPicButton::OnClick, this, [this] { Button2Click(PicButton4); });
@@ -99,6 +115,11 @@ void TAboutForm::PlaceLabels() {
     // The library names end at x = 99, beside their boxes.
     for (QLabel* label : {Label7, Label8, Label9, Label10}) SizeToTextRight(label, 99);
     SizeToText(Label2);
+    // The two fixed-size notes on the DLLs page grow downwards, into free
+    // space, where the substitute font needs a further line.
+    for (QLabel* note : {Label11, Label12}) {
+        note->resize(note->width(), std::max(note->height(), note->heightForWidth(note->width())));
+    }
 }
 
 void TAboutForm::showEvent(QShowEvent* event) {

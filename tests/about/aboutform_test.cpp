@@ -119,6 +119,7 @@ private slots:
     void closeBoxClosesLikeClose();
     void pagesTextAndExeButtonPersist();
     void texts();
+    void keyboardOrder();
 
 private:
     QString previousDir_;
@@ -336,9 +337,26 @@ void AboutFormTest::texts() {
     for (QLabel* label : {form.Label7, form.Label8, form.Label9, form.Label10}) {
         QCOMPARE(label->x() + label->width(), 99);
     }
-    // Keyboard order: Close, then the page control; the big picture is no stop.
-    QCOMPARE(form.Button1->nextInFocusChain(), form.PageControl1);
-    QCOMPARE(form.PicButton1->focusPolicy(), Qt::NoFocus);
+}
+
+void AboutFormTest::keyboardOrder() {
+    // Close first, then the page control, then the page's boxes in order; the
+    // pictures are no stops.
+    TAboutForm form;
+    form.PageControl1->setCurrentWidget(form.TabSheet4);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(QApplication::focusWidget(), form.Button1);
+    QStringList order;
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        order << (focus->parentWidget() == form.PageControl1 ? QStringLiteral("PageControl1")
+                                                             : focus->objectName());
+    }
+    QCOMPARE(order, QStringList({"PageControl1", "Edit1", "Edit2", "Edit3", "Edit4", "Button1"}));
+    form.close();
 }
 
 QTEST_MAIN(AboutFormTest)
