@@ -8,6 +8,8 @@
 //   MessageBeep(MB_OK)                 beep.h       QApplication::beep
 //   GetFileVersionInfoA,               versioninfo.h  our own reader of PE
 //   VerQueryValueA                                    version resources
+//   (their search for a bare name)     versionlookup.h  program, current and
+//                                                   system folders, then PATH
 //   IShellLinkA / IPersistFile         shelllink.h  our own reader of .lnk files
 //   ExtractAssociatedIconA, CopyImage  icons.h      QFileIconProvider, QIcon
 //   system colours (cl3DLight, ...)    colors.h     palette roles of the widget

@@ -1,0 +1,76 @@
+// TColor values: plain colours in Windows byte order, system colours from the palette.
+#include <gtest/gtest.h>
+
+#include <QPalette>
+
+#include "colors.h"
+
+namespace brennick::platform {
+namespace {
+
+QPalette DistinctPalette() {
+    QPalette palette;
+    int shade = 10;
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            palette.setColor(group, static_cast<QPalette::ColorRole>(role),
+                             QColor(shade, 255 - shade, group * 40));
+        }
+        shade += 9;
+    }
+    return palette;
+}
+
+struct ColorCase {
+    TColor color;
+    QPalette::ColorGroup group;
+    QPalette::ColorRole role;
+};
+
+class SystemColorTest : public ::testing::TestWithParam<ColorCase> {};
+
+TEST_P(SystemColorTest, ComesFromThePaletteRole) {
+    const QPalette palette = DistinctPalette();
+    const ColorCase& c = GetParam();
+    EXPECT_EQ(ResolveColor(c.color, palette), palette.color(c.group, c.role));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roles, SystemColorTest,
+    ::testing::Values(ColorCase{cl3DDkShadow, QPalette::Active, QPalette::Shadow},
+                      ColorCase{cl3DLight, QPalette::Active, QPalette::Midlight},
+                      ColorCase{clWindow, QPalette::Active, QPalette::Base},
+                      ColorCase{clWindowText, QPalette::Active, QPalette::WindowText},
+                      ColorCase{clBtnFace, QPalette::Active, QPalette::Button},
+                      ColorCase{clBtnShadow, QPalette::Active, QPalette::Dark},
+                      ColorCase{clBtnHighlight, QPalette::Active, QPalette::Light},
+                      ColorCase{clHighlight, QPalette::Active, QPalette::Highlight},
+                      ColorCase{clGrayText, QPalette::Disabled, QPalette::Text},
+                      ColorCase{clInfoBk, QPalette::Active, QPalette::ToolTipBase},
+                      // Only the low byte of a system colour counts.
+                      ColorCase{0x8FFF0016u, QPalette::Active, QPalette::Midlight}));
+
+TEST(ColorsTest, PlainColoursAreBlueGreenRed) {
+    const QPalette palette = DistinctPalette();
+    EXPECT_EQ(ResolveColor(0x00336699u, palette), QColor(0x99, 0x66, 0x33));
+    EXPECT_EQ(ResolveColor(clRed, palette), QColor(255, 0, 0));
+    EXPECT_EQ(ResolveColor(clBlue, palette), QColor(0, 0, 255));
+    // The top byte of a plain colour is not part of it.
+    EXPECT_EQ(ResolveColor(0x02336699u, palette), QColor(0x99, 0x66, 0x33));
+    EXPECT_FALSE(IsSystemColor(0x02336699u));
+    EXPECT_TRUE(IsSystemColor(clWindow));
+}
+
+TEST(ColorsTest, UnknownSystemIndexIsBlack) {
+    const QPalette palette = DistinctPalette();
+    EXPECT_EQ(ResolveColor(0x80000019u, palette), QColor(0, 0, 0));
+    EXPECT_EQ(ResolveColor(0x800000FFu, palette), QColor(0, 0, 0));
+}
+
+TEST(ColorsTest, ColorToTColorRoundTrips) {
+    EXPECT_EQ(ColorToTColor(QColor(0x99, 0x66, 0x33)), 0x00336699u);
+    EXPECT_EQ(ResolveColor(ColorToTColor(QColor(1, 2, 3)), QPalette()), QColor(1, 2, 3));
+}
+
+}  // namespace
+}  // namespace brennick::platform

@@ -1,0 +1,444 @@
+#include "versioninfo.h"
+
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "pe_builder.h"
+#include "versionlookup.h"
+
+namespace brennick::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::BuildPe;
+using testing::BuiltPe;
+using testing::FourPartVersion;
+using testing::PeSpec;
+using testing::Put16;
+using testing::Put32;
+using testing::Resource;
+using testing::ResourceId;
+using testing::VersionRecordSpec;
+using testing::VersionResource;
+
+Resource IconResource(std::uint16_t id) {
+    return Resource{std::uint16_t{3}, id, 0x0409, std::vector<std::uint8_t>(40, 0xAB)};
+}
+
+Resource NamedResource(std::u16string type, std::u16string name) {
+    return Resource{std::move(type), std::move(name), 0, std::vector<std::uint8_t>{1, 2, 3}};
+}
+
+// A library as the maker ships it: icons, a named resource, then the version.
+BuiltPe TypicalPe(bool pe64, VersionRecordSpec version = {}) {
+    PeSpec spec;
+    spec.pe64 = pe64;
+    spec.resources = {NamedResource(u"PNG", u"LOGO"), IconResource(1), IconResource(2),
+                      VersionResource(version, 0x0409)};
+    return BuildPe(spec);
+}
+
+void WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << path;
+}
+
+// A folder of its own below the system's temporary folder, removed afterwards.
+class TempFolder {
+  public:
+    TempFolder() {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        path_ = fs::temp_directory_path() /
+                ("brennick_versioninfo_" + std::to_string(std::random_device{}()) + "_" + info->name());
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+struct VersionCase {
+    FourPartVersion product;
+    FourPartVersion file;
+    const char* text;
+};
+
+const VersionCase kVersionCases[] = {
+    {{1, 0, 0, 5}, {1, 0, 0, 5}, "1.00.5"},
+    {{2, 3, 0, 7}, {2, 3, 0, 7}, "2.00.7"},       // the minor number is not shown
+    {{1, 2, 3, 4}, {1, 2, 3, 4}, "1.00.196612"},  // build is the whole low word pair
+    {{2, 0, 0, 14}, {2, 0, 0, 14}, "2.00.14"},
+    {{3, 1, 0, 9}, {7, 7, 7, 7}, "3.00.9"},  // the product version, not the file's
+    {{0, 0, 0, 0}, {0, 0, 0, 0}, "0.00.0"},
+    {{65535, 65535, 0, 1}, {1, 0, 0, 0}, "65535.00.1"},
+    {{1, 0, 0x8000, 0}, {1, 0, 0, 0}, "1.00.2147483648"},  // 2^31 shown unsigned
+    {{1, 0, 0xFFFF, 0xFFFF}, {1, 0, 0, 0}, "1.00.4294967295"},
+};
+
+TEST(VersionInfo, VersionTextFollowsTheProductVersion) {
+    for (const bool pe64 : {false, true}) {
+        for (const VersionCase& c : kVersionCases) {
+            const BuiltPe pe = TypicalPe(pe64, {c.product, c.file, 0});
+            EXPECT_EQ(VersionTextOfImage(pe.bytes), c.text) << c.text << (pe64 ? " 64-bit" : "");
+        }
+    }
+}
+
+TEST(VersionInfo, RootBlockCarriesTheWholeFixedBlock) {
+    const BuiltPe pe = TypicalPe(false, {{4, 5, 6, 7}, {8, 9, 10, 11}, 0});
+    const auto record = ReadVersionRecord(pe.bytes);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->size(), 92u);  // a short record is copied whole
+    const auto info = QueryRootBlock(*record);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->dwSignature, kFixedFileInfoSignature);
+    EXPECT_EQ(info->dwFileVersionMS, 0x00080009u);
+    EXPECT_EQ(info->dwFileVersionLS, 0x000A000Bu);
+    EXPECT_EQ(info->dwProductVersionMS, 0x00040005u);
+    EXPECT_EQ(info->dwProductVersionLS, 0x00060007u);
+    EXPECT_EQ(info->dwFileType, 2u);
+}
+
+TEST(VersionInfo, LongRecordIsCutToTheBufferAndStillReadable) {
+    const BuiltPe pe = TypicalPe(true, {{2, 0, 0, 14}, {2, 0, 0, 14}, 3000});
+    const auto record = ReadVersionRecord(pe.bytes);
+    ASSERT_TRUE(record);
+    ASSERT_EQ(record->size(), kVersionInfoBufferSize);
+    EXPECT_TRUE(std::equal(record->begin(), record->end(),
+                           pe.bytes.begin() + static_cast<std::ptrdiff_t>(pe.layout.record)));
+    EXPECT_EQ(VersionTextOfImage(pe.bytes), "2.00.14");
+    // A buffer too small for the fixed block: the record is read, the block is not.
+    const auto cut = ReadVersionRecord(pe.bytes, 60);
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->size(), 60u);
+    EXPECT_FALSE(QueryRootBlock(*cut));
+}
+
+TEST(VersionInfo, NeutralLanguageIsPreferredOtherwiseTheFirst) {
+    struct LanguageCase {
+        std::vector<std::pair<std::uint16_t, std::uint16_t>> languages;  // language, major
+        const char* text;
+    };
+    const LanguageCase cases[] = {
+        {{{0x0409, 1}}, "1.00.0"},
+        {{{0x0407, 1}, {0x0409, 2}}, "1.00.0"},
+        {{{0x0409, 1}, {0x0407, 2}}, "1.00.0"},
+        {{{0x0407, 1}, {0x0000, 2}, {0x0409, 3}}, "2.00.0"},
+        {{{0x0409, 1}, {0x0407, 2}, {0x0000, 3}}, "3.00.0"},
+    };
+    for (const LanguageCase& c : cases) {
+        PeSpec spec;
+        for (const auto& [language, major] : c.languages) {
+            spec.resources.push_back(
+                VersionResource({{major, 0, 0, 0}, {9, 0, 0, 0}, 0}, language));
+        }
+        EXPECT_EQ(VersionTextOfImage(BuildPe(spec).bytes), c.text) << c.text;
+    }
+}
+
+TEST(VersionInfo, OtherEntriesAroundTheVersionResourceArePassedOver) {
+    PeSpec spec;
+    spec.resources = {
+        NamedResource(u"VERSION", u"1"),  // a named type is not type 16
+        Resource{
+            std::uint16_t{16}, std::u16string(u"ONE"), 0, {9, 9, 9}},  // nor a named entry id 1
+        IconResource(16),
+        Resource{std::uint16_t{16}, std::uint16_t{2}, 0, testing::VersionRecord({{5, 0, 0, 5}})},
+        VersionResource({{6, 0, 0, 6}}),
+        Resource{std::uint16_t{24}, std::uint16_t{1}, 0, {0x3C, 0x3F}},
+    };
+    EXPECT_EQ(VersionTextOfImage(BuildPe(spec).bytes), "6.00.6");
+}
+
+TEST(VersionInfo, ImagesWithoutAVersionRecordHaveNoText) {
+    PeSpec none;
+    none.resourceSection = false;
+    PeSpec others;
+    others.resources = {IconResource(1), NamedResource(u"PNG", u"LOGO")};
+    PeSpec otherId;  // a version resource, but not number 1
+    otherId.resources = {
+        Resource{std::uint16_t{16}, std::uint16_t{2}, 0, testing::VersionRecord({})}};
+    PeSpec empty;  // a resource section without any entry
+    for (const PeSpec* spec : {&none, &others, &otherId, &empty}) {
+        for (const bool pe64 : {false, true}) {
+            PeSpec s = *spec;
+            s.pe64 = pe64;
+            EXPECT_FALSE(ReadVersionRecord(BuildPe(s).bytes));
+        }
+    }
+    const std::string text = "MZ is not enough to make a program file";
+    EXPECT_FALSE(VersionTextOfImage(
+        std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())));
+    EXPECT_FALSE(VersionTextOfImage({}));
+}
+
+TEST(VersionInfo, EveryTruncatedImageFailsCleanly) {
+    for (const bool pe64 : {false, true}) {
+        const BuiltPe pe = TypicalPe(pe64);
+        ASSERT_TRUE(VersionTextOfImage(pe.bytes));
+        for (std::size_t size = 0; size < pe.bytes.size(); ++size) {
+            // A copy of exactly the prefix, so that any over-read shows under the sanitizers.
+            const std::vector<std::uint8_t> prefix(
+                pe.bytes.begin(), pe.bytes.begin() + static_cast<std::ptrdiff_t>(size));
+            EXPECT_FALSE(ReadVersionRecord(prefix)) << size << (pe64 ? " 64-bit" : "");
+        }
+    }
+}
+
+struct Damage {
+    const char* what;
+    std::function<void(BuiltPe&)> apply;
+};
+
+std::uint32_t Relative(const BuiltPe& pe, std::size_t fileOffset) {
+    return static_cast<std::uint32_t>(fileOffset - pe.layout.resourceSection);
+}
+
+const std::vector<Damage>& Damages() {
+    static const std::vector<Damage> damages = {
+        {"no MZ", [](BuiltPe& pe) { pe.bytes[1] = 'X'; }},
+        {"PE header past the end", [](BuiltPe& pe) { Put32(pe.bytes, 0x3C, 0xFFFFFFF0u); }},
+        {"PE header at the very end",
+         [](BuiltPe& pe) {
+             Put32(pe.bytes, 0x3C, static_cast<std::uint32_t>(pe.bytes.size() - 4));
+         }},
+        {"no PE signature", [](BuiltPe& pe) { pe.bytes[pe.layout.peHeader + 2] = 'X'; }},
+        {"unknown optional header",
+         [](BuiltPe& pe) { Put16(pe.bytes, pe.layout.optionalHeader, 0x107); }},
+        {"optional header too short",
+         [](BuiltPe& pe) { Put16(pe.bytes, pe.layout.peHeader + 20, 0x60); }},
+        {"huge optional header",
+         [](BuiltPe& pe) { Put16(pe.bytes, pe.layout.peHeader + 20, 0xFFFF); }},
+        {"two data directories",
+         [](BuiltPe& pe) { Put32(pe.bytes, pe.layout.numberOfRvaAndSizes, 2); }},
+        {"65535 sections", [](BuiltPe& pe) { Put16(pe.bytes, pe.layout.peHeader + 6, 0xFFFF); }},
+        {"no resource table", [](BuiltPe& pe) { Put32(pe.bytes, pe.layout.resourceTable, 0); }},
+        {"resource table outside every section",
+         [](BuiltPe& pe) { Put32(pe.bytes, pe.layout.resourceTable, 0x00900000); }},
+        {"resource table at the end of its section",
+         [](BuiltPe& pe) {
+             const std::uint32_t size =
+                 testing::Get32(pe.bytes, pe.layout.resourceSectionHeader + 16);
+             Put32(pe.bytes, pe.layout.resourceTable, pe.layout.resourceSectionRva + size - 8);
+         }},
+        {"section data past the end",
+         [](BuiltPe& pe) { Put32(pe.bytes, pe.layout.resourceSectionHeader + 16, 0x00100000); }},
+        {"section size near 4 GiB",
+         [](BuiltPe& pe) { Put32(pe.bytes, pe.layout.resourceSectionHeader + 16, 0xFFFFFFFFu); }},
+        {"section offset past the end",
+         [](BuiltPe& pe) { Put32(pe.bytes, pe.layout.resourceSectionHeader + 20, 0xFFFFFF00u); }},
+        {"root directory counts beyond its section",
+         [](BuiltPe& pe) { Put16(pe.bytes, pe.layout.resourceSection + 12, 0xFFFF); }},
+        {"type directory points at itself",
+         [](BuiltPe& pe) { Put32(pe.bytes, pe.layout.typeEntry + 4, 0x80000000u); }},
+        {"name directory points at itself",
+         [](BuiltPe& pe) {
+             Put32(pe.bytes, pe.layout.nameEntry + 4,
+                   0x80000000u | Relative(pe, pe.layout.nameDirectory));
+         }},
+        {"language entry leads to a fourth level",
+         [](BuiltPe& pe) { Put32(pe.bytes, pe.layout.languageEntry + 4, 0x80000000u); }},
+        {"type entry leads to data",
+         [](BuiltPe& pe) {
+             Put32(pe.bytes, pe.layout.typeEntry + 4, Relative(pe, pe.layout.dataEntry));
+         }},
+        {"directory offset past the section",
+         [](BuiltPe& pe) { Put32(pe.bytes, pe.layout.nameEntry + 4, 0xFFFFFFFFu); }},
+        {"data entry past the section",
+         [](BuiltPe& pe) { Put32(pe.bytes, pe.layout.languageEntry + 4, 0x7FFFFFF8u); }},
+        {"resource size near 4 GiB",
+         [](BuiltPe& pe) { Put32(pe.bytes, pe.layout.dataEntry + 4, 0xFFFFFFFFu); }},
+        {"resource runs past its section",
+         [](BuiltPe& pe) { Put32(pe.bytes, pe.layout.dataEntry + 4, 0x1000); }},
+        {"empty resource", [](BuiltPe& pe) { Put32(pe.bytes, pe.layout.dataEntry + 4, 0); }},
+        {"resource outside every section",
+         [](BuiltPe& pe) { Put32(pe.bytes, pe.layout.dataEntry, 0x00800000); }},
+        {"resource address wraps",
+         [](BuiltPe& pe) { Put32(pe.bytes, pe.layout.dataEntry, 0xFFFFFFF0u); }},
+        {"value length 0", [](BuiltPe& pe) { Put16(pe.bytes, pe.layout.record + 2, 0); }},
+        {"value length too short", [](BuiltPe& pe) { Put16(pe.bytes, pe.layout.record + 2, 51); }},
+        {"value length beyond the record",
+         [](BuiltPe& pe) { Put16(pe.bytes, pe.layout.record + 2, 0xFFFF); }},
+        {"record length too short", [](BuiltPe& pe) { Put16(pe.bytes, pe.layout.record, 80); }},
+        {"bad signature", [](BuiltPe& pe) { Put32(pe.bytes, pe.layout.record + 40, 0xFEEF04BC); }},
+        {"key without terminator",
+         [](BuiltPe& pe) {
+             for (std::size_t at = pe.layout.record + 6; at < pe.layout.record + 92; at += 2) {
+                 Put16(pe.bytes, at, 'X');
+             }
+         }},
+    };
+    return damages;
+}
+
+TEST(VersionInfo, DamagedImagesFailCleanly) {
+    for (const bool pe64 : {false, true}) {
+        for (const Damage& damage : Damages()) {
+            BuiltPe pe = TypicalPe(pe64);
+            ASSERT_TRUE(VersionTextOfImage(pe.bytes));
+            damage.apply(pe);
+            EXPECT_FALSE(VersionTextOfImage(pe.bytes)) << damage.what << (pe64 ? " 64-bit" : "");
+        }
+    }
+}
+
+TEST(VersionInfo, FilesAreReadLikeTheirBytes) {
+    TempFolder temp;
+    const BuiltPe pe = TypicalPe(false, {{2, 3, 0, 7}});
+    WriteFile(temp.path() / "halvanegfx.dll", pe.bytes);
+    EXPECT_EQ(VersionTextOfFile(temp.path() / "halvanegfx.dll"), "2.00.7");
+
+    // A large file: the record is found without reading the rest.
+    const fs::path big = temp.path() / "big.dll";
+    WriteFile(big, pe.bytes);
+    fs::resize_file(big, (std::uintmax_t{5} << 30) + 3);
+    EXPECT_EQ(VersionTextOfFile(big), "2.00.7");
+
+    std::vector<std::uint8_t> cut(pe.bytes.begin(), pe.bytes.end() - 1);
+    WriteFile(temp.path() / "cut.dll", cut);
+    WriteFile(temp.path() / "text.dll", std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o'});
+    WriteFile(temp.path() / "empty.dll", {});
+#ifndef _WIN32
+    ASSERT_EQ(mkfifo((temp.path() / "pipe.dll").c_str(), 0600), 0);
+#endif
+    for (const char* name : {"cut.dll", "text.dll", "empty.dll", "missing.dll", "pipe.dll"}) {
+        EXPECT_FALSE(VersionTextOfFile(temp.path() / name)) << name;
+    }
+    EXPECT_FALSE(VersionTextOfFile(temp.path()));  // a folder
+    EXPECT_FALSE(VersionTextOfFile(fs::path()));
+}
+
+// The lookup: each folder holds a library whose major version says which folder it is in.
+class LibraryLookup : public ::testing::Test {
+  protected:
+    LibraryLookup() {
+        ctx_.programFolder = temp_.path() / "program";
+        ctx_.currentFolder = temp_.path() / "current";
+        ctx_.systemFolders = {temp_.path() / "system"};
+        ctx_.searchPath = {temp_.path() / "path1", temp_.path() / "path2"};
+        for (const fs::path& folder : Folders()) fs::create_directories(folder);
+    }
+
+    std::vector<fs::path> Folders() const {
+        return {ctx_.programFolder, ctx_.currentFolder, ctx_.systemFolders[0], ctx_.searchPath[0],
+                ctx_.searchPath[1]};
+    }
+
+    void Place(const fs::path& file, std::uint16_t major) {
+        WriteFile(file, TypicalPe(false, {{major, 0, 0, 1}}).bytes);
+    }
+
+    TempFolder temp_;
+    LookupContext ctx_;
+};
+
+TEST_F(LibraryLookup, FoldersAreSearchedInOrder) {
+    const std::vector<fs::path> folders = Folders();
+    EXPECT_FALSE(VersionTextOf("halvanegfx.dll", ctx_));
+    // Fill from the last folder to the first: each time the newest one wins.
+    for (std::size_t i = folders.size(); i-- > 0;) {
+        Place(folders[i] / "halvanegfx.dll", static_cast<std::uint16_t>(i + 1));
+        EXPECT_EQ(VersionTextOf("halvanegfx.dll", ctx_), std::to_string(i + 1) + ".00.1") << i;
+        EXPECT_EQ(FindLibrary("halvanegfx.dll", ctx_), folders[i] / "halvanegfx.dll");
+    }
+    EXPECT_FALSE(VersionTextOf("halvanetiff.dll", ctx_));
+    EXPECT_FALSE(VersionTextOf("", ctx_));
+}
+
+TEST_F(LibraryLookup, FirstFileFoundWinsEvenWithoutARecord) {
+    Place(ctx_.searchPath[0] / "halvanepng.dll", 4);
+    WriteFile(ctx_.currentFolder / "halvanepng.dll", {'n', 'o', 't', ' ', 'a', ' ', 'P', 'E'});
+    EXPECT_FALSE(VersionTextOf("halvanepng.dll", ctx_));
+    // A folder or a pipe of that name is no library: the search goes on.
+    fs::remove(ctx_.currentFolder / "halvanepng.dll");
+    fs::create_directories(ctx_.programFolder / "halvanepng.dll");
+#ifndef _WIN32
+    ASSERT_EQ(mkfifo((ctx_.systemFolders[0] / "halvanepng.dll").c_str(), 0600), 0);
+#endif
+    EXPECT_EQ(VersionTextOf("halvanepng.dll", ctx_), "4.00.1");
+}
+
+TEST_F(LibraryLookup, EmptyAndMissingFoldersArePassedOver) {
+    Place(ctx_.searchPath[1] / "halvanegfx24.dll", 5);
+    ctx_.programFolder.clear();
+    ctx_.currentFolder = temp_.path() / "gone";
+    ctx_.searchPath.insert(ctx_.searchPath.begin(), fs::path());
+    EXPECT_EQ(VersionTextOf("halvanegfx24.dll", ctx_), "5.00.1");
+}
+
+#ifndef _WIN32
+TEST_F(LibraryLookup, NamesMatchWithoutRegardToCase) {
+    Place(ctx_.searchPath[0] / "HalvaneGFX.DLL", 4);
+    EXPECT_EQ(VersionTextOf("halvanegfx.dll", ctx_), "4.00.1");
+    // An earlier folder still wins, whatever the spelling there.
+    Place(ctx_.currentFolder / "HALVANEGFX.dll", 2);
+    EXPECT_EQ(VersionTextOf("halvanegfx.dll", ctx_), "2.00.1");
+    // Of two spellings in one folder the exact one wins.
+    Place(ctx_.currentFolder / "halvanegfx.dll", 3);
+    EXPECT_EQ(VersionTextOf("halvanegfx.dll", ctx_), "3.00.1");
+    EXPECT_EQ(VersionTextOf("HalvaneGfx.Dll", ctx_), "2.00.1");  // the smallest spelling
+    EXPECT_FALSE(VersionTextOf("halvanegfx.dl", ctx_));
+}
+#endif
+
+TEST_F(LibraryLookup, NameWithAFolderIsUsedAsGiven) {
+    Place(ctx_.programFolder / "halvanegfx.dll", 1);
+    Place(temp_.path() / "elsewhere" / "halvanegfx.dll", 7);
+    Place(ctx_.currentFolder / "sub" / "halvanegfx.dll", 8);
+    EXPECT_EQ(VersionTextOf(temp_.path() / "elsewhere" / "halvanegfx.dll", ctx_), "7.00.1");
+    EXPECT_EQ(VersionTextOf(fs::path("sub") / "halvanegfx.dll", ctx_), "8.00.1");
+    EXPECT_FALSE(VersionTextOf(temp_.path() / "nowhere" / "halvanegfx.dll", ctx_));
+    EXPECT_FALSE(VersionTextOf(fs::path("nowhere") / "halvanegfx.dll", ctx_));
+}
+
+TEST(LibraryLookupHost, ContextComesFromTheProgramAndTheEnvironment) {
+    const LookupContext ctx = HostLookupContext("/opt/brennick/bin/brennick");
+    EXPECT_EQ(ctx.programFolder, fs::path("/opt/brennick/bin"));
+    EXPECT_EQ(ctx.currentFolder, fs::current_path());
+    const char* path = std::getenv("PATH");
+    EXPECT_EQ(ctx.searchPath, SplitSearchPath(path ? path : ""));
+#ifndef _WIN32
+    EXPECT_TRUE(ctx.systemFolders.empty());
+    EXPECT_EQ(SplitSearchPath("/a::/b c/:"), (std::vector<fs::path>{"/a", "/b c/"}));
+#endif
+    EXPECT_TRUE(SplitSearchPath("").empty());
+}
+
+// Writes the fuzzing corpus's seed files into $BRENNICK_SEEDS_OUT:
+//   versioninfo_tests --gtest_also_run_disabled_tests --gtest_filter=*WriteSeeds
+TEST(VersionInfoSeeds, DISABLED_WriteSeeds) {
+    const char* out = std::getenv("BRENNICK_SEEDS_OUT");
+    ASSERT_NE(out, nullptr);
+    PeSpec languages;
+    languages.resources = {VersionResource({{1, 0, 0, 1}}, 0x0407),
+                           VersionResource({{2, 0, 0, 2}}, 0x0000)};
+    PeSpec none;
+    none.resourceSection = false;
+    WriteFile(fs::path(out) / "pe32_typical", TypicalPe(false, {{2, 3, 0, 7}}).bytes);
+    WriteFile(fs::path(out) / "pe64_typical",
+              TypicalPe(true, {{1, 2, 3, 4}, {1, 0, 0, 0}, 0}).bytes);
+    WriteFile(fs::path(out) / "pe32_languages", BuildPe(languages).bytes);
+    WriteFile(fs::path(out) / "pe32_no_resources", BuildPe(none).bytes);
+    WriteFile(fs::path(out) / "record_only", testing::VersionRecord({{2, 0, 0, 14}}));
+}
+
+}  // namespace
+}  // namespace brennick::platform
