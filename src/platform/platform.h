@@ -2,7 +2,8 @@
 //
 //   Windows / class library            Here
 //   ---------------------------------  -------------------------------------------
-//   TRegIniFile on HKEY_CURRENT_USER   settings.h   QSettings, native format
+//   TRegIniFile on HKEY_CURRENT_USER   settings.h   RegIniFile over QSettings, native
+//                                                   format (registry / INI file)
 //   ShellExecuteA (files, addresses)   shell.h      xdg-open / ShellExecuteW,
 //                                                   QDesktopServices for addresses
 //   MessageBeep(MB_OK)                 beep.h       QApplication::beep

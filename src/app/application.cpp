@@ -1,0 +1,18 @@
+#include "application.h"
+
+#include <exception>
+
+#include "errorbox.h"
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        brennick::ShowErrorBox(brennick::ExceptionMessage(error));
+    } catch (...) {
+        brennick::ShowErrorBox(QStringLiteral("Unexpected error"));
+    }
+    return false;
+}

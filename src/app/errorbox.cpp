@@ -1,0 +1,34 @@
+#include "errorbox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <utility>
+
+namespace brennick {
+
+namespace {
+
+std::function<void(const QString&)>& Handler() {
+    static std::function<void(const QString&)> handler;
+    return handler;
+}
+
+}  // namespace
+
+void ShowErrorBox(const QString& message) {
+    if (const auto& handler = Handler()) {
+        handler(message);
+        return;
+    }
+    QMessageBox::critical(QApplication::activeWindow(), QGuiApplication::applicationDisplayName(),
+                          message);
+}
+
+QString ExceptionMessage(const std::exception& error) { return QString::fromUtf8(error.what()); }
+
+std::function<void(const QString&)> SetErrorBoxHandler(
+    std::function<void(const QString&)> handler) {
+    return std::exchange(Handler(), std::move(handler));
+}
+
+}  // namespace brennick

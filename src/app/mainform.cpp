@@ -1,0 +1,286 @@
+#include "mainform.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <exception>
+#include <functional>
+
+#include "aboutform.h"
+#include "beep.h"
+#include "commands.h"
+#include "errorbox.h"
+#include "pathrules.h"
+
+const QString ProgramName = QStringLiteral("Brennick");
+TForm1* Form1 = nullptr;
+
+// The resource file is compiled into a static library: register it by hand.
+// Q_INIT_RESOURCE must be used outside any namespace.
+static void InitResources() { Q_INIT_RESOURCE(brennick); }
+
+namespace {
+
+constexpr int kClientWidth = 317;
+constexpr int kClientHeight = 140;
+constexpr int kCaptionRight = 145;  // where the right-justified captions end
+
+const QString kDescription = QStringLiteral(
+    "\nProgram to Convert Default CFS1 MDL files removing all calls to the Rocket, Bomb or Drop "
+    "Tank\n\nThis will stop them appearing when similar Items are selected in CFS2 Loadouts");
+
+// Runs a handler; an exception it throws is shown in the error box and the
+// window carries on. Exceptions never unwind through Qt's own frames.
+void Guarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        brennick::ShowErrorBox(brennick::ExceptionMessage(error));
+    }
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, int left, int top) {
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+// A caption whose right edge stays at kCaptionRight whatever the font's widths.
+QLabel* MakeRightLabel(QWidget* parent, const char* name, const QString& caption, int top) {
+    QLabel* label = MakeLabel(parent, name, caption, 0, top);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->move(kCaptionRight - label->width(), top);
+    return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int left,
+                        int top, int width, int height) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(left, top, width, height);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+}  // namespace
+
+QFont FormFont() {
+    const QString classic = QStringLiteral("MS Sans Serif");
+    QFont font = QFontDatabase::families().contains(classic, Qt::CaseInsensitive)
+                     ? QFont(classic)
+                     : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSize(8);
+    font.setBold(false);
+    font.setItalic(false);
+    font.setUnderline(false);
+    font.setStrikeOut(false);
+    return font;
+}
+
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowCloseButtonHint),
+      load(std::make_unique<TFileDialog>(TFileDialog::Kind::Open)),
+      save(std::make_unique<TFileDialog>(TFileDialog::Kind::Save)) {
+    InitResources();
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Brennick"));
+    setWindowIcon(QIcon(QStringLiteral(":/brennick/brennick.xpm")));
+    setFont(FormFont());
+
+    load->DefaultExt = QStringLiteral("mdl");
+    load->Filter = QStringLiteral("Aircraft Model (*.mdl)");
+
+    BuildMenu();
+    BuildControls();
+    // The window keeps the size of its menu bar plus the client area.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    OpenSettings();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::BuildMenu() {
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    MainMenu1->setNativeMenuBar(false);
+
+    File1 = MainMenu1->addMenu(QStringLiteral("File     "));
+    File1->setObjectName(QStringLiteral("File1"));
+    File1->menuAction()->setObjectName(QStringLiteral("File1"));
+
+    const auto item = [this](const char* name, const QString& caption,
+                             void (TForm1::*handler)(QObject*)) {
+        QAction* action = File1->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this,
+                [this, handler] { Guarded([this, handler] { (this->*handler)(this); }); });
+        return action;
+    };
+    Load1 = item("Load1", QStringLiteral("Select MDL File"), &TForm1::loaditClick);
+    Save1 = item("Save1", QStringLiteral("Check Current MDL"), &TForm1::Button4Click);
+    SaveAs1 = item("SaveAs1", QStringLiteral("Convert MDL"), &TForm1::Button2Click);
+    N1 = File1->addSeparator();
+    N1->setObjectName(QStringLiteral("N1"));
+    Exit1 = item("Exit1", QStringLiteral("Exit"), &TForm1::Button3Click);
+
+    About1 = MainMenu1->addAction(QStringLiteral("About"));
+    About1->setObjectName(QStringLiteral("About1"));
+    connect(About1, &QAction::triggered, this, [this] { Guarded([this] { About1Click(this); }); });
+}
+
+void TForm1::BuildControls() {
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    client->setFixedSize(kClientWidth, kClientHeight);
+    setCentralWidget(client);
+
+    const auto bind = [this](QPushButton* button, void (TForm1::*handler)(QObject*)) {
+        connect(button, &QPushButton::clicked, this,
+                [this, handler] { Guarded([this, handler] { (this->*handler)(this); }); });
+    };
+
+    Button1 = MakeButton(client, "Button1", QStringLiteral("?"), 8, 8, 33, 25);
+    Label1 = MakeLabel(client, "Label1", QStringLiteral("No Model Selected"), 48, 12);
+    Button2 = MakeButton(client, "Button2", QStringLiteral("Convert"), 8, 112, 105, 25);
+    Button3 = MakeButton(client, "Button3", QStringLiteral("Exit"), 216, 112, 97, 25);
+    Label2 = MakeRightLabel(client, "Label2", QStringLiteral("Rocket References"), 40);
+    Label3 = MakeLabel(client, "Label3", QStringLiteral("0"), 160, 40);
+    Label4 = MakeRightLabel(client, "Label4", QStringLiteral("Bomb References"), 56);
+    Label5 = MakeLabel(client, "Label5", QStringLiteral("0"), 160, 56);
+    Label6 = MakeRightLabel(client, "Label6", QStringLiteral("Droptank References"), 72);
+    Label7 = MakeLabel(client, "Label7", QStringLiteral("0"), 160, 72);
+    Button4 = MakeButton(client, "Button4", QStringLiteral("Check"), 120, 112, 89, 25);
+
+    ProgressBar1 = new QProgressBar(client);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setGeometry(8, 96, 305, 9);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, Button3);
+    setTabOrder(Button3, Button4);
+    Button1->setFocus();
+
+    bind(Button1, &TForm1::loaditClick);
+    bind(Button2, &TForm1::Button2Click);
+    bind(Button3, &TForm1::Button3Click);
+    bind(Button4, &TForm1::Button4Click);
+}
+
+void TForm1::OpenSettings() {
+    Settings = std::make_unique<brennick::platform::RegIniFile>(QStringLiteral("Halvane"));
+    Settings->WriteString(ProgramName, QStringLiteral("Program"),
+                          QCoreApplication::applicationFilePath());
+    const QString fallback = brennick::platform::DefaultFolder();
+    load->SetInitialDir(Settings->ReadString(ProgramName, QStringLiteral("Load"), fallback));
+    save->SetInitialDir(Settings->ReadString(ProgramName, QStringLiteral("Save"), fallback));
+}
+
+void TForm1::SetCount(QLabel* label, std::int32_t count) {
+    label->setText(QString::number(count) + QStringLiteral("   "));
+    label->adjustSize();
+    label->repaint();
+}
+
+std::int32_t TForm1::ShowReferenceCounts(std::int32_t Rocket, std::int32_t Bomb,
+                                         std::int32_t DropTank) {
+    SetCount(Label3, Rocket);
+    SetCount(Label5, Bomb);
+    SetCount(Label7, DropTank);
+    return brennick::TotalOf(brennick::ReferenceCounts{Rocket, Bomb, DropTank});
+}
+
+void TForm1::SetProgress(int position) {
+    ProgressBar1->setValue(position);
+    ProgressBar1->repaint();
+}
+
+void TForm1::loaditClick(QObject* /*Sender*/) {
+    if (!load->Execute(this)) return;
+    load->SetInitialDir(brennick::platform::ExtractFilePath(load->FileName));
+    save->SetInitialDir(load->InitialDir());
+    save->FileName = load->FileName;
+    Label1->setText(brennick::platform::ExtractFileName(load->FileName));
+    Label1->adjustSize();
+    Button4Click(this);
+}
+
+void TForm1::Button4Click(QObject* /*Sender*/) {
+    TotalReferences = brennick::RunCheck(brennick::platform::ToFsPath(load->FileName),
+                                         [this](const brennick::ReferenceCounts& counts) {
+                                             return ShowReferenceCounts(counts.Rocket, counts.Bomb,
+                                                                        counts.DropTank);
+                                         });
+}
+
+void TForm1::Button2Click(QObject* /*Sender*/) {
+    brennick::ConvertHooks hooks;
+    hooks.showCounts = [this](const brennick::ReferenceCounts& counts) {
+        TotalReferences = ShowReferenceCounts(counts.Rocket, counts.Bomb, counts.DropTank);
+        return TotalReferences;
+    };
+    hooks.setProgress = [this](int position) { SetProgress(position); };
+    hooks.beep = [] { brennick::platform::MessageBeep(); };
+    brennick::RunConvert(brennick::platform::ToFsPath(load->FileName), hooks);
+}
+
+void TForm1::Button3Click(QObject* /*Sender*/) { close(); }
+
+void TForm1::About1Click(QObject* /*Sender*/) {
+    if (!AboutForm) return;
+    AboutForm->Description = kDescription;
+    AboutForm->exec();
+}
+
+void TForm1::FormClose(QObject* /*Sender*/) {
+    // A window closed once and shown again finds its settings reopened.
+    if (!Settings)
+        Settings = std::make_unique<brennick::platform::RegIniFile>(QStringLiteral("Halvane"));
+    Settings->WriteString(ProgramName, QStringLiteral("Load"), load->InitialDir());
+    Settings->WriteString(ProgramName, QStringLiteral("Save"), save->InitialDir());
+    Settings.reset();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    try {
+        FormClose(this);
+    } catch (const std::exception& error) {
+        // The folders could not be stored: the window stays open, and the
+        // next close tries again.
+        event->ignore();
+        brennick::ShowErrorBox(brennick::ExceptionMessage(error));
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    if (!placed_) {
+        placed_ = true;
+        // Centred on the screen at the first showing.
+        if (const QScreen* screen =
+                this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+            QRect frame(QPoint(), sizeHint().expandedTo(size()));
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    QMainWindow::showEvent(event);
+}

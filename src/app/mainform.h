@@ -1,0 +1,93 @@
+// The main window: choose a model file, count its store references (Check),
+// strip them (Convert), show About, leave. The folders of the two file dialogs
+// are remembered per user between runs.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+#include "filedialog.h"
+#include "settings.h"
+
+class QAction;
+class QCloseEvent;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QProgressBar;
+class QPushButton;
+class QShowEvent;
+
+// The program's name; also the section of the remembered folders.
+extern const QString ProgramName;
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+
+  public:
+    // Builds the window and its controls, records where the program lies and
+    // reads the remembered folders. Throws brennick::platform::ERegistryException
+    // when the settings cannot be written or hold a value of the wrong kind.
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    std::unique_ptr<TFileDialog> load;
+    std::unique_ptr<TFileDialog> save;
+    QMenuBar* MainMenu1;
+    QMenu* File1;
+    QAction* Load1;
+    QAction* Save1;
+    QAction* SaveAs1;
+    QAction* About1;
+    QPushButton* Button1;
+    QLabel* Label1;
+    QPushButton* Button2;
+    QPushButton* Button3;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLabel* Label5;
+    QLabel* Label6;
+    QLabel* Label7;
+    QPushButton* Button4;
+    QProgressBar* ProgressBar1;
+    QAction* N1;
+    QAction* Exit1;
+    std::unique_ptr<brennick::platform::RegIniFile> Settings;
+    std::int32_t TotalReferences = 0;
+
+    // Shows the three counts, each followed by three blanks, painted at once;
+    // returns their sum.
+    std::int32_t ShowReferenceCounts(std::int32_t Rocket, std::int32_t Bomb, std::int32_t DropTank);
+
+    void loaditClick(QObject* Sender);   // choose a model file, then Check
+    void Button4Click(QObject* Sender);  // Check
+    void Button2Click(QObject* Sender);  // Convert
+    void Button3Click(QObject* Sender);  // Exit
+    void About1Click(QObject* Sender);   // About
+    // Writes the folders back and frees Settings; throws on a settings error,
+    // in which case Settings stays.
+    void FormClose(QObject* Sender);
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void BuildControls();
+    void BuildMenu();
+    void OpenSettings();
+    void SetCount(QLabel* label, std::int32_t count);
+    void SetProgress(int position);
+
+    bool placed_ = false;
+};
+
+// The main window, while the program runs.
+extern TForm1* Form1;
+
+// The window's font: "MS Sans Serif" 8 pt where the system has it, else the
+// platform's sans-serif at 8 pt.
+QFont FormFont();

@@ -1,0 +1,32 @@
+#include "startup.h"
+
+#include <QApplication>
+#include <exception>
+#include <memory>
+
+#include "aboutform.h"
+#include "errorbox.h"
+#include "mainform.h"
+
+namespace brennick {
+
+int RunProgram(QApplication& app) {
+    std::unique_ptr<TForm1> mainWindow;
+    std::unique_ptr<TAboutForm> about;
+    try {
+        mainWindow = std::make_unique<TForm1>();
+        Form1 = mainWindow.get();
+        app.setWindowIcon(mainWindow->windowIcon());
+        about = std::make_unique<TAboutForm>();
+        AboutForm = about.get();
+        mainWindow->show();
+        QApplication::exec();
+    } catch (const std::exception& error) {
+        ShowErrorBox(ExceptionMessage(error));
+    }
+    AboutForm = nullptr;
+    Form1 = nullptr;
+    return 0;
+}
+
+}  // namespace brennick

@@ -1,0 +1,57 @@
+#include "settings.h"
+
+#include <QSettings>
+#include <QVariant>
+
+namespace brennick::platform {
+
+ERegistryException::ERegistryException(const QString& message)
+    : std::runtime_error(message.toStdString()) {}
+
+QString ERegistryException::Message() const { return QString::fromUtf8(what()); }
+
+namespace {
+
+QString Key(const QString& section, const QString& name) { return section + u'/' + name; }
+
+}  // namespace
+
+// Each operation works on a fresh QSettings: its status() is sticky, so a
+// store that failed once would otherwise keep failing after the cause is gone.
+// QSettings shares the parsed file between its objects, so this costs little.
+
+RegIniFile::RegIniFile(QString organisation) : organisation_(std::move(organisation)) {}
+
+QString RegIniFile::ReadString(const QString& section, const QString& name,
+                               const QString& defaultValue) const {
+    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, organisation_);
+    const QVariant value = settings.value(Key(section, name));
+    if (!value.isValid()) return defaultValue;
+    // An INI line "Load=a,b" without quotes parses as a list; a registry value
+    // may be a number or binary data. Only a plain string is a folder.
+    if (value.typeId() != QMetaType::QString)
+        throw ERegistryException(QStringLiteral("Invalid data type for '%1'").arg(name));
+    return value.toString();
+}
+
+void RegIniFile::WriteString(const QString& section, const QString& name, const QString& value) {
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, organisation_);
+    const bool sectionExists = settings.childGroups().contains(section);
+    const auto fail = [&] {
+        if (!sectionExists)
+            throw ERegistryException(QStringLiteral("Failed to create key %1").arg(section));
+        throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(name));
+    };
+    if (!settings.isWritable()) fail();
+    settings.setValue(Key(section, name), value);
+    settings.sync();
+    // FormatError only says that parts of an existing file could not be read;
+    // the write itself went through.
+    if (settings.status() == QSettings::AccessError) fail();
+}
+
+QString RegIniFile::Location() const {
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, organisation_).fileName();
+}
+
+}  // namespace brennick::platform

@@ -1,0 +1,51 @@
+// The per-user settings store: a section of named string values under the
+// maker's key.
+//
+// Windows: the registry key HKEY_CURRENT_USER\Software\<organisation>, each
+// section a subkey, each value a REG_SZ. Elsewhere: the user's settings file
+// of the organisation in Qt's native format ($XDG_CONFIG_HOME/<organisation>.conf
+// on Linux), each section a [group]. Both go through QSettings.
+//
+// Failures raise ERegistryException with the messages the registry gives:
+// "Failed to create key <section>", "Failed to set data for '<name>'" and
+// "Invalid data type for '<name>'".
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace brennick::platform {
+
+class ERegistryException : public std::runtime_error {
+  public:
+    explicit ERegistryException(const QString& message);
+    QString Message() const;
+};
+
+class RegIniFile {
+  public:
+    // Opens (and on the first write creates) the store of the organisation.
+    explicit RegIniFile(QString organisation);
+
+    // The value's text if the section and the value exist, else the default.
+    // A value that holds anything but a plain string raises
+    // "Invalid data type for '<name>'"; an empty string is returned as such.
+    QString ReadString(const QString& section, const QString& name,
+                       const QString& defaultValue) const;
+
+    // Creates the section if it is missing and stores the text at once.
+    // Raises "Failed to create key <section>" when a missing section cannot be
+    // created, "Failed to set data for '<name>'" when the value cannot be stored.
+    // A failed write may be tried again later with a fresh attempt.
+    void WriteString(const QString& section, const QString& name, const QString& value);
+
+    // Where the values live: a file path, or the registry path on Windows.
+    QString Location() const;
+
+  private:
+    QString organisation_;
+};
+
+}  // namespace brennick::platform

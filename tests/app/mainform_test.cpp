@@ -1,0 +1,591 @@
+// The main window: choosing, checking and converting a model file from the
+// buttons and the menu, the About window, start-up, and the remembered folders.
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include "aboutform.h"
+#include "application.h"
+#include "beep.h"
+#include "errorbox.h"
+#include "filedialog.h"
+#include "mainform.h"
+#include "pathrules.h"
+#include "references.h"
+#include "startup.h"
+#include "testsupport.h"
+
+using brennick::kBombCode;
+using brennick::kDropTankCode;
+using brennick::kRocketCode;
+using testsupport::IsolatedSettings;
+using testsupport::ModelWith;
+using testsupport::ReadFile;
+using testsupport::Unwritable;
+using testsupport::WriteFile;
+
+namespace {
+
+const QString kDescription = QStringLiteral(
+    "\nProgram to Convert Default CFS1 MDL files removing all calls to the Rocket, Bomb or Drop "
+    "Tank\n\nThis will stop them appearing when similar Items are selected in CFS2 Loadouts");
+
+// The dialog "chooses" these paths in turn; an empty one is a cancel.
+void ChooseInTurn(const QStringList& answers) {
+    auto queue = std::make_shared<QStringList>(answers);
+    TFileDialog::SetChooser([queue](const TFileDialog&) -> std::optional<QString> {
+        if (queue->isEmpty() || queue->front().isEmpty()) {
+            if (!queue->isEmpty()) queue->removeFirst();
+            return std::nullopt;
+        }
+        return queue->takeFirst();
+    });
+}
+
+QStringList Counts(const TForm1& form) {
+    return {form.Label3->text(), form.Label5->text(), form.Label7->text()};
+}
+
+QString StoredValue(const QString& name) {
+    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
+                             QStringLiteral("Halvane"));
+    return settings.value(QStringLiteral("Brennick/") + name).toString();
+}
+
+// Records what a widget shows each time it is painted.
+class PaintRecorder : public QObject {
+  public:
+    QStringList painted;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            QString shown;
+            if (auto* label = qobject_cast<QLabel*>(watched)) shown = label->text();
+            if (auto* bar = qobject_cast<QProgressBar*>(watched))
+                shown = QString::number(bar->value());
+            if (painted.isEmpty() || painted.back() != shown) painted.append(shown);
+        }
+        return false;
+    }
+};
+
+class Thrower : public QObject {
+  protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::User) throw std::runtime_error("Failed to set data for 'X'");
+        return QObject::event(event);
+    }
+};
+
+}  // namespace
+
+class MainFormTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init();
+    void cleanup();
+
+    void windowLayout();
+    void choosingAFile_data();
+    void choosingAFile();
+    void cancelKeepsTheEarlierChoice();
+    void checkShowsCountsWithThreeBlanks();
+    void convertCountsDownRepaintsAndBeepsOnce();
+    void menuItemsBehaveAsButtons_data();
+    void menuItemsBehaveAsButtons();
+    void aboutShowsTheDescriptionEachTime();
+
+    void firstStartRecordsProgramAndOffersTheDefaultFolder();
+    void foldersSurviveARestart_data();
+    void foldersSurviveARestart();
+    void storedFoldersComeBackInDialogForm();
+    void valueOfTheWrongKindStopsTheStart_data();
+    void valueOfTheWrongKindStopsTheStart();
+    void unwritableSettingsStopTheStart_data();
+    void unwritableSettingsStopTheStart();
+    void unwritableSettingsKeepTheWindowOpenAtClose_data();
+    void unwritableSettingsKeepTheWindowOpenAtClose();
+
+    void startUpRunsUntilTheMainWindowCloses();
+    void exceptionInTheEventLoopIsShownAndTheLoopGoesOn();
+
+  private:
+    QString ModelPath(const QString& relative) const { return models_->filePath(relative); }
+
+    std::unique_ptr<IsolatedSettings> settings_;
+    std::unique_ptr<QTemporaryDir> models_;
+    QStringList errors_;
+    int beeps_ = 0;
+};
+
+void MainFormTest::init() {
+    settings_ = std::make_unique<IsolatedSettings>();
+    models_ = std::make_unique<QTemporaryDir>();
+    errors_.clear();
+    beeps_ = 0;
+    brennick::SetErrorBoxHandler([this](const QString& message) { errors_.append(message); });
+    brennick::platform::SetBeepHandler([this] { ++beeps_; });
+    TFileDialog::SetChooser([](const TFileDialog&) -> std::optional<QString> {
+        qFatal("a test showed the file dialog without choosing");
+    });
+}
+
+void MainFormTest::cleanup() {
+    TFileDialog::SetChooser({});
+    brennick::platform::SetBeepHandler({});
+    brennick::SetErrorBoxHandler({});
+    models_.reset();
+    settings_.reset();
+}
+
+void MainFormTest::windowLayout() {
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    QCOMPARE(form.windowTitle(), QStringLiteral("Brennick"));
+    QCOMPARE(form.centralWidget()->size(), QSize(317, 140));
+    QCOMPARE(form.centralWidget()->y(), form.menuBar()->height());
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    const Qt::WindowFlags flags = form.windowFlags();
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+
+    const struct {
+        QWidget* widget;
+        QRect geometry;
+    } fixed[] = {
+        {form.Button1, {8, 8, 33, 25}},       {form.Button2, {8, 112, 105, 25}},
+        {form.Button3, {216, 112, 97, 25}},   {form.Button4, {120, 112, 89, 25}},
+        {form.ProgressBar1, {8, 96, 305, 9}},
+    };
+    for (const auto& control : fixed) QCOMPARE(control.widget->geometry(), control.geometry);
+
+    // Captions end at x = 145 and counts begin at x = 160, whatever the font.
+    for (QLabel* caption : {form.Label2, form.Label4, form.Label6}) {
+        QCOMPARE(caption->geometry().right() + 1, 145);
+        QVERIFY(caption->width() >= caption->fontMetrics().horizontalAdvance(caption->text()));
+    }
+    for (QLabel* count : {form.Label3, form.Label5, form.Label7}) QCOMPARE(count->x(), 160);
+    QCOMPARE(QList<int>({form.Label2->y(), form.Label4->y(), form.Label6->y()}),
+             QList<int>({40, 56, 72}));
+    QVERIFY(form.Label1->width() >=
+            form.Label1->fontMetrics().horizontalAdvance(form.Label1->text()));
+
+    // Tab order: ?, Convert, Exit, Check, and round again.
+    QList<QWidget*> tabOrder;
+    for (QWidget* w = form.Button1; tabOrder.size() < 5; w = w->nextInFocusChain())
+        if (w->focusPolicy() & Qt::TabFocus) tabOrder.append(w);
+    QCOMPARE(tabOrder, QList<QWidget*>(
+                           {form.Button1, form.Button2, form.Button3, form.Button4, form.Button1}));
+
+    QCOMPARE(form.File1->title(), QStringLiteral("File     "));
+    QStringList items;
+    for (QAction* action : form.File1->actions())
+        items.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    QCOMPARE(items,
+             QStringList({"Select MDL File", "Check Current MDL", "Convert MDL", "-", "Exit"}));
+    QCOMPARE(form.MainMenu1->actions().back()->text(), QStringLiteral("About"));
+    for (QAction* action : form.findChildren<QAction*>()) QVERIFY(action->shortcut().isEmpty());
+    QVERIFY(!form.windowIcon().isNull());
+    QCOMPARE(form.windowIcon().availableSizes().value(0), QSize(32, 32));
+}
+
+void MainFormTest::choosingAFile_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("model");  // empty: the file does not exist
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("counts");
+    QTest::addColumn<int>("total");
+
+    std::vector<std::uint16_t> twelveRockets(12, kRocketCode);
+    twelveRockets.insert(twelveRockets.end(), {kDropTankCode, kDropTankCode, kDropTankCode});
+    QTest::newRow("sub-folder") << QStringLiteral("<models>/Spitfire Mk IX/spit9.mdl")
+                                << ModelWith(twelveRockets)
+                                << QStringLiteral("<models>/Spitfire Mk IX")
+                                << QStringLiteral("spit9.mdl")
+                                << QStringList({"12   ", "0   ", "3   "}) << 15;
+    QTest::newRow("root folder") << QStringLiteral("/brennick-no-such-model.mdl") << QByteArray()
+                                 << QStringLiteral("/")
+                                 << QStringLiteral("brennick-no-such-model.mdl")
+                                 << QStringList({"0   ", "0   ", "0   "}) << 0;
+}
+
+void MainFormTest::choosingAFile() {
+    QFETCH(QString, path);
+    QFETCH(QByteArray, model);
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(QStringList, counts);
+    QFETCH(int, total);
+    path.replace(QStringLiteral("<models>"), models_->path());
+    folder.replace(QStringLiteral("<models>"), models_->path());
+    if (!model.isEmpty()) WriteFile(path, model);
+
+    TForm1 form;
+    QString startedIn;
+    TFileDialog::SetChooser([&](const TFileDialog& dialog) -> std::optional<QString> {
+        startedIn = dialog.InitialDir();
+        return path;
+    });
+    form.Button1->click();
+
+    QCOMPARE(startedIn, brennick::platform::DefaultFolder());
+    QCOMPARE(form.load->FileName, path);
+    QCOMPARE(form.load->InitialDir(), folder);
+    QCOMPARE(form.save->InitialDir(), folder);
+    QCOMPARE(form.save->FileName, path);
+    QCOMPARE(form.Label1->text(), name);
+    QCOMPARE(Counts(form), counts);
+    QCOMPARE(form.TotalReferences, total);
+}
+
+void MainFormTest::cancelKeepsTheEarlierChoice() {
+    const QString path = ModelPath(QStringLiteral("hurricane.mdl"));
+    WriteFile(path, ModelWith({kBombCode, kBombCode, kRocketCode}));
+    TForm1 form;
+    ChooseInTurn({path, QString()});
+    form.Button1->click();
+    const QStringList shown = Counts(form);
+
+    WriteFile(path, ModelWith({}));  // a Check now would show zeros
+    form.Button1->click();           // cancelled
+
+    QCOMPARE(form.load->FileName, path);
+    QCOMPARE(form.save->FileName, path);
+    QCOMPARE(form.load->InitialDir(), models_->path());
+    QCOMPARE(form.Label1->text(), QStringLiteral("hurricane.mdl"));
+    QCOMPARE(Counts(form), shown);
+    QCOMPARE(shown, QStringList({"1   ", "2   ", "0   "}));
+    QCOMPARE(form.TotalReferences, 3);
+}
+
+void MainFormTest::checkShowsCountsWithThreeBlanks() {
+    TForm1 form;
+    // Before the first Check the labels show their plain caption.
+    QCOMPARE(Counts(form), QStringList({"0", "0", "0"}));
+    form.TotalReferences = 99;
+
+    form.Button4->click();  // no file chosen yet
+    QCOMPARE(Counts(form), QStringList({"0   ", "0   ", "0   "}));
+    QCOMPARE(form.TotalReferences, 0);
+
+    const QString path = ModelPath(QStringLiteral("p51.mdl"));
+    WriteFile(path, ModelWith(std::vector<std::uint16_t>(12, kBombCode)));
+    form.load->FileName = path;
+    form.Button4->click();
+    QCOMPARE(Counts(form), QStringList({"0   ", "12   ", "0   "}));
+    QCOMPARE(form.TotalReferences, 12);
+    QCOMPARE(form.ShowReferenceCounts(2, 3, 4), 9);
+}
+
+void MainFormTest::convertCountsDownRepaintsAndBeepsOnce() {
+    const QString path = ModelPath(QStringLiteral("zero.mdl"));
+    const QByteArray before = ModelWith({kRocketCode, kBombCode, kDropTankCode});
+    WriteFile(path, before);
+
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    ChooseInTurn({path});
+    form.Button1->click();
+
+    QList<int> positions;
+    connect(form.ProgressBar1, &QProgressBar::valueChanged, this,
+            [&](int value) { positions.append(value); });
+    PaintRecorder bombs;
+    PaintRecorder bar;
+    form.Label5->installEventFilter(&bombs);
+    form.ProgressBar1->installEventFilter(&bar);
+
+    form.Button2->click();  // no event is processed until it returns
+
+    QCOMPARE(positions, QList<int>({100, 66, 33, 0}));
+    QCOMPARE(beeps_, 1);
+    // Every Check shows zeros and then the bombs left before the pass; each
+    // was painted at once, while Convert kept the window from its event loop.
+    QCOMPARE(bombs.painted, QStringList({"0   ", "1   ", "0   ", "1   ", "0   ", "1   ", "0   "}));
+    QCOMPARE(bar.painted, QStringList({"100", "66", "33", "0"}));
+    QCOMPARE(Counts(form), QStringList({"0   ", "0   ", "0   "}));
+    QCOMPARE(form.TotalReferences, 0);
+
+    QByteArray expected = before;
+    const QByteArray filler = QByteArray::fromHex("0200").repeated(10);
+    for (int record = 0; record < 3; ++record) expected.replace(6 + record * 26, 20, filler);
+    QCOMPARE(ReadFile(path), expected);
+}
+
+void MainFormTest::menuItemsBehaveAsButtons_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Select MDL File") << "Load1"
+                                     << "Button1";
+    QTest::newRow("Check Current MDL") << "Save1"
+                                       << "Button4";
+    QTest::newRow("Convert MDL") << "SaveAs1"
+                                 << "Button2";
+    QTest::newRow("Exit") << "Exit1"
+                          << "Button3";
+}
+
+void MainFormTest::menuItemsBehaveAsButtons() {
+    QFETCH(QString, item);
+    QFETCH(QString, button);
+    enum class Via { Nothing, Menu, Button };
+
+    // A file is chosen; then it changes on disk, and a second file waits to be
+    // chosen. The outcome lists everything the window and the files show.
+    const auto run = [&](Via via) {
+        const QString first = ModelPath(QStringLiteral("first.mdl"));
+        const QString second = ModelPath(QStringLiteral("second.mdl"));
+        WriteFile(first, ModelWith({kRocketCode, kRocketCode}));
+        WriteFile(second, ModelWith({kDropTankCode}));
+        TForm1 form;
+        form.show();
+        if (!QTest::qWaitForWindowExposed(&form)) return QStringList({"not exposed"});
+        ChooseInTurn({first, second});
+        form.Button1->click();
+        WriteFile(first, ModelWith({kBombCode, kBombCode, kBombCode}));
+        beeps_ = 0;
+        QList<int> positions;
+        connect(form.ProgressBar1, &QProgressBar::valueChanged, &form,
+                [&](int value) { positions.append(value); });
+
+        if (via == Via::Menu) form.findChild<QAction*>(item)->trigger();
+        if (via == Via::Button)
+            QTest::mouseClick(form.findChild<QPushButton*>(button), Qt::LeftButton);
+
+        QStringList outcome = {form.Label1->text(), form.load->FileName};
+        outcome += Counts(form);
+        outcome << QString::number(form.TotalReferences) << QString::number(beeps_)
+                << QString::number(form.isVisible()) << ReadFile(first).toHex();
+        for (int position : positions) outcome << QString::number(position);
+        return outcome;
+    };
+
+    const QStringList viaMenu = run(Via::Menu);
+    QCOMPARE(viaMenu, run(Via::Button));
+    QVERIFY2(viaMenu != run(Via::Nothing), "the command changed nothing");
+}
+
+void MainFormTest::aboutShowsTheDescriptionEachTime() {
+    TForm1 form;
+    TAboutForm about;
+    AboutForm = &about;
+    QStringList shown;
+    for (int round = 0; round < 2; ++round) {
+        about.Description.clear();
+        QTimer::singleShot(0, &about, [&] {
+            shown.append(about.isModal() && about.isVisible() ? about.Label1->text() : QString());
+            about.Button1->click();
+        });
+        form.About1->trigger();  // returns once the window has closed
+        QVERIFY(!about.isVisible());
+        QCOMPARE(about.Description, kDescription);
+    }
+    AboutForm = nullptr;
+    QCOMPARE(shown, QStringList({kDescription, kDescription}));
+    QCOMPARE(about.windowTitle(), QStringLiteral("About "));
+}
+
+void MainFormTest::firstStartRecordsProgramAndOffersTheDefaultFolder() {
+    QVERIFY(!QFile::exists(settings_->File()));
+    auto form = std::make_unique<TForm1>();
+    QCOMPARE(StoredValue(QStringLiteral("Program")), QCoreApplication::applicationFilePath());
+    QVERIFY(ReadFile(settings_->File()).contains("[Brennick]"));
+    const QString home = brennick::platform::DialogFolder(brennick::platform::DefaultFolder());
+    QCOMPARE(form->load->InitialDir(), home);
+    QCOMPARE(form->save->InitialDir(), home);
+
+    QVERIFY(form->close());  // the close box: same as Exit
+    QCOMPARE(form->Settings, nullptr);
+    QCOMPARE(StoredValue(QStringLiteral("Load")), home);
+    QCOMPARE(StoredValue(QStringLiteral("Save")), home);
+    QVERIFY(errors_.isEmpty());
+}
+
+void MainFormTest::foldersSurviveARestart_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("plain") << "Models";
+    QTest::newRow("comma") << "Bf 109, Fw 190";
+    QTest::newRow("quotes and semicolon") << "a \"b\"; c=d";
+    QTest::newRow("non-ASCII") << QString::fromUtf8("Flugzeuge/Größe «Ü»");
+}
+
+void MainFormTest::foldersSurviveARestart() {
+    QFETCH(QString, folder);
+    const QString full = ModelPath(folder);
+    const QString path = full + QStringLiteral("/model.mdl");
+    WriteFile(path, ModelWith({kRocketCode}));
+    {
+        TForm1 form;
+        ChooseInTurn({path});
+        form.Load1->trigger();
+        form.Exit1->trigger();
+        QVERIFY(!form.isVisible());
+        QVERIFY(errors_.isEmpty());
+    }
+    QCOMPARE(StoredValue(QStringLiteral("Load")), full);
+    QCOMPARE(StoredValue(QStringLiteral("Save")), full);
+
+    TForm1 again;
+    QCOMPARE(again.load->InitialDir(), full);
+    QCOMPARE(again.save->InitialDir(), full);
+    QString startedIn;
+    TFileDialog::SetChooser([&](const TFileDialog& dialog) -> std::optional<QString> {
+        startedIn = dialog.InitialDir();
+        return std::nullopt;
+    });
+    again.Button1->click();
+    QCOMPARE(startedIn, full);
+}
+
+void MainFormTest::storedFoldersComeBackInDialogForm() {
+    settings_->WriteRaw("[Brennick]\nLoad=/srv/models/\nSave=\"\"\nProgram=/elsewhere/brennick\n");
+    TForm1 form;
+    QCOMPARE(StoredValue(QStringLiteral("Program")), QCoreApplication::applicationFilePath());
+    QCOMPARE(form.load->InitialDir(), QStringLiteral("/srv/models"));
+    QCOMPARE(form.save->InitialDir(), QString());  // an empty value is not the default
+    QVERIFY(form.close());
+    QCOMPARE(StoredValue(QStringLiteral("Load")), QStringLiteral("/srv/models"));
+    QCOMPARE(StoredValue(QStringLiteral("Save")), QString());
+}
+
+void MainFormTest::valueOfTheWrongKindStopsTheStart_data() {
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unquoted list in Load")
+        << QByteArray("[Brennick]\nLoad=a,b\n") << "Invalid data type for 'Load'";
+    QTest::newRow("unquoted list in Save")
+        << QByteArray("[Brennick]\nLoad=/a\nSave=c, d\n") << "Invalid data type for 'Save'";
+    QTest::newRow("binary data") << QByteArray("[Brennick]\nLoad=@ByteArray(/a)\n")
+                                 << "Invalid data type for 'Load'";
+}
+
+void MainFormTest::valueOfTheWrongKindStopsTheStart() {
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, message);
+    settings_->WriteRaw(stored);
+    try {
+        TForm1 form;
+        QFAIL("the window was built");
+    } catch (const brennick::platform::ERegistryException& error) {
+        QCOMPARE(error.Message(), message);
+    }
+}
+
+void MainFormTest::unwritableSettingsStopTheStart_data() {
+    QTest::addColumn<bool>("fileExists");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("first start, folder unwritable") << false << "Failed to create key Brennick";
+    QTest::newRow("file unwritable") << true << "Failed to set data for 'Program'";
+}
+
+void MainFormTest::unwritableSettingsStopTheStart() {
+    QFETCH(bool, fileExists);
+    QFETCH(QString, message);
+    if (fileExists) settings_->WriteRaw("[Brennick]\nLoad=/models\n");
+    const QByteArray storedBefore = settings_->ReadRaw();
+    {
+        Unwritable locked(fileExists ? settings_->File() : settings_->Folder());
+        QVERIFY2(locked.Ok(), "could not make the settings unwritable");
+        qInfo("settings made unwritable with %s", qPrintable(locked.How()));
+
+        try {
+            TForm1 form;
+            QFAIL("the window was built");
+        } catch (const brennick::platform::ERegistryException& error) {
+            QCOMPARE(error.Message(), message);
+        }
+
+        // The program shows the error, never shows its window, and ends with 0.
+        QCOMPARE(brennick::RunProgram(*qApp), 0);
+        QCOMPARE(errors_, QStringList({message}));
+        QCOMPARE(Form1, nullptr);
+        QCOMPARE(AboutForm, nullptr);
+    }
+    QCOMPARE(settings_->ReadRaw(), storedBefore);
+}
+
+void MainFormTest::unwritableSettingsKeepTheWindowOpenAtClose_data() {
+    QTest::addColumn<bool>("lockFolder");
+    QTest::newRow("file unwritable") << false;
+    QTest::newRow("folder unwritable") << true;
+}
+
+void MainFormTest::unwritableSettingsKeepTheWindowOpenAtClose() {
+    QFETCH(bool, lockFolder);
+    const QString path = ModelPath(QStringLiteral("spit.mdl"));
+    WriteFile(path, ModelWith({kRocketCode}));
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    ChooseInTurn({path});
+    form.Button1->click();
+    {
+        Unwritable locked(lockFolder ? settings_->Folder() : settings_->File());
+        QVERIFY2(locked.Ok(), "could not make the settings unwritable");
+        qInfo("settings made unwritable with %s", qPrintable(locked.How()));
+        form.Button3->click();  // Exit
+        QVERIFY(form.isVisible());
+        QVERIFY(form.Settings != nullptr);
+        QCOMPARE(errors_, QStringList({"Failed to set data for 'Load'"}));
+        QVERIFY(!form.close());  // the close box fails the same way
+        QCOMPARE(errors_.size(), 2);
+    }
+    QVERIFY(form.close());  // a later close tries again
+    QCOMPARE(errors_.size(), 2);
+    QCOMPARE(StoredValue(QStringLiteral("Load")), models_->path());
+    QCOMPARE(StoredValue(QStringLiteral("Save")), models_->path());
+}
+
+void MainFormTest::startUpRunsUntilTheMainWindowCloses() {
+    QStringList seen;
+    QTimer::singleShot(0, [&] {
+        seen << QString::number(Form1 && Form1->isVisible())
+             << QString::number(AboutForm && !AboutForm->isVisible())
+             << QString::number(QApplication::windowIcon().isNull());
+        Form1->Button3->click();
+    });
+    QTimer failsafe;
+    failsafe.setSingleShot(true);
+    connect(&failsafe, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    failsafe.start(20000);
+
+    QCOMPARE(brennick::RunProgram(*qApp), 0);
+    QVERIFY2(failsafe.isActive(), "closing the main window did not end the event loop");
+    QCOMPARE(seen, QStringList({"1", "1", "0"}));
+    QCOMPARE(Form1, nullptr);
+    QCOMPARE(StoredValue(QStringLiteral("Load")),
+             brennick::platform::DialogFolder(brennick::platform::DefaultFolder()));
+    QVERIFY(errors_.isEmpty());
+}
+
+void MainFormTest::exceptionInTheEventLoopIsShownAndTheLoopGoesOn() {
+    Thrower thrower;
+    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+    bool later = false;
+    QTimer::singleShot(0, [&] { later = true; });
+    QTRY_VERIFY(later);
+    QCOMPARE(errors_, QStringList({"Failed to set data for 'X'"}));
+}
+
+int main(int argc, char* argv[]) {
+    TApplication app(argc, argv);
+    MainFormTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "mainform_test.moc"
