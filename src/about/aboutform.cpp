@@ -29,9 +29,9 @@ namespace {
 // own font.
 QFont FormFont() {
     static const QStringList candidates = {
-        QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-        QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Arial"),
-        QStringLiteral("DejaVu Sans Condensed"),
+        QStringLiteral("MS Sans Serif"),   QStringLiteral("Microsoft Sans Serif"),
+        QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+        QStringLiteral("Arial"),           QStringLiteral("DejaVu Sans Condensed"),
     };
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     for (const QString& family : candidates) {
@@ -159,7 +159,8 @@ void TAboutForm::FormShow(QObject* /*Sender*/) {
     for (size_t i = 0; i < rows.size(); ++i) {
         rows[i]->setText(QString::fromUtf8(about::kNotFound.data(),
                                            static_cast<qsizetype>(about::kNotFound.size())));
-        if (const auto text = platform::VersionTextOf(std::string(about::kMakerLibraries[i]), ctx)) {
+        if (const auto text =
+                platform::VersionTextOf(std::string(about::kMakerLibraries[i]), ctx)) {
             rows[i]->setText(QString::fromStdString(*text));
         }
     }

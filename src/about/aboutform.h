@@ -17,7 +17,7 @@
 class TAboutForm : public QDialog, public Ui::TAboutForm {
     Q_OBJECT
 
-public:
+  public:
     explicit TAboutForm(QWidget* parent = nullptr);
 
     // What the program does; shown in Label1 each time the window is shown.
@@ -27,11 +27,11 @@ public:
     static const QUrl& WebsiteUrl();
     static const QUrl& ContactUrl();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     void PlaceLabels();
     void FormShow(QObject* Sender);
     void Button1Click(QObject* Sender);

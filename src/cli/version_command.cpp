@@ -26,7 +26,8 @@ namespace fs = std::filesystem;
 fs::path OwnProgramFile() {
 #ifdef _WIN32
     std::wstring buffer(32768, L'\0');
-    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    const DWORD length =
+        GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (length == 0 || length >= buffer.size()) return {};
     buffer.resize(length);
     return fs::path(buffer);
@@ -97,8 +98,7 @@ Command AddVersionCommand(CLI::App& parent, const CommonOptions& common) {
     sub->add_option("FILE", options->files,
                     "A program or library file; a name without a folder is looked for in this "
                     "program's folder, the current folder and PATH, ignoring case");
-    sub->footer(
-        "Exit status: 0, except 1 when a named FILE is missing or has no version record.");
+    sub->footer("Exit status: 0, except 1 when a named FILE is missing or has no version record.");
     return {sub, [options, &common] { return RunVersion(*options, common); }};
 }
 

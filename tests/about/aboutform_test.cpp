@@ -78,7 +78,7 @@ int RunModal(TAboutForm& form, const std::function<void()>& during) {
 
 // Sets an environment variable for the length of a scope.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const QByteArray& value)
         : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
         qputenv(name, value);
@@ -91,7 +91,7 @@ public:
         }
     }
 
-private:
+  private:
     const char* name_;
     bool had_;
     QByteArray old_;
@@ -102,7 +102,7 @@ private:
 class AboutFormTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init() { previousDir_ = QDir::currentPath(); }
     void cleanup() { QDir::setCurrent(previousDir_); }
 
@@ -121,7 +121,7 @@ private slots:
     void texts();
     void keyboardOrder();
 
-private:
+  private:
     QString previousDir_;
 };
 
@@ -183,8 +183,9 @@ void AboutFormTest::programVersionLine() {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("prog.exe"));
     // The file version differs: the product version is the one shown.
-    WritePe(file, {static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b),
-                   static_cast<std::uint16_t>(c), static_cast<std::uint16_t>(d)},
+    WritePe(file,
+            {static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b),
+             static_cast<std::uint16_t>(c), static_cast<std::uint16_t>(d)},
             {7, 7, 7, 7});
     const auto got = brennick::about::ProgramVersionLine(file.toStdString());
     QVERIFY(got.has_value());
@@ -205,14 +206,15 @@ void AboutFormTest::rowsFilledInOrderAndResetAtEachShowing() {
     std::vector<std::pair<QString, QString>> changes;
     for (QLineEdit* edit : {form.Edit1, form.Edit2, form.Edit3, form.Edit4}) {
         edit->setText(QStringLiteral("typed"));
-        connect(edit, &QLineEdit::textChanged, this,
-                [&changes, edit](const QString& text) { changes.emplace_back(edit->objectName(), text); });
+        connect(edit, &QLineEdit::textChanged, this, [&changes, edit](const QString& text) {
+            changes.emplace_back(edit->objectName(), text);
+        });
     }
     form.show();
     form.close();
     const std::vector<std::pair<QString, QString>> expected = {
-        {"Edit1", "Not Found"}, {"Edit1", "2.00.14"},  {"Edit2", "Not Found"},
-        {"Edit3", "Not Found"}, {"Edit3", "2.00.7"},   {"Edit4", "Not Found"},
+        {"Edit1", "Not Found"}, {"Edit1", "2.00.14"}, {"Edit2", "Not Found"},
+        {"Edit3", "Not Found"}, {"Edit3", "2.00.7"},  {"Edit4", "Not Found"},
     };
     QCOMPARE(changes, expected);
     QCOMPARE(form.Label2->text(), QString());  // the test program has no version record
@@ -296,14 +298,15 @@ void AboutFormTest::pagesTextAndExeButtonPersist() {
     OpenerRecorder opener(true);
     TAboutForm form;
     QCOMPARE(form.PageControl1->currentWidget(), form.TabSheet1);
-    QCOMPARE(RunModal(form, [&form] {
-                 // Pressing the program button launches nothing and leaves it raised.
-                 QTest::mouseClick(form.ExeButton1, Qt::LeftButton, {}, QPoint(10, 10));
-                 form.PageControl1->setCurrentWidget(form.TabSheet3);
-                 form.Memo2->setFocus();
-                 form.Memo2->moveCursor(QTextCursor::End);
-                 QTest::keyClicks(form.Memo2, QStringLiteral(" and more"));
-             }),
+    QCOMPARE(RunModal(form,
+                      [&form] {
+                          // Pressing the program button launches nothing and leaves it raised.
+                          QTest::mouseClick(form.ExeButton1, Qt::LeftButton, {}, QPoint(10, 10));
+                          form.PageControl1->setCurrentWidget(form.TabSheet3);
+                          form.Memo2->setFocus();
+                          form.Memo2->moveCursor(QTextCursor::End);
+                          QTest::keyClicks(form.Memo2, QStringLiteral(" and more"));
+                      }),
              -1);
     QVERIFY(!form.ExeButton1->Down());
     QVERIFY(opener.requests.empty());
@@ -331,7 +334,8 @@ void AboutFormTest::texts() {
     QCOMPARE(form.PicButton3->Hint(), QStringLiteral("Visit the Halvane Graphics Website"));
     QCOMPARE(form.PicButton4->Hint(), QStringLiteral("Visit the Halvane Graphics Website"));
     QCOMPARE(form.PicButton2->Hint(), QStringLiteral("Contact"));
-    QVERIFY(form.PicButton3->ShowHint() && form.PicButton4->ShowHint() && form.PicButton2->ShowHint());
+    QVERIFY(form.PicButton3->ShowHint() && form.PicButton4->ShowHint() &&
+            form.PicButton2->ShowHint());
     QVERIFY(form.PicButton1->Hint().isEmpty());
     // The library names end at x = 99.
     for (QLabel* label : {form.Label7, form.Label8, form.Label9, form.Label10}) {

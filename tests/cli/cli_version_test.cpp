@@ -33,7 +33,8 @@ void WritePe(const fs::path& file, testing::FourPartVersion product,
     pe.resources.push_back(testing::VersionResource(spec));
     const std::vector<std::uint8_t> bytes = testing::BuildPe(pe).bytes;
     std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 void WritePeWithoutRecord(const fs::path& file) {
@@ -41,14 +42,16 @@ void WritePeWithoutRecord(const fs::path& file) {
     pe.resourceSection = false;
     const std::vector<std::uint8_t> bytes = testing::BuildPe(pe).bytes;
     std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 // Runs with a current folder and PATH of the test's choosing.
 class ScopedPlace {
-public:
+  public:
     ScopedPlace(const fs::path& current, const std::string& path)
-        : oldCurrent_(fs::current_path()), oldPath_(std::getenv("PATH") ? std::getenv("PATH") : "") {
+        : oldCurrent_(fs::current_path()),
+          oldPath_(std::getenv("PATH") ? std::getenv("PATH") : "") {
         fs::current_path(current);
         ::setenv("PATH", path.c_str(), 1);
     }
@@ -57,7 +60,7 @@ public:
         ::setenv("PATH", oldPath_.c_str(), 1);
     }
 
-private:
+  private:
     fs::path oldCurrent_;
     std::string oldPath_;
 };
@@ -74,7 +77,8 @@ TEST(CliVersion, NamedFilesShowTheirProductVersionOrNotFound) {
         (dir.path() / "c.dll").string(), (dir.path() / "d.dll").string(),
         (dir.path() / "e.dll").string(), (dir.path() / "missing.dll").string(),
     };
-    const ProgramResult r = Cli({"version", files[0], files[1], files[2], files[3], files[4], files[5]});
+    const ProgramResult r =
+        Cli({"version", files[0], files[1], files[2], files[3], files[4], files[5]});
     EXPECT_EQ(r.status, 1);  // two of them have no version text
     EXPECT_EQ(r.out, files[0] + ": 1.00.5\n" + files[1] + ": 2.00.7\n" + files[2] +
                          ": 1.00.196612\n" + files[3] + ": 9.00.4294967295\n" + files[4] +

@@ -31,8 +31,23 @@ namespace {
 
 // The 16 colours of the standard Windows / VGA palette, in their usual order.
 enum Colour16 {
-    kBlack, kMaroon, kGreen, kOlive, kNavy, kPurple, kTeal, kSilver,
-    kGray, kRed, kLime, kYellow, kBlue, kFuchsia, kAqua, kWhite, kClear
+    kBlack,
+    kMaroon,
+    kGreen,
+    kOlive,
+    kNavy,
+    kPurple,
+    kTeal,
+    kSilver,
+    kGray,
+    kRed,
+    kLime,
+    kYellow,
+    kBlue,
+    kFuchsia,
+    kAqua,
+    kWhite,
+    kClear
 };
 
 const std::array<QRgb, 16> kPalette16 = {
@@ -46,7 +61,7 @@ constexpr double kPi = 3.14159265358979323846;
 
 // A 16-colour picture edited pixel by pixel; kClear marks transparent pixels.
 class Pixels16 {
-public:
+  public:
     Pixels16(int width, int height, int fill)
         : w_(width), h_(height), p_(static_cast<size_t>(width * height), fill) {}
     int width() const { return w_; }
@@ -81,7 +96,7 @@ public:
         return img;
     }
 
-private:
+  private:
     size_t index(int x, int y) const { return static_cast<size_t>(y * w_ + x); }
     int w_, h_;
     std::vector<int> p_;
@@ -210,16 +225,19 @@ QImage DrawWebsite() {
     Pixels16 px(40, 32, kNavy);
     DrawTile(px);
     // A few stars.
-    for (auto [x, y] : std::vector<std::pair<int, int>>{{3, 4}, {33, 3}, {36, 9}, {30, 6}, {4, 26}, {35, 14}}) {
+    for (auto [x, y] :
+         std::vector<std::pair<int, int>>{{3, 4}, {33, 3}, {36, 9}, {30, 6}, {4, 26}, {35, 14}}) {
         px.set(x, y, (x + y) % 3 == 0 ? kWhite : kSilver);
     }
 
     // Land masses as blobs of latitude, longitude and radius (degrees).
-    struct Blob { double lat, lon, radius; };
+    struct Blob {
+        double lat, lon, radius;
+    };
     const std::vector<Blob> land = {
-        {8, 20, 22},   {-12, 26, 17}, {30, 15, 12}, {48, 12, 12},  {55, 35, 14}, {40, 60, 18},
-        {60, 80, 20},  {25, 80, 10},  {-20, -55, 15}, {-2, -62, 13}, {45, -100, 22},
-        {64, -40, 9},  {-28, 135, 12},
+        {8, 20, 22},    {-12, 26, 17}, {30, 15, 12},   {48, 12, 12},   {55, 35, 14},
+        {40, 60, 18},   {60, 80, 20},  {25, 80, 10},   {-20, -55, 15}, {-2, -62, 13},
+        {45, -100, 22}, {64, -40, 9},  {-28, 135, 12},
     };
     const double cx = 16.0, cy = 16.0, r = 12.6;
     const double tilt = 20.0 * kPi / 180.0, turn = -10.0;
@@ -242,7 +260,8 @@ QImage DrawWebsite() {
                 if (Arc(lat, lon, b.lat, b.lon) < b.radius + wobble) isLand = true;
             }
             bool grid = std::fabs(std::remainder(lat, 30.0)) < 2.0 ||
-                        std::fabs(std::remainder(lon, 30.0)) < 2.0 / std::max(0.35, std::cos(lat * kPi / 180.0));
+                        std::fabs(std::remainder(lon, 30.0)) <
+                            2.0 / std::max(0.35, std::cos(lat * kPi / 180.0));
             int c;
             if (isLand) {
                 c = light > 0.25 ? kLime : kGreen;
@@ -328,18 +347,18 @@ QImage DrawContact() {
              },
              {{'M', kMaroon}, {'R', kRed}, {'Y', kYellow}});
     // A stamp in the top right corner, with its perforated edge.
-    px.stamp(28, 3,
-             {
-                 "W.W.W.W",
-                 ".BBBBB.",
-                 "WBAAYBW",
-                 ".BAGGB.",
-                 "WBGGGBW",
-                 ".BBBBB.",
-                 "W.W.W.W",
-             },
-             {{'W', kWhite}, {'.', kSilver}, {'B', kBlue}, {'A', kAqua}, {'Y', kYellow},
-              {'G', kGreen}});
+    px.stamp(
+        28, 3,
+        {
+            "W.W.W.W",
+            ".BBBBB.",
+            "WBAAYBW",
+            ".BAGGB.",
+            "WBGGGBW",
+            ".BBBBB.",
+            "W.W.W.W",
+        },
+        {{'W', kWhite}, {'.', kSilver}, {'B', kBlue}, {'A', kAqua}, {'Y', kYellow}, {'G', kGreen}});
     return px.image();
 }
 
@@ -353,7 +372,7 @@ QPainterPath FighterSide() {
     body.cubicTo(16, -3.5, 36, -5, 54, -6);
     body.cubicTo(58, -12, 69, -13.5, 76, -7.5);  // canopy
     body.lineTo(94, -7);
-    body.cubicTo(100, -7, 106, -4, 110, 0);      // cowling to spinner
+    body.cubicTo(100, -7, 106, -4, 110, 0);  // cowling to spinner
     body.cubicTo(106, 3.5, 100, 5.5, 94, 5.5);
     body.cubicTo(80, 7.5, 60, 7, 40, 4.5);
     body.cubicTo(24, 3, 10, 1.5, 0, 1);
@@ -380,7 +399,9 @@ QImage ReduceTo256(const QImage& source) {
     for (int y = 0; y < src.height(); ++y) {
         for (int x = 0; x < src.width(); ++x) pixels.push_back(src.pixel(x, y) | 0xff000000u);
     }
-    struct Box { std::vector<QRgb> p; };
+    struct Box {
+        std::vector<QRgb> p;
+    };
     std::vector<Box> boxes{{pixels}};
     auto channel = [](QRgb c, int k) { return k == 0 ? qRed(c) : k == 1 ? qGreen(c) : qBlue(c); };
     auto range = [&](const Box& b, int k) {
@@ -409,8 +430,9 @@ QImage ReduceTo256(const QImage& source) {
         }
         if (bestScore <= 0) break;
         Box& b = boxes[best];
-        std::sort(b.p.begin(), b.p.end(),
-                  [&](QRgb a, QRgb c) { return channel(a, bestChannel) < channel(c, bestChannel); });
+        std::sort(b.p.begin(), b.p.end(), [&](QRgb a, QRgb c) {
+            return channel(a, bestChannel) < channel(c, bestChannel);
+        });
         Box upper{std::vector<QRgb>(b.p.begin() + static_cast<long>(b.p.size() / 2), b.p.end())};
         b.p.resize(b.p.size() / 2);
         boxes.push_back(std::move(upper));
@@ -424,7 +446,8 @@ QImage ReduceTo256(const QImage& source) {
             bl += qBlue(c);
         }
         double n = static_cast<double>(b.p.size());
-        table.append(qRgb(static_cast<int>(std::lround(r / n)), static_cast<int>(std::lround(g / n)),
+        table.append(qRgb(static_cast<int>(std::lround(r / n)),
+                          static_cast<int>(std::lround(g / n)),
                           static_cast<int>(std::lround(bl / n))));
     }
     QImage out(src.size(), QImage::Format_Indexed8);
