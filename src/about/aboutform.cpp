@@ -1,35 +1,180 @@
 #include "aboutform.h"
 
-#include <QLabel>
-#include <QPushButton>
+#include <QApplication>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QUrl>
+#include <algorithm>
+#include <array>
+
+#include "aboutversions.h"
+#include "apptitle.h"
+#include "pathrules.h"
+#include "shell.h"
 
 TAboutForm* AboutForm = nullptr;
+
+// The pictures live in this static library; its resources must be registered
+// by hand (outside any namespace).
+static void InitAboutResources() { Q_INIT_RESOURCE(about); }
+
+namespace {
+
+// "MS Sans Serif", 11 pixels high (8 point at 96 pixels per inch): the dialog
+// is laid out in pixels for that font. Where the system lacks it, a sans-serif
+// of about the same width and line height takes its place, else the desktop's
+// own font.
+QFont FormFont() {
+    static const QStringList candidates = {
+        QStringLiteral("MS Sans Serif"),   QStringLiteral("Microsoft Sans Serif"),
+        QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+        QStringLiteral("Arial"),           QStringLiteral("DejaVu Sans Condensed"),
+    };
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    for (const QString& family : candidates) {
+        if (QFontDatabase::hasFamily(family)) {
+            font = QFont(family);
+            break;
+        }
+    }
+    font.setPixelSize(11);
+    font.setBold(false);
+    font.setItalic(false);
+    font.setUnderline(false);
+    font.setStrikeOut(false);
+    return font;
+}
+
+// Labels that size themselves to their text, keeping their top left.
+void SizeToText(QLabel* label) { label->resize(label->sizeHint()); }
+
+// A right-aligned label that sizes itself to its text and keeps its right edge.
+void SizeToTextRight(QLabel* label, int right) {
+    SizeToText(label);
+    label->move(right - label->width(), label->y());
+}
+
+}  // namespace
+
+const QUrl& TAboutForm::WebsiteUrl() {
+    static const QUrl url(QStringLiteral("https://www.halvane.example/"));
+    return url;
+}
+
+const QUrl& TAboutForm::ContactUrl() {
+    static const QUrl url(QStringLiteral("mailto:contact@halvane.example"));
+    return url;
+}
 
 TAboutForm::TAboutForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint) {
-    setObjectName(QStringLiteral("AboutForm"));
-    setWindowTitle(QStringLiteral("About "));
+    InitAboutResources();
+    setupUi(this);
+    setFont(FormFont());
     setFixedSize(406, 256);
 
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(8, 72, 225, 153);
-    Label1->setWordWrap(true);
-    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The promotional text is centred line by line, also what is typed into it,
+    // on the page's own background.
+    QTextCursor all(Memo3->document());
+    all.select(QTextCursor::Document);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    all.mergeBlockFormat(centred);
+    Memo3->viewport()->setAutoFillBackground(false);
+    Memo3->setAutoFillBackground(false);
 
-    Button1 = new QPushButton(QStringLiteral("Close"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(272, 216, 105, 25);
-    Button1->setAutoDefault(false);
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(this); });
+    // The copyright notice keeps its own black text.
+    Memo2->setFont(FormFont());
+    QPalette notice = Memo2->palette();
+    notice.setColor(QPalette::Text, Qt::black);
+    Memo2->setPalette(notice);
+
+    PlaceLabels();
+
+    // Keyboard order: "Close" first, then the page control and the controls of
+    // the page shown, in the order they were made (Edit1 to Edit4 on the DLLs
+    // page). The order of making gives that cycle already; Close starts it.
+    Button1->setFocus();
+
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
+    connect(PicButton3, &TPicButton::OnClick, this, [this] { Button2Click(PicButton3); });
+    connect(PicButton4, &TPicButton::OnClick, this, [this] { Button2Click(PicButton4); });
+    connect(PicButton2, &TPicButton::OnClick, this, [this] { PicButton2Click(PicButton2); });
+
+    Description.clear();
+    // The program's icon and title, read once: the window never refreshes them.
+    ExeButton1->SetIcon(QApplication::windowIcon());
+    ExeButton1->SetCaption(brennick::DefaultApplicationTitle());
+}
+
+void TAboutForm::PlaceLabels() {
+    // The library names end at x = 99, beside their boxes.
+    for (QLabel* label : {Label7, Label8, Label9, Label10}) SizeToTextRight(label, 99);
+    SizeToText(Label2);
+    // The two fixed-size notes on the DLLs page grow downwards, into free
+    // space, where the substitute font needs a further line.
+    for (QLabel* note : {Label11, Label12}) {
+        note->resize(note->width(), std::max(note->height(), note->heightForWidth(note->width())));
+    }
 }
 
 void TAboutForm::showEvent(QShowEvent* event) {
     FormShow(this);
+    // Centred on the screen at every showing.
+    if (const QScreen* where = screen()) {
+        const QRect area = where->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
     QDialog::showEvent(event);
 }
 
-void TAboutForm::FormShow(QObject* /*Sender*/) { Label1->setText(Description); }
+void TAboutForm::keyPressEvent(QKeyEvent* event) {
+    // The window has no cancel button: Escape leaves it open.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TAboutForm::FormShow(QObject* /*Sender*/) {
+    namespace about = brennick::about;
+    namespace platform = brennick::platform;
+
+    const QString programFile = QCoreApplication::applicationFilePath();
+    const std::filesystem::path program = platform::ToFsPath(programFile);
+    if (const auto line = about::ProgramVersionLine(program)) {
+        Label2->setText(QString::fromStdString(*line));
+        SizeToText(Label2);
+    }
+
+    Label1->setText(Description);
+
+    const platform::LookupContext ctx = platform::HostLookupContext(program);
+    const std::array<QLineEdit*, 4> rows = {Edit1, Edit2, Edit3, Edit4};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i]->setText(QString::fromUtf8(about::kNotFound.data(),
+                                           static_cast<qsizetype>(about::kNotFound.size())));
+        if (const auto text =
+                platform::VersionTextOf(std::string(about::kMakerLibraries[i]), ctx)) {
+            rows[i]->setText(QString::fromStdString(*text));
+        }
+    }
+}
 
 void TAboutForm::Button1Click(QObject* /*Sender*/) { close(); }
+
+void TAboutForm::Button2Click(QObject* /*Sender*/) {
+    // A failure to open the address is not reported; the window closes anyway.
+    brennick::platform::ShellOpenUrl(WebsiteUrl());
+    close();
+}
+
+void TAboutForm::PicButton2Click(QObject* /*Sender*/) {
+    brennick::platform::ShellOpenUrl(ContactUrl());
+    close();
+}

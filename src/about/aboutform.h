@@ -1,32 +1,42 @@
-// The About window: the program's description and the maker's details.
-// One instance lives for the whole run; the main window writes Description
-// before each showing and shows it modally.
+// The About window: the program's icon, name, version and description, the
+// versions of the maker's libraries found on this machine, the maker's links
+// and the program's copyright notice, on four pages.
+//
+// One instance lives for the whole run, created hidden at start-up. The main
+// window writes Description before each showing and shows it modally (exec()).
+// Between showings the window keeps what the user left: the page selected, the
+// text typed into its boxes and the look of ExeButton1. Escape does nothing;
+// "Close", the links and the title-bar close box close it.
 #pragma once
 
 #include <QDialog>
 #include <QString>
 
-class QLabel;
-class QPushButton;
+#include "ui_AboutForm.h"
 
-class TAboutForm : public QDialog {
+class TAboutForm : public QDialog, public Ui::TAboutForm {
     Q_OBJECT
 
   public:
     explicit TAboutForm(QWidget* parent = nullptr);
 
-    QLabel* Label1;
-    QPushButton* Button1;
-
     // What the program does; shown in Label1 each time the window is shown.
     QString Description;
 
+    // The maker's web site and contact address, opened by the link buttons.
+    static const QUrl& WebsiteUrl();
+    static const QUrl& ContactUrl();
+
   protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    void PlaceLabels();
     void FormShow(QObject* Sender);
     void Button1Click(QObject* Sender);
+    void Button2Click(QObject* Sender);
+    void PicButton2Click(QObject* Sender);
 };
 
 // The one About window, created hidden at start-up.

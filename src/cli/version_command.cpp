@@ -1,0 +1,105 @@
+#include "version_command.h"
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "aboutversions.h"
+#include "versionlookup.h"
+
+namespace brennick::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The full path of this program's file; empty when the system does not say.
+fs::path OwnProgramFile() {
+#ifdef _WIN32
+    std::wstring buffer(32768, L'\0');
+    const DWORD length =
+        GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0 || length >= buffer.size()) return {};
+    buffer.resize(length);
+    return fs::path(buffer);
+#else
+    std::error_code error;
+    fs::path self = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::path() : self;
+#endif
+}
+
+struct VersionOptions {
+    std::vector<std::string> files;
+};
+
+int RunVersion(const VersionOptions& options, const CommonOptions& common) {
+    const fs::path program = OwnProgramFile();
+    const platform::LookupContext ctx = platform::HostLookupContext(program);
+
+    if (!options.files.empty()) {
+        // Each named file: a bare name is looked for like a library, a name with
+        // a folder is taken as given.
+        bool allFound = true;
+        for (const std::string& file : options.files) {
+            const std::optional<std::string> text = platform::VersionTextOf(fs::path(file), ctx);
+            allFound = allFound && text.has_value();
+            if (common.json) {
+                nlohmann::ordered_json line;
+                line["file"] = file;
+                line["version"] = text ? nlohmann::ordered_json(*text) : nullptr;
+                std::cout << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                          << '\n';
+            } else {
+                std::cout << file << ": " << text.value_or(std::string(about::kNotFound)) << '\n';
+            }
+        }
+        return allFound ? kExitOk : kExitFailed;
+    }
+
+    // As the About window: this program's version line, then the libraries.
+    const std::string line = about::ProgramVersionLine(program).value_or(std::string());
+    if (common.json) {
+        nlohmann::ordered_json out;
+        out["version"] = line;
+        nlohmann::ordered_json rows = nlohmann::ordered_json::object();
+        for (std::string_view library : about::kMakerLibraries) {
+            rows[std::string(library)] = about::LibraryRow(fs::path(library), ctx);
+        }
+        out["libraries"] = rows;
+        std::cout << out.dump() << '\n';
+    } else {
+        std::cout << line << '\n';
+        for (std::string_view library : about::kMakerLibraries) {
+            std::cout << library << ": " << about::LibraryRow(fs::path(library), ctx) << '\n';
+        }
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+Command AddVersionCommand(CLI::App& parent, const CommonOptions& common) {
+    auto options = std::make_shared<VersionOptions>();
+    CLI::App* sub = parent.add_subcommand(
+        "version",
+        "Print the version texts the About window shows: with no FILE, this program's "
+        "version line and the versions of the maker's four libraries; otherwise the version "
+        "of each FILE, or \"Not Found\"");
+    sub->add_option("FILE", options->files,
+                    "A program or library file; a name without a folder is looked for in this "
+                    "program's folder, the current folder and PATH, ignoring case");
+    sub->footer("Exit status: 0, except 1 when a named FILE is missing or has no version record.");
+    return {sub, [options, &common] { return RunVersion(*options, common); }};
+}
+
+}  // namespace brennick::cli

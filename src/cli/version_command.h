@@ -1,0 +1,13 @@
+// brennick-cli version: the version texts the About window shows, for named
+// files or for the maker's four libraries as found from this program.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include "cli_commands.h"
+
+namespace brennick::cli {
+
+Command AddVersionCommand(CLI::App& parent, const CommonOptions& common);
+
+}  // namespace brennick::cli

@@ -1,0 +1,367 @@
+// The About window: version rows, description, links, closing, the program
+// title and what persists between showings.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <vector>
+
+#include "aboutform.h"
+#include "aboutversions.h"
+#include "apptitle.h"
+#include "pe_builder.h"
+#include "shell.h"
+
+using brennick::platform::ShellRequest;
+using brennick::testing::FourPartVersion;
+
+namespace {
+
+// Writes a PE file whose version record carries the given versions.
+void WritePe(const QString& path, FourPartVersion product, FourPartVersion file = {}) {
+    brennick::testing::VersionRecordSpec spec;
+    spec.product = product;
+    spec.file = (file.a || file.b || file.c || file.d) ? file : product;
+    brennick::testing::PeSpec pe;
+    pe.resources.push_back(brennick::testing::VersionResource(spec));
+    const std::vector<std::uint8_t> bytes = brennick::testing::BuildPe(pe).bytes;
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+}
+
+// A PE file with no resources at all.
+void WritePeWithoutRecord(const QString& path) {
+    brennick::testing::PeSpec pe;
+    pe.resourceSection = false;
+    const std::vector<std::uint8_t> bytes = brennick::testing::BuildPe(pe).bytes;
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+}
+
+// Records what the window asks the desktop to open, and answers with `result`.
+struct OpenerRecorder {
+    explicit OpenerRecorder(bool result) {
+        previous = brennick::platform::SetShellOpener([this, result](const ShellRequest& r) {
+            requests.push_back(r);
+            return result;
+        });
+    }
+    ~OpenerRecorder() { brennick::platform::SetShellOpener(previous); }
+    std::vector<ShellRequest> requests;
+    brennick::platform::ShellOpener previous;
+};
+
+// Runs the window modally and calls `during` once it is showing; returns the
+// result of exec(), or -1 when the window was still open after `during`
+// (it is then closed through "Close").
+int RunModal(TAboutForm& form, const std::function<void()>& during) {
+    bool stillOpen = false;
+    QTimer::singleShot(0, &form, [&] {
+        during();
+        QCoreApplication::processEvents();
+        if (form.isVisible()) {
+            stillOpen = true;
+            QTest::mouseClick(form.Button1, Qt::LeftButton);
+        }
+    });
+    const int result = form.exec();
+    return stillOpen ? -1 : result;
+}
+
+// Sets an environment variable for the length of a scope.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        qputenv(name, value);
+    }
+    ~ScopedEnv() {
+        if (had_) {
+            qputenv(name_, old_);
+        } else {
+            qunsetenv(name_);
+        }
+    }
+
+  private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+}  // namespace
+
+class AboutFormTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() { previousDir_ = QDir::currentPath(); }
+    void cleanup() { QDir::setCurrent(previousDir_); }
+
+    void titleRule_data();
+    void titleRule();
+    void exeButtonShowsProgramTitle();
+    void programVersionLine_data();
+    void programVersionLine();
+    void rowsFilledInOrderAndResetAtEachShowing();
+    void descriptionShownAgainAtEachShowing();
+    void linksOpenTheirAddressAndClose_data();
+    void linksOpenTheirAddressAndClose();
+    void escapeLeavesItOpen();
+    void closeBoxClosesLikeClose();
+    void pagesTextAndExeButtonPersist();
+    void texts();
+    void keyboardOrder();
+
+  private:
+    QString previousDir_;
+};
+
+void AboutFormTest::titleRule_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("capitalize");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("upper-case exe") << "/opt/game/BRENNICK.EXE" << false << "Brennick";
+    QTest::newRow("Linux program") << "/usr/bin/brennick" << true << "Brennick";
+    QTest::newRow("lower case kept") << "/usr/bin/brennick" << false << "brennick";
+    QTest::newRow("mixed case") << "/x/bReNNick.exe" << true << "Brennick";
+    QTest::newRow("first full stop") << "/x/My.Tool.v2.exe" << true << "My";
+    QTest::newRow("dot in folder only") << "/x/a.b/ReadMe" << true << "Readme";
+    QTest::newRow("leading dot") << "/x/.profile" << true << "";
+    QTest::newRow("no name") << "/x/" << true << "";
+    QTest::newRow("digit first") << "/x/3DTOOL.EXE" << true << "3dtool";
+    QTest::newRow("beyond ASCII") << "/x/ÉCLAIR.EXE" << false << "Éclair";
+    QTest::newRow("no folder") << "BRENNICK" << false << "Brennick";
+}
+
+void AboutFormTest::titleRule() {
+    QFETCH(QString, file);
+    QFETCH(bool, capitalize);
+    QFETCH(QString, title);
+    QCOMPARE(brennick::TitleFromProgramFile(file, capitalize), title);
+}
+
+void AboutFormTest::exeButtonShowsProgramTitle() {
+    TAboutForm form;
+#ifdef Q_OS_WIN
+    QCOMPARE(form.ExeButton1->Caption(), QStringLiteral("aboutform_test"));
+#else
+    QCOMPARE(form.ExeButton1->Caption(), QStringLiteral("Aboutform_test"));
+#endif
+    QVERIFY(form.ExeButton1->Down());
+    QVERIFY(form.ExeButton1->Auto());
+    QVERIFY(!form.ExeButton1->AutoRun());
+    QCOMPARE(form.ExeButton1->size(), QSize(104, 40));
+}
+
+void AboutFormTest::programVersionLine_data() {
+    QTest::addColumn<int>("a");
+    QTest::addColumn<int>("b");
+    QTest::addColumn<int>("c");
+    QTest::addColumn<int>("d");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("1.0.0.5") << 1 << 0 << 0 << 5 << "Version 1.00.5";
+    QTest::newRow("minor not shown") << 2 << 3 << 0 << 7 << "Version 2.00.7";
+    QTest::newRow("whole low word") << 1 << 2 << 3 << 4 << "Version 1.00.196612";
+    QTest::newRow("top build, unsigned") << 9 << 0 << 0xFFFF << 0xFFFF << "Version 9.00.4294967295";
+}
+
+void AboutFormTest::programVersionLine() {
+    QFETCH(int, a);
+    QFETCH(int, b);
+    QFETCH(int, c);
+    QFETCH(int, d);
+    QFETCH(QString, line);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("prog.exe"));
+    // The file version differs: the product version is the one shown.
+    WritePe(file,
+            {static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b),
+             static_cast<std::uint16_t>(c), static_cast<std::uint16_t>(d)},
+            {7, 7, 7, 7});
+    const auto got = brennick::about::ProgramVersionLine(file.toStdString());
+    QVERIFY(got.has_value());
+    QCOMPARE(QString::fromStdString(*got), line);
+}
+
+void AboutFormTest::rowsFilledInOrderAndResetAtEachShowing() {
+    // The libraries sit in the current folder and on PATH, named in any case.
+    QTemporaryDir current, onPath;
+    WritePe(current.filePath(QStringLiteral("halvanegfx.dll")), {2, 0, 0, 14});
+    WritePeWithoutRecord(current.filePath(QStringLiteral("halvanegfx24.dll")));
+    WritePe(onPath.filePath(QStringLiteral("HALVANEPNG.DLL")), {2, 3, 0, 7});
+    QDir::setCurrent(current.path());
+    ScopedEnv path("PATH", QFile::encodeName(onPath.path()));
+
+    TAboutForm form;
+    form.Description = QStringLiteral("x");
+    std::vector<std::pair<QString, QString>> changes;
+    for (QLineEdit* edit : {form.Edit1, form.Edit2, form.Edit3, form.Edit4}) {
+        edit->setText(QStringLiteral("typed"));
+        connect(edit, &QLineEdit::textChanged, this, [&changes, edit](const QString& text) {
+            changes.emplace_back(edit->objectName(), text);
+        });
+    }
+    form.show();
+    form.close();
+    const std::vector<std::pair<QString, QString>> expected = {
+        {"Edit1", "Not Found"}, {"Edit1", "2.00.14"}, {"Edit2", "Not Found"},
+        {"Edit3", "Not Found"}, {"Edit3", "2.00.7"},  {"Edit4", "Not Found"},
+    };
+    QCOMPARE(changes, expected);
+    QCOMPARE(form.Label2->text(), QString());  // the test program has no version record
+
+    // A library removed and one installed while the program runs show at the
+    // next showing; what the user typed is replaced.
+    QVERIFY(QFile::remove(current.filePath(QStringLiteral("halvanegfx.dll"))));
+    WritePe(onPath.filePath(QStringLiteral("halvanetiff.dll")), {3, 0, 0, 1});
+    form.Edit3->setText(QStringLiteral("typed again"));
+    form.show();
+    form.close();
+    QCOMPARE(form.Edit1->text(), QStringLiteral("Not Found"));
+    QCOMPARE(form.Edit2->text(), QStringLiteral("Not Found"));
+    QCOMPARE(form.Edit3->text(), QStringLiteral("2.00.7"));
+    QCOMPARE(form.Edit4->text(), QStringLiteral("3.00.1"));
+}
+
+void AboutFormTest::descriptionShownAgainAtEachShowing() {
+    TAboutForm form;
+    QVERIFY(form.Description.isEmpty());
+    form.Description = QStringLiteral("\nFirst text");
+    QCOMPARE(RunModal(form, [] {}), -1);
+    QCOMPARE(form.Label1->text(), QStringLiteral("\nFirst text"));
+    form.Description = QStringLiteral("Second <b>text</b>");
+    QCOMPARE(RunModal(form, [] {}), -1);
+    QCOMPARE(form.Label1->text(), QStringLiteral("Second <b>text</b>"));
+    QCOMPARE(form.Label1->textFormat(), Qt::PlainText);
+}
+
+void AboutFormTest::linksOpenTheirAddressAndClose_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("web site, Halvane page") << "PicButton3" << 1 << "https://www.halvane.example/";
+    QTest::newRow("web site, DLLs page") << "PicButton4" << 2 << "https://www.halvane.example/";
+    QTest::newRow("contact") << "PicButton2" << 1 << "mailto:contact@halvane.example";
+}
+
+void AboutFormTest::linksOpenTheirAddressAndClose() {
+    QFETCH(QString, button);
+    QFETCH(int, page);
+    QFETCH(QString, address);
+    for (bool opened : {false, true}) {
+        OpenerRecorder opener(opened);
+        TAboutForm form;
+        form.PageControl1->setCurrentIndex(page);
+        auto* link = form.findChild<TPicButton*>(button);
+        QVERIFY(link);
+        const int result = RunModal(form, [link] { QTest::mouseClick(link, Qt::LeftButton); });
+        QCOMPARE(result, int(QDialog::Rejected));
+        QVERIFY(!form.isVisible());
+        QCOMPARE(opener.requests.size(), size_t{1});
+        QCOMPARE(opener.requests[0].kind, ShellRequest::Kind::Url);
+        QCOMPARE(opener.requests[0].target, address);
+    }
+}
+
+void AboutFormTest::escapeLeavesItOpen() {
+    OpenerRecorder opener(true);
+    TAboutForm form;
+    form.PageControl1->setCurrentIndex(2);
+    const int result = RunModal(form, [&form] {
+        QTest::keyClick(&form, Qt::Key_Escape);
+        form.Edit2->setFocus();
+        QTest::keyClick(form.Edit2, Qt::Key_Escape);
+        QTest::keyClick(form.Edit2, Qt::Key_Return);  // no default button either
+    });
+    QCOMPARE(result, -1);
+    QVERIFY(opener.requests.empty());
+}
+
+void AboutFormTest::closeBoxClosesLikeClose() {
+    TAboutForm form;
+    QCOMPARE(RunModal(form, [&form] { form.close(); }), int(QDialog::Rejected));
+    QVERIFY(!form.isVisible());
+    // And it shows again afterwards.
+    QCOMPARE(RunModal(form, [] {}), -1);
+}
+
+void AboutFormTest::pagesTextAndExeButtonPersist() {
+    OpenerRecorder opener(true);
+    TAboutForm form;
+    QCOMPARE(form.PageControl1->currentWidget(), form.TabSheet1);
+    QCOMPARE(RunModal(form,
+                      [&form] {
+                          // Pressing the program button launches nothing and leaves it raised.
+                          QTest::mouseClick(form.ExeButton1, Qt::LeftButton, {}, QPoint(10, 10));
+                          form.PageControl1->setCurrentWidget(form.TabSheet3);
+                          form.Memo2->setFocus();
+                          form.Memo2->moveCursor(QTextCursor::End);
+                          QTest::keyClicks(form.Memo2, QStringLiteral(" and more"));
+                      }),
+             -1);
+    QVERIFY(!form.ExeButton1->Down());
+    QVERIFY(opener.requests.empty());
+    QCOMPARE(RunModal(form, [] {}), -1);
+    QCOMPARE(form.PageControl1->currentWidget(), form.TabSheet3);
+    QVERIFY(form.Memo2->toPlainText().endsWith(QStringLiteral(" and more")));
+    QVERIFY(!form.ExeButton1->Down());
+}
+
+void AboutFormTest::texts() {
+    TAboutForm form;
+    QCOMPARE(form.windowTitle(), QStringLiteral("About "));
+    QCOMPARE(form.size(), QSize(406, 256));
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    QVERIFY(!form.Button1->isDefault());
+    QVERIFY(!form.Button1->autoDefault());
+    const QStringList promo = form.Memo3->toPlainText().split(u'\n');
+    QCOMPARE(promo.size(), 10);
+    QCOMPARE(promo.count(QString()), 2);  // three paragraphs
+    QCOMPARE(form.Memo2->toPlainText().split(u'\n').size(), 20);
+    QCOMPARE(form.PageControl1->count(), 4);
+    const QStringList captions = {"Program", "Halvane Graphics", "DLLs", "Copyrights"};
+    for (int i = 0; i < 4; ++i) QCOMPARE(form.PageControl1->tabText(i), captions[i]);
+    // Only the three link buttons carry hints.
+    QCOMPARE(form.PicButton3->Hint(), QStringLiteral("Visit the Halvane Graphics Website"));
+    QCOMPARE(form.PicButton4->Hint(), QStringLiteral("Visit the Halvane Graphics Website"));
+    QCOMPARE(form.PicButton2->Hint(), QStringLiteral("Contact"));
+    QVERIFY(form.PicButton3->ShowHint() && form.PicButton4->ShowHint() &&
+            form.PicButton2->ShowHint());
+    QVERIFY(form.PicButton1->Hint().isEmpty());
+    // The library names end at x = 99.
+    for (QLabel* label : {form.Label7, form.Label8, form.Label9, form.Label10}) {
+        QCOMPARE(label->x() + label->width(), 99);
+    }
+}
+
+void AboutFormTest::keyboardOrder() {
+    // Close first, then the page control, then the page's boxes in order; the
+    // pictures are no stops.
+    TAboutForm form;
+    form.PageControl1->setCurrentWidget(form.TabSheet4);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(QApplication::focusWidget(), form.Button1);
+    QStringList order;
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        order << (focus->parentWidget() == form.PageControl1 ? QStringLiteral("PageControl1")
+                                                             : focus->objectName());
+    }
+    QCOMPARE(order, QStringList({"PageControl1", "Edit1", "Edit2", "Edit3", "Edit4", "Button1"}));
+    form.close();
+}
+
+QTEST_MAIN(AboutFormTest)
+#include "aboutform_test.moc"
