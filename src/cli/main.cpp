@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli_commands.h"
+#include "version_command.h"
 
 #ifndef BRENNICK_VERSION
 #error "BRENNICK_VERSION is set by the build"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     const std::vector<Command> commands = {
         AddCheckCommand(app, common),
         AddConvertCommand(app, common),
+        AddVersionCommand(app, common),
     };
 
     try {
