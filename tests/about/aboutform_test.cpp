@@ -25,11 +25,11 @@ namespace {
 
 // Writes a PE file whose version record carries the given versions.
 void WritePe(const QString& path, FourPartVersion product, FourPartVersion file = {}) {
-    brennick::testing::VersionRecordSpec spec;
-    spec.product = product;
-    spec.file = (file.a || file.b || file.c || file.d) ? file : product;
+    brennick::testing::VersionRecordFields fields;
+    fields.product = product;
+    fields.file = (file.a || file.b || file.c || file.d) ? file : product;
     brennick::testing::PeSpec pe;
-    pe.resources.push_back(brennick::testing::VersionResource(spec));
+    pe.resources.push_back(brennick::testing::VersionResource(fields));
     const std::vector<std::uint8_t> bytes = brennick::testing::BuildPe(pe).bytes;
     QFile out(path);
     QVERIFY(out.open(QIODevice::WriteOnly));

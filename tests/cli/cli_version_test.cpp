@@ -26,11 +26,11 @@ ProgramResult Cli(const std::vector<std::string>& args) {
 
 void WritePe(const fs::path& file, testing::FourPartVersion product,
              testing::FourPartVersion fileVersion = {7, 7, 7, 7}) {
-    testing::VersionRecordSpec spec;
-    spec.product = product;
-    spec.file = fileVersion;
+    testing::VersionRecordFields fields;
+    fields.product = product;
+    fields.file = fileVersion;
     testing::PeSpec pe;
-    pe.resources.push_back(testing::VersionResource(spec));
+    pe.resources.push_back(testing::VersionResource(fields));
     const std::vector<std::uint8_t> bytes = testing::BuildPe(pe).bytes;
     std::ofstream out(file, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),

@@ -190,7 +190,7 @@ std::uint32_t Get32(const std::vector<std::uint8_t>& bytes, std::size_t offset) 
            (std::uint32_t{bytes.at(offset + 3)} << 24);
 }
 
-std::vector<std::uint8_t> VersionRecord(const VersionRecordSpec& spec) {
+std::vector<std::uint8_t> VersionRecord(const VersionRecordFields& fields) {
     std::vector<std::uint8_t> out;
     Append16(out, 0);   // wLength, set below
     Append16(out, 52);  // wValueLength
@@ -200,10 +200,10 @@ std::vector<std::uint8_t> VersionRecord(const VersionRecordSpec& spec) {
     while (out.size() % 4 != 0) out.push_back(0);
     Append32(out, 0xFEEF04BD);
     Append32(out, 0x00010000);
-    Append32(out, Pack(spec.file.a, spec.file.b));
-    Append32(out, Pack(spec.file.c, spec.file.d));
-    Append32(out, Pack(spec.product.a, spec.product.b));
-    Append32(out, Pack(spec.product.c, spec.product.d));
+    Append32(out, Pack(fields.file.a, fields.file.b));
+    Append32(out, Pack(fields.file.c, fields.file.d));
+    Append32(out, Pack(fields.product.a, fields.product.b));
+    Append32(out, Pack(fields.product.c, fields.product.d));
     Append32(out, 0x3F);     // dwFileFlagsMask
     Append32(out, 0);        // dwFileFlags
     Append32(out, 0x40004);  // VOS_NT_WINDOWS32
@@ -211,26 +211,26 @@ std::vector<std::uint8_t> VersionRecord(const VersionRecordSpec& spec) {
     Append32(out, 0);
     Append32(out, 0);
     Append32(out, 0);
-    out.resize(out.size() + spec.extraBytes, 0x20);
+    out.resize(out.size() + fields.extraBytes, 0x20);
     Put16(out, 0, static_cast<std::uint16_t>(std::min<std::size_t>(out.size(), 0xFFFF)));
     return out;
 }
 
-Resource VersionResource(const VersionRecordSpec& spec, std::uint16_t language) {
-    return Resource{std::uint16_t{16}, std::uint16_t{1}, language, VersionRecord(spec)};
+Resource VersionResource(const VersionRecordFields& fields, std::uint16_t language) {
+    return Resource{std::uint16_t{16}, std::uint16_t{1}, language, VersionRecord(fields)};
 }
 
-BuiltPe BuildPe(const PeSpec& spec) {
+BuiltPe BuildPe(const PeSpec& fields) {
     BuiltPe built;
     PeLayout& layout = built.layout;
     const ResourceBlob blob =
-        spec.resourceSection ? BuildResources(spec.resources) : ResourceBlob{};
+        fields.resourceSection ? BuildResources(fields.resources) : ResourceBlob{};
     const std::size_t codeRaw = kHeadersSize;
     const std::size_t resourceRaw = codeRaw + kFileAlignment;
     const std::size_t resourceRawSize =
         AlignUp(std::max<std::size_t>(blob.bytes.size(), 1), kFileAlignment);
-    const std::uint16_t sectionCount = spec.resourceSection ? 2 : 1;
-    const std::size_t fileSize = spec.resourceSection ? resourceRaw + resourceRawSize : resourceRaw;
+    const std::uint16_t sectionCount = fields.resourceSection ? 2 : 1;
+    const std::size_t fileSize = fields.resourceSection ? resourceRaw + resourceRawSize : resourceRaw;
     const std::uint32_t imageSize =
         kResourceRva + static_cast<std::uint32_t>(AlignUp(resourceRawSize, kSectionAlignment));
 
@@ -244,19 +244,19 @@ BuiltPe BuildPe(const PeSpec& spec) {
     out[kPeHeaderAt] = 'P';
     out[kPeHeaderAt + 1] = 'E';
     const std::size_t coff = kPeHeaderAt + 4;
-    const std::uint16_t optionalSize = spec.pe64 ? 240 : 224;
-    Put16(out, coff, spec.pe64 ? 0x8664 : 0x14C);
+    const std::uint16_t optionalSize = fields.pe64 ? 240 : 224;
+    Put16(out, coff, fields.pe64 ? 0x8664 : 0x14C);
     Put16(out, coff + 2, sectionCount);
     Put16(out, coff + 16, optionalSize);
-    Put16(out, coff + 18, spec.pe64 ? 0x2022 : 0x2102);  // executable DLL
+    Put16(out, coff + 18, fields.pe64 ? 0x2022 : 0x2102);  // executable DLL
 
     const std::size_t opt = coff + 20;
     layout.optionalHeader = opt;
-    Put16(out, opt, spec.pe64 ? 0x20B : 0x10B);
+    Put16(out, opt, fields.pe64 ? 0x20B : 0x10B);
     Put32(out, opt + 4, kFileAlignment);  // SizeOfCode
     Put32(out, opt + 16, kCodeRva);       // AddressOfEntryPoint
     Put32(out, opt + 20, kCodeRva);       // BaseOfCode
-    if (spec.pe64) {
+    if (fields.pe64) {
         Put32(out, opt + 24, 0x80000000u);  // ImageBase (low half)
         Put32(out, opt + 28, 0x1);
     } else {
@@ -269,11 +269,11 @@ BuiltPe BuildPe(const PeSpec& spec) {
     Put32(out, opt + 56, imageSize);
     Put32(out, opt + 60, kHeadersSize);
     Put16(out, opt + 68, 2);  // Windows GUI
-    const std::size_t directories = opt + (spec.pe64 ? 112 : 96);
+    const std::size_t directories = opt + (fields.pe64 ? 112 : 96);
     layout.numberOfRvaAndSizes = directories - 4;
     Put32(out, layout.numberOfRvaAndSizes, 16);
     layout.resourceTable = directories + 2 * 8;
-    if (spec.resourceSection) {
+    if (fields.resourceSection) {
         Put32(out, layout.resourceTable, kResourceRva);
         Put32(out, layout.resourceTable + 4, static_cast<std::uint32_t>(blob.bytes.size()));
     }
@@ -281,7 +281,7 @@ BuiltPe BuildPe(const PeSpec& spec) {
     const std::size_t sections = opt + optionalSize;
     PutSectionHeader(out, sections, ".text", 1, kCodeRva, kFileAlignment, codeRaw, 0x60000020);
     out[codeRaw] = 0xC3;  // ret
-    if (spec.resourceSection) {
+    if (fields.resourceSection) {
         layout.resourceSectionHeader = sections + 40;
         PutSectionHeader(out, layout.resourceSectionHeader, ".rsrc",
                          static_cast<std::uint32_t>(blob.bytes.size()), kResourceRva,

@@ -16,7 +16,7 @@ struct FourPartVersion {
     std::uint16_t a = 0, b = 0, c = 0, d = 0;
 };
 
-struct VersionRecordSpec {
+struct VersionRecordFields {
     FourPartVersion product{1, 0, 0, 5};
     FourPartVersion file{1, 0, 0, 5};
     // Filler after the fixed block, counted in the record's length: a long
@@ -25,7 +25,7 @@ struct VersionRecordSpec {
 };
 
 // A VS_VERSION_INFO record: header, key, fixed block, then the filler.
-std::vector<std::uint8_t> VersionRecord(const VersionRecordSpec& spec);
+std::vector<std::uint8_t> VersionRecord(const VersionRecordFields& fields);
 
 // A resource type or name: a number or a string.
 using ResourceId = std::variant<std::uint16_t, std::u16string>;
@@ -38,7 +38,7 @@ struct Resource {
 };
 
 // The version resource (type 16, id 1) in one language.
-Resource VersionResource(const VersionRecordSpec& spec, std::uint16_t language = 0);
+Resource VersionResource(const VersionRecordFields& fields, std::uint16_t language = 0);
 
 struct PeSpec {
     bool pe64 = false;
@@ -72,7 +72,7 @@ struct BuiltPe {
     PeLayout layout;
 };
 
-BuiltPe BuildPe(const PeSpec& spec);
+BuiltPe BuildPe(const PeSpec& fields);
 
 void Put16(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint16_t value);
 void Put32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value);

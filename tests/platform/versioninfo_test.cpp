@@ -27,7 +27,7 @@ using testing::Put16;
 using testing::Put32;
 using testing::Resource;
 using testing::ResourceId;
-using testing::VersionRecordSpec;
+using testing::VersionRecordFields;
 using testing::VersionResource;
 
 Resource IconResource(std::uint16_t id) {
@@ -39,12 +39,12 @@ Resource NamedResource(std::u16string type, std::u16string name) {
 }
 
 // A library as the maker ships it: icons, a named resource, then the version.
-BuiltPe TypicalPe(bool pe64, VersionRecordSpec version = {}) {
-    PeSpec spec;
-    spec.pe64 = pe64;
-    spec.resources = {NamedResource(u"PNG", u"LOGO"), IconResource(1), IconResource(2),
+BuiltPe TypicalPe(bool pe64, VersionRecordFields version = {}) {
+    PeSpec fields;
+    fields.pe64 = pe64;
+    fields.resources = {NamedResource(u"PNG", u"LOGO"), IconResource(1), IconResource(2),
                       VersionResource(version, 0x0409)};
-    return BuildPe(spec);
+    return BuildPe(fields);
 }
 
 void WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
@@ -145,18 +145,18 @@ TEST(VersionInfo, NeutralLanguageIsPreferredOtherwiseTheFirst) {
         {{{0x0409, 1}, {0x0407, 2}, {0x0000, 3}}, "3.00.0"},
     };
     for (const LanguageCase& c : cases) {
-        PeSpec spec;
+        PeSpec fields;
         for (const auto& [language, major] : c.languages) {
-            spec.resources.push_back(
+            fields.resources.push_back(
                 VersionResource({{major, 0, 0, 0}, {9, 0, 0, 0}, 0}, language));
         }
-        EXPECT_EQ(VersionTextOfImage(BuildPe(spec).bytes), c.text) << c.text;
+        EXPECT_EQ(VersionTextOfImage(BuildPe(fields).bytes), c.text) << c.text;
     }
 }
 
 TEST(VersionInfo, OtherEntriesAroundTheVersionResourceArePassedOver) {
-    PeSpec spec;
-    spec.resources = {
+    PeSpec fields;
+    fields.resources = {
         NamedResource(u"VERSION", u"1"),  // a named type is not type 16
         Resource{
             std::uint16_t{16}, std::u16string(u"ONE"), 0, {9, 9, 9}},  // nor a named entry id 1
@@ -165,7 +165,7 @@ TEST(VersionInfo, OtherEntriesAroundTheVersionResourceArePassedOver) {
         VersionResource({{6, 0, 0, 6}}),
         Resource{std::uint16_t{24}, std::uint16_t{1}, 0, {0x3C, 0x3F}},
     };
-    EXPECT_EQ(VersionTextOfImage(BuildPe(spec).bytes), "6.00.6");
+    EXPECT_EQ(VersionTextOfImage(BuildPe(fields).bytes), "6.00.6");
 }
 
 TEST(VersionInfo, ImagesWithoutAVersionRecordHaveNoText) {
@@ -177,9 +177,9 @@ TEST(VersionInfo, ImagesWithoutAVersionRecordHaveNoText) {
     otherId.resources = {
         Resource{std::uint16_t{16}, std::uint16_t{2}, 0, testing::VersionRecord({})}};
     PeSpec empty;  // a resource section without any entry
-    for (const PeSpec* spec : {&none, &others, &otherId, &empty}) {
+    for (const PeSpec* fields : {&none, &others, &otherId, &empty}) {
         for (const bool pe64 : {false, true}) {
-            PeSpec s = *spec;
+            PeSpec s = *fields;
             s.pe64 = pe64;
             EXPECT_FALSE(ReadVersionRecord(BuildPe(s).bytes));
         }
