@@ -1,13 +1,18 @@
-#include "modelfile.h"
+#include "regularfile.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <limits>
 #include <system_error>
 #include <utility>
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -15,28 +20,28 @@
 #include <unistd.h>
 #endif
 
-namespace brennick {
+namespace brennick::platform {
 
 namespace {
 
 std::string SystemMessage(int code) { return std::generic_category().message(code); }
 
-std::string OpenFailure(ModelFile::Mode mode) {
-    return mode == ModelFile::Mode::Update ? "cannot open for writing: " : "cannot open: ";
+std::string OpenFailure(RegularFile::Mode mode) {
+    return mode == RegularFile::Mode::Update ? "cannot open for writing: " : "cannot open: ";
 }
 
 }  // namespace
 
-ModelFile::~ModelFile() {
+RegularFile::~RegularFile() {
     std::string ignored;
     Close(ignored);
 }
 
-ModelFile::ModelFile(ModelFile&& other) noexcept { *this = std::move(other); }
+RegularFile::RegularFile(RegularFile&& other) noexcept { *this = std::move(other); }
 
 #ifdef _WIN32
 
-ModelFile& ModelFile::operator=(ModelFile&& other) noexcept {
+RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
     if (this != &other) {
         std::string ignored;
         Close(ignored);
@@ -46,9 +51,9 @@ ModelFile& ModelFile::operator=(ModelFile&& other) noexcept {
     return *this;
 }
 
-bool ModelFile::IsOpen() const { return handle_ != nullptr; }
+bool RegularFile::IsOpen() const { return handle_ != nullptr; }
 
-bool ModelFile::Open(const std::filesystem::path& path, Mode mode, std::string& error) {
+bool RegularFile::Open(const std::filesystem::path& path, Mode mode, std::string& error) {
     std::string ignored;
     Close(ignored);
     if (path.empty()) {
@@ -74,25 +79,31 @@ bool ModelFile::Open(const std::filesystem::path& path, Mode mode, std::string& 
     return true;
 }
 
-std::size_t ModelFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer,
-                              std::string& error) {
-    if (!IsOpen() || buffer.empty()) return 0;
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    DWORD got = 0;
-    const auto want = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1u << 30));
-    if (!ReadFile(static_cast<HANDLE>(handle_), buffer.data(), want, &got, &at)) {
-        const DWORD code = GetLastError();
-        if (code == ERROR_HANDLE_EOF) return 0;
-        error = "cannot read: " + std::system_category().message(static_cast<int>(code));
-        return 0;
+std::size_t RegularFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer,
+                                std::string& error) {
+    if (!IsOpen()) return 0;
+    std::size_t got = 0;
+    while (got < buffer.size()) {
+        const std::uint64_t at64 = offset + got;
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(at64);
+        at.OffsetHigh = static_cast<DWORD>(at64 >> 32);
+        DWORD n = 0;
+        const auto want = static_cast<DWORD>(std::min<std::size_t>(buffer.size() - got, 1u << 30));
+        if (!ReadFile(static_cast<HANDLE>(handle_), buffer.data() + got, want, &n, &at)) {
+            const DWORD code = GetLastError();
+            if (code == ERROR_HANDLE_EOF) break;
+            error = "cannot read: " + std::system_category().message(static_cast<int>(code));
+            return 0;
+        }
+        if (n == 0) break;
+        got += n;
     }
     return got;
 }
 
-bool ModelFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data,
-                        std::string& error) {
+bool RegularFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data,
+                          std::string& error) {
     while (!data.empty()) {
         OVERLAPPED at{};
         at.Offset = static_cast<DWORD>(offset);
@@ -110,7 +121,7 @@ bool ModelFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data
     return true;
 }
 
-bool ModelFile::Close(std::string& error) {
+bool RegularFile::Close(std::string& error) {
     if (!IsOpen()) return true;
     const bool ok = CloseHandle(static_cast<HANDLE>(std::exchange(handle_, nullptr))) != 0;
     if (!ok)
@@ -121,7 +132,7 @@ bool ModelFile::Close(std::string& error) {
 
 #else
 
-ModelFile& ModelFile::operator=(ModelFile&& other) noexcept {
+RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
     if (this != &other) {
         std::string ignored;
         Close(ignored);
@@ -131,9 +142,9 @@ ModelFile& ModelFile::operator=(ModelFile&& other) noexcept {
     return *this;
 }
 
-bool ModelFile::IsOpen() const { return fd_ >= 0; }
+bool RegularFile::IsOpen() const { return fd_ >= 0; }
 
-bool ModelFile::Open(const std::filesystem::path& path, Mode mode, std::string& error) {
+bool RegularFile::Open(const std::filesystem::path& path, Mode mode, std::string& error) {
     std::string ignored;
     Close(ignored);
     if (path.empty()) {
@@ -183,21 +194,27 @@ bool ModelFile::Open(const std::filesystem::path& path, Mode mode, std::string& 
     return true;
 }
 
-std::size_t ModelFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer,
-                              std::string& error) {
-    if (!IsOpen() || buffer.empty()) return 0;
-    for (;;) {
-        const ssize_t got = ::pread(fd_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
-        if (got >= 0) return static_cast<std::size_t>(got);
-        if (errno != EINTR) {
+std::size_t RegularFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer,
+                                std::string& error) {
+    if (!IsOpen()) return 0;
+    std::size_t got = 0;
+    while (got < buffer.size()) {
+        const ssize_t n = ::pread(fd_, buffer.data() + got, buffer.size() - got,
+                                  static_cast<off_t>(offset + got));
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
             error = "cannot read: " + SystemMessage(errno);
             return 0;
         }
     }
+    return got;
 }
 
-bool ModelFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data,
-                        std::string& error) {
+bool RegularFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data,
+                          std::string& error) {
     if (!IsOpen()) {
         error = "cannot write: file not open";
         return false;
@@ -219,7 +236,7 @@ bool ModelFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data
     return true;
 }
 
-bool ModelFile::Close(std::string& error) {
+bool RegularFile::Close(std::string& error) {
     if (!IsOpen()) return true;
     const int fd = std::exchange(fd_, -1);
     size_ = 0;
@@ -232,4 +249,29 @@ bool ModelFile::Close(std::string& error) {
 
 #endif
 
-}  // namespace brennick
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& path,
+                                                       std::uint64_t maxBytes) {
+    // One byte more than the limit must fit in memory: it shows a file that grew.
+    maxBytes = std::min<std::uint64_t>(maxBytes, std::numeric_limits<std::size_t>::max() - 1);
+    RegularFile file;
+    std::string error;
+    if (!file.Open(path, RegularFile::Mode::Read, error) || file.Size() > maxBytes)
+        return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    std::size_t have = 0;
+    // The size at opening, and one byte more; a file that grows is followed up to the limit.
+    auto want = static_cast<std::size_t>(file.Size() + 1);
+    for (;;) {
+        bytes.resize(want);
+        have += file.ReadAt(have, std::span(bytes).subspan(have), error);
+        if (!error.empty()) return std::nullopt;
+        if (have < want) break;
+        if (have > maxBytes) return std::nullopt;
+        want = static_cast<std::size_t>(
+            std::min<std::uint64_t>(static_cast<std::uint64_t>(want) * 2, maxBytes + 1));
+    }
+    bytes.resize(have);
+    return bytes;
+}
+
+}  // namespace brennick::platform
