@@ -52,10 +52,13 @@ class RegularFile {
 
   private:
 #ifdef _WIN32
-    void* handle_ = nullptr;
+    using Native = void*;  // a HANDLE
+    static constexpr Native kClosed = nullptr;
 #else
-    int fd_ = -1;
+    using Native = int;  // a file descriptor
+    static constexpr Native kClosed = -1;
 #endif
+    Native native_ = kClosed;
     std::uint64_t size_ = 0;
 };
 
