@@ -58,7 +58,8 @@ std::filesystem::path BackupPath(const std::filesystem::path& model) {
     return backup;
 }
 
-bool WriteBackup(ModelFile& source, const std::filesystem::path& model, std::string& error) {
+bool WriteBackup(platform::RegularFile& source, const std::filesystem::path& model,
+                 std::string& error) {
     const std::filesystem::path backup = BackupPath(model);
     struct stat existing {};
     if (::lstat(backup.c_str(), &existing) == 0) {

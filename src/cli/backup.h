@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "modelfile.h"
+#include "regularfile.h"
 
 namespace brennick::cli {
 
@@ -17,6 +17,7 @@ std::filesystem::path BackupPath(const std::filesystem::path& model);
 // takes its name, without ever replacing a file there: an existing backup is
 // an error and stays as it was. On failure nothing is left behind and error
 // says why.
-bool WriteBackup(ModelFile& source, const std::filesystem::path& model, std::string& error);
+bool WriteBackup(platform::RegularFile& source, const std::filesystem::path& model,
+                 std::string& error);
 
 }  // namespace brennick::cli

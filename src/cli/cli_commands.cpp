@@ -76,7 +76,8 @@ Command AddConvertCommand(CLI::App& parent, const CommonOptions& common) {
                     ConvertOptions convert;
                     convert.dryRun = options->dryRun;
                     if (options->backup) {
-                        convert.beforeFirstWrite = [&target](ModelFile& file, std::string& error) {
+                        convert.beforeFirstWrite = [&target](platform::RegularFile& file,
+                                                             std::string& error) {
                             return WriteBackup(file, target.path, error);
                         };
                     }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "modelfile.h"
+#include "regularfile.h"
 #include "scan.h"
 
 namespace brennick {
@@ -45,10 +45,12 @@ ConvertReport RunConvert(const std::filesystem::path& path, const ConvertHooks& 
                          const ConvertOptions& options) {
     ConvertReport report;
 
-    ModelFile file;
+    platform::RegularFile file;
     std::string updateError;
-    bool writable = !options.dryRun && file.Open(path, ModelFile::Mode::Update, updateError);
-    if (!writable && !file.Open(path, ModelFile::Mode::Read, report.error) && report.error.empty())
+    bool writable =
+        !options.dryRun && file.Open(path, platform::RegularFile::Mode::Update, updateError);
+    if (!writable && !file.Open(path, platform::RegularFile::Mode::Read, report.error) &&
+        report.error.empty())
         report.error = updateError;
     if (file.IsOpen()) report.before = CountOpenFile(file, report.error);
 

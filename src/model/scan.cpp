@@ -47,8 +47,8 @@ bool HasOpcodeWord(const std::uint8_t* p) {
 
 }  // namespace
 
-bool ScanStoreRecords(ModelFile& file, const std::function<bool(const StoreRecord&)>& visit,
-                      std::string& error) {
+bool ScanStoreRecords(platform::RegularFile& file,
+                      const std::function<bool(const StoreRecord&)>& visit, std::string& error) {
     // A small file gets a small buffer. Any buffer holds at least one block
     // beyond the look-ahead, so that every fill moves the scan on.
     const std::uint64_t want = std::min<std::uint64_t>(file.Size() + 1, kChunk) & ~std::uint64_t{1};
@@ -98,7 +98,7 @@ bool ScanStoreRecords(ModelFile& file, const std::function<bool(const StoreRecor
     return ok;
 }
 
-ReferenceCounts CountOpenFile(ModelFile& file, std::string& error) {
+ReferenceCounts CountOpenFile(platform::RegularFile& file, std::string& error) {
     std::int64_t counts[3] = {0, 0, 0};
     ScanStoreRecords(
         file,
@@ -117,8 +117,8 @@ ReferenceCounts CountOpenFile(ModelFile& file, std::string& error) {
 
 ScanResult ScanFile(const std::filesystem::path& path) {
     ScanResult result;
-    ModelFile file;
-    if (!file.Open(path, ModelFile::Mode::Read, result.error)) return result;
+    platform::RegularFile file;
+    if (!file.Open(path, platform::RegularFile::Mode::Read, result.error)) return result;
     result.counts = CountOpenFile(file, result.error);
     std::string closeError;
     if (!file.Close(closeError) && result.error.empty()) result.error = closeError;
@@ -139,8 +139,8 @@ std::vector<std::uint8_t> FillerFor(std::uint64_t offset, std::uint64_t fileSize
 
 StripResult StripFirstReference(const std::filesystem::path& path) {
     StripResult result;
-    ModelFile file;
-    if (!file.Open(path, ModelFile::Mode::Update, result.error)) return result;
+    platform::RegularFile file;
+    if (!file.Open(path, platform::RegularFile::Mode::Update, result.error)) return result;
     std::optional<std::uint64_t> first;
     if (!ScanStoreRecords(
             file,

@@ -15,6 +15,9 @@
 //   ExtractAssociatedIconA, CopyImage  icons.h      QFileIconProvider, QIcon
 //   system colours (cl3DLight, ...)    colors.h     palette roles of the widget
 //   "\", ":" path rules                pathrules.h  the host's own rules
+//   fopen "rb"/"rb+", fgetc, fputc,    regularfile.h  RegularFile: regular files
+//   fseek (buffered file streams)                     only, never waiting on a FIFO;
+//                                                     reads and writes at offsets
 //
 // Each header says how its stand-in maps the original's behaviour.
 #pragma once

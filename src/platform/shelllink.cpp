@@ -1,17 +1,9 @@
 #include "shelllink.h"
 
 #include <array>
-#include <cerrno>
 #include <cstring>
-#include <vector>
 
-#ifdef _WIN32
-#include <fstream>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include "regularfile.h"
 
 namespace brennick::platform {
 
@@ -289,46 +281,9 @@ std::optional<ShellLink> ParseShellLink(std::span<const std::uint8_t> bytes) {
 }
 
 std::optional<ShellLink> ReadShellLink(const std::filesystem::path& file) {
-    std::vector<std::uint8_t> bytes;
-#ifdef _WIN32
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
-    const auto size = std::filesystem::file_size(file, ec);
-    if (ec || size > kMaxShellLinkFileSize) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    bytes.resize(static_cast<std::size_t>(kMaxShellLinkFileSize) + 1);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-#else
-    // O_NONBLOCK so that opening a FIFO does not wait for a writer; the type
-    // is then checked on the open file itself.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-        static_cast<std::uint64_t>(st.st_size) > kMaxShellLinkFileSize) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    // Read at most one byte past the cap, in case the file grew meanwhile.
-    bytes.resize(static_cast<std::size_t>(kMaxShellLinkFileSize) + 1);
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    bytes.resize(got);
-#endif
-    if (bytes.size() > kMaxShellLinkFileSize) return std::nullopt;
-    return ParseShellLink(bytes);
+    const auto bytes = ReadWholeFile(file, kMaxShellLinkFileSize);
+    if (!bytes) return std::nullopt;
+    return ParseShellLink(*bytes);
 }
 
 }  // namespace brennick::platform

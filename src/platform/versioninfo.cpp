@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <limits>
 #include <set>
-#include <system_error>
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -16,6 +14,8 @@
 #endif
 #include <windows.h>
 #endif
+
+#include "regularfile.h"
 
 namespace brennick::platform {
 namespace {
@@ -73,23 +73,16 @@ class SpanSource final : public ByteSource {
 
 class FileSource final : public ByteSource {
   public:
-    FileSource(const std::filesystem::path& file, u64 size)
-        : in_(file, std::ios::binary), size_(size) {}
-    bool IsOpen() const { return in_.is_open(); }
-    u64 Size() const override { return size_; }
+    explicit FileSource(RegularFile& file) : file_(file) {}
+    u64 Size() const override { return file_.Size(); }
     bool Read(u64 offset, std::span<std::uint8_t> out) override {
         if (!InRange(offset, out.size())) return false;
-        if (out.empty()) return true;
-        // InRange keeps offset and size below the file's size, which fits a stream offset.
-        in_.clear();
-        in_.seekg(static_cast<std::streamoff>(offset));
-        in_.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
-        return in_.good() && in_.gcount() == static_cast<std::streamsize>(out.size());
+        std::string error;
+        return file_.ReadAt(offset, out, error) == out.size() && error.empty();
     }
 
   private:
-    std::ifstream in_;
-    u64 size_;
+    RegularFile& file_;
 };
 
 struct Section {
@@ -293,13 +286,10 @@ std::optional<std::vector<std::uint8_t>> ReadVersionRecord(std::span<const std::
 
 std::optional<std::vector<std::uint8_t>> ReadVersionRecord(const std::filesystem::path& file,
                                                            std::size_t bufferSize) {
-    std::error_code ec;
-    // Only regular files: a pipe or device could block or never end.
-    if (file.empty() || !std::filesystem::is_regular_file(file, ec)) return std::nullopt;
-    const std::uintmax_t size = std::filesystem::file_size(file, ec);
-    if (ec) return std::nullopt;
-    FileSource source(file, size);
-    if (!source.IsOpen()) return std::nullopt;
+    RegularFile opened;
+    std::string error;
+    if (!opened.Open(file, RegularFile::Mode::Read, error)) return std::nullopt;
+    FileSource source(opened);
     return ReadRecord(source, bufferSize);
 }
 

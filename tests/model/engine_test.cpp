@@ -242,7 +242,7 @@ TEST(Convert, DryRunShowsTheSameButWritesNothing) {
     HookRecorder recorder;
     ConvertOptions options;
     options.dryRun = true;
-    options.beforeFirstWrite = [](ModelFile&, std::string&) -> bool {
+    options.beforeFirstWrite = [](platform::RegularFile&, std::string&) -> bool {
         ADD_FAILURE() << "a dry run never prepares a write";
         return false;
     };
@@ -260,7 +260,7 @@ TEST(Convert, BeforeFirstWriteRunsOnceAndOnlyWhenSomethingChanges) {
     const auto path = dir / "m.mdl";
     int calls = 0;
     ConvertOptions options;
-    options.beforeFirstWrite = [&](ModelFile& file, std::string&) {
+    options.beforeFirstWrite = [&](platform::RegularFile& file, std::string&) {
         ++calls;
         EXPECT_TRUE(file.IsOpen());
         return true;
@@ -279,7 +279,7 @@ TEST(Convert, RefusalBeforeFirstWriteLeavesTheFile) {
     const Bytes before = Make(60, {{0, kRocket}, {20, kBomb}});
     WriteBytes(path, before);
     ConvertOptions options;
-    options.beforeFirstWrite = [](ModelFile&, std::string& error) {
+    options.beforeFirstWrite = [](platform::RegularFile&, std::string& error) {
         error = "backup exists";
         return false;
     };

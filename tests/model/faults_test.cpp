@@ -144,7 +144,7 @@ TEST(Faults, FailedWriteIsReported) {
     WriteBytes(path, before);
     std::unique_ptr<ImmutableFile> lock;
     ConvertOptions options;
-    options.beforeFirstWrite = [&](ModelFile&, std::string&) {
+    options.beforeFirstWrite = [&](platform::RegularFile&, std::string&) {
         lock = std::make_unique<ImmutableFile>(path);
         return lock->error().empty();
     };
@@ -162,7 +162,7 @@ TEST(Faults, FileThatVanishesDuringConvertIsReported) {
     const auto path = dir / "m.mdl";
     WriteBytes(path, TwoRecords());
     ConvertOptions options;
-    options.beforeFirstWrite = [&](ModelFile&, std::string&) {
+    options.beforeFirstWrite = [&](platform::RegularFile&, std::string&) {
         std::filesystem::remove(path);
         return true;
     };
@@ -190,9 +190,9 @@ TEST(Faults, WriteToAFileOpenedForReadingFails) {
     TempDir dir;
     const auto path = dir / "m.mdl";
     WriteBytes(path, TwoRecords());
-    ModelFile file;
+    platform::RegularFile file;
     std::string error;
-    ASSERT_TRUE(file.Open(path, ModelFile::Mode::Read, error)) << error;
+    ASSERT_TRUE(file.Open(path, platform::RegularFile::Mode::Read, error)) << error;
     const std::uint8_t byte = 0;
     EXPECT_FALSE(file.WriteAt(0, std::span(&byte, 1), error));
     EXPECT_NE(error, "");

@@ -1,0 +1,98 @@
+#include "regularfile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "immutable.h"
+#include "test_files.h"
+
+namespace brennick::platform {
+namespace {
+
+using test::Bytes;
+using test::TempDir;
+using test::WriteBytes;
+using Mode = RegularFile::Mode;
+
+TEST(RegularFile, WhatIsNoRegularFileFailsAtOnceWithItsReason) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "folder");
+    struct Case {
+        std::filesystem::path path;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"", "no file given"},
+        {dir / "missing", "cannot open: No such file or directory"},
+        {dir / "folder", "cannot open: is a folder"},
+        {dir / "pipe", "cannot open: not a regular file"},  // no writer: must not wait for one
+        {"/dev/null", "cannot open: not a regular file"},
+    };
+    for (const Case& c : cases) {
+        for (const Mode mode : {Mode::Read, Mode::Update}) {
+            SCOPED_TRACE(c.path);
+            RegularFile file;
+            std::string error;
+            EXPECT_FALSE(file.Open(c.path, mode, error));
+            EXPECT_EQ(error, c.error);
+            EXPECT_FALSE(file.IsOpen());
+        }
+    }
+    EXPECT_FALSE(ReadWholeFile(dir / "pipe", 100));
+    EXPECT_FALSE(ReadWholeFile(dir / "folder", 100));
+}
+
+TEST(RegularFile, UnwritableFileOpensForReadingOnly) {
+    TempDir dir;
+    WriteBytes(dir / "locked", {1, 2});
+    const test::ImmutableFile locked(dir / "locked");
+    ASSERT_EQ(locked.error(), "");
+    RegularFile file;
+    std::string error;
+    EXPECT_FALSE(file.Open(dir / "locked", Mode::Update, error));
+    EXPECT_EQ(error, "cannot open for writing: Operation not permitted");
+    EXPECT_TRUE(file.Open(dir / "locked", Mode::Read, error));
+}
+
+TEST(RegularFile, ReadsAndWritesAtAbsoluteOffsetsAndMovesItsHandle) {
+    TempDir dir;
+    WriteBytes(dir / "six", {0, 1, 2, 3, 4, 5});
+    RegularFile opened;
+    std::string error;
+    ASSERT_TRUE(opened.Open(dir / "six", Mode::Update, error)) << error;
+    RegularFile file = std::move(opened);
+    EXPECT_FALSE(opened.IsOpen());
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_EQ(file.Size(), 6u);
+
+    const std::uint8_t patch[] = {9, 9};
+    EXPECT_TRUE(file.WriteAt(3, patch, error)) << error;
+    Bytes buffer(8, 0xEE);
+    EXPECT_EQ(file.ReadAt(2, buffer, error), 4u);  // cut short by the end of the file
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 4), (Bytes{2, 9, 9, 5}));
+    EXPECT_EQ(file.ReadAt(6, buffer, error), 0u);
+    EXPECT_EQ(file.ReadAt(1000, buffer, error), 0u);
+    EXPECT_EQ(error, "");
+    EXPECT_TRUE(file.Close(error));
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(test::ReadBytes(dir / "six"), (Bytes{0, 1, 2, 9, 9, 5}));
+}
+
+TEST(RegularFile, WholeFilesAreReadUpToTheCap) {
+    TempDir dir;
+    const Bytes five{1, 2, 3, 4, 5};
+    WriteBytes(dir / "five", five);
+    WriteBytes(dir / "empty", {});
+    EXPECT_EQ(ReadWholeFile(dir / "five", 5), five);
+    EXPECT_EQ(ReadWholeFile(dir / "five", 1000), five);
+    EXPECT_FALSE(ReadWholeFile(dir / "five", 4));
+    EXPECT_EQ(ReadWholeFile(dir / "empty", 0), Bytes{});
+    EXPECT_FALSE(ReadWholeFile(dir / "missing", 1000));
+}
+
+}  // namespace
+}  // namespace brennick::platform
