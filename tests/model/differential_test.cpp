@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "convert_both.h"
 #include "hook_recorder.h"
 #include "literal_engine.h"
 #include "model_bytes.h"
@@ -56,38 +57,26 @@ void ExpectSameCounts(const std::filesystem::path& path) {
     EXPECT_EQ(fast.counts, literal::CountReferences(path));
 }
 
-void ExpectSameConvert(const Bytes& bytes, const TempDir& dir) {
-    const auto fastPath = dir / "fast.mdl";
-    const auto literalPath = dir / "literal.mdl";
-    WriteBytes(fastPath, bytes);
-    WriteBytes(literalPath, bytes);
-    HookRecorder fast;
-    HookRecorder slow;
-    const ConvertReport report = RunConvert(fastPath, fast.Hooks());
-    literal::RunConvert(literalPath, slow.Hooks());
-    EXPECT_EQ(report.error, "");
-    EXPECT_EQ(fast.calls, slow.calls);
-    const Bytes after = ReadBytes(fastPath);
-    EXPECT_EQ(after.size(), bytes.size());
-    EXPECT_TRUE(after == ReadBytes(literalPath)) << "the converted bytes differ";
-    EXPECT_EQ(report.after, ReferenceCounts{});
+void ExpectSameConvert(const Bytes& bytes) {
+    const test::ConvertRun run = test::ConvertBoth(bytes);
+    EXPECT_EQ(run.report.error, "");
+    EXPECT_EQ(run.after.size(), bytes.size());
+    EXPECT_EQ(run.report.after, ReferenceCounts{});
 }
 
 TEST(Differential, SmallRandomFiles) {
-    TempDir dir;
     std::mt19937 rng(20240601);
     for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE(round);
         Bytes bytes = test::QuietBytes(rng() % 400, static_cast<std::uint32_t>(rng()));
         Plant(bytes, rng, rng() % 12);
-        ExpectSameConvert(bytes, dir);
+        ExpectSameConvert(bytes);
         if (HasFailure()) return;
     }
 }
 
 TEST(Differential, DenseRecords) {
     // Records every few bytes, so that nearly every record overlaps another.
-    TempDir dir;
     std::mt19937 rng(77);
     for (int round = 0; round < 50; ++round) {
         SCOPED_TRACE(round);
@@ -97,7 +86,7 @@ TEST(Differential, DenseRecords) {
             test::PutRecord(bytes, at, SomeCode(rng));
             bytes.resize(end);
         }
-        ExpectSameConvert(bytes, dir);
+        ExpectSameConvert(bytes);
         if (HasFailure()) return;
     }
 }
@@ -136,7 +125,7 @@ TEST(Differential, LargeFilesAcrossManyChunks) {
             test::PutRecord(bytes, k * kChunk - 2 * (1 + rng() % 8), 0xDC90);
         WriteBytes(dir / "large.mdl", bytes);
         ExpectSameCounts(dir / "large.mdl");
-        ExpectSameConvert(bytes, dir);
+        ExpectSameConvert(bytes);
     }
 }
 

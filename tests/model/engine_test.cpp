@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "convert_both.h"
 #include "hook_recorder.h"
 #include "literal_engine.h"
 #include "model_bytes.h"
@@ -18,6 +19,8 @@ namespace brennick {
 namespace {
 
 using test::Bytes;
+using test::ConvertBoth;
+using test::ConvertRun;
 using test::HookRecorder;
 using test::kBomb;
 using test::kDropTank;
@@ -111,32 +114,6 @@ TEST(Check, NoFileChosenShowsZeros) {
     HookRecorder recorder;
     EXPECT_EQ(RunCheck("", recorder.ShowHook()), 0);
     EXPECT_EQ(recorder.calls, (std::vector<std::string>{"show 0 0 0", "show 0 0 0"}));
-}
-
-// Runs Convert on the bytes with both engines; checks that they agree on the
-// hooks and on the bytes left, and returns the fast engine's result.
-struct ConvertRun {
-    ConvertReport report;
-    std::vector<std::string> calls;
-    Bytes after;
-};
-
-ConvertRun ConvertBoth(const Bytes& bytes) {
-    TempDir dir;
-    const auto fastPath = dir / "fast.mdl";
-    const auto literalPath = dir / "literal.mdl";
-    WriteBytes(fastPath, bytes);
-    WriteBytes(literalPath, bytes);
-    HookRecorder fast;
-    HookRecorder slow;
-    ConvertRun run;
-    run.report = RunConvert(fastPath, fast.Hooks());
-    literal::RunConvert(literalPath, slow.Hooks());
-    run.calls = fast.calls;
-    run.after = ReadBytes(fastPath);
-    EXPECT_EQ(fast.calls, slow.calls);
-    EXPECT_EQ(run.after, ReadBytes(literalPath));
-    return run;
 }
 
 std::vector<std::string> Pass(const std::string& shown, int position) {

@@ -1,0 +1,43 @@
+// Runs Convert on the same bytes with the fast engine and the literal
+// byte-at-a-time one; checks that they agree on the hook calls and on the
+// bytes left, and returns the fast engine's result.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "hook_recorder.h"
+#include "literal_engine.h"
+#include "model_bytes.h"
+#include "test_files.h"
+
+namespace brennick::test {
+
+struct ConvertRun {
+    ConvertReport report;
+    std::vector<std::string> calls;
+    Bytes after;
+};
+
+inline ConvertRun ConvertBoth(const Bytes& bytes) {
+    TempDir dir;
+    const auto fastPath = dir / "fast.mdl";
+    const auto literalPath = dir / "literal.mdl";
+    WriteBytes(fastPath, bytes);
+    WriteBytes(literalPath, bytes);
+    HookRecorder fast;
+    HookRecorder slow;
+    ConvertRun run;
+    run.report = RunConvert(fastPath, fast.Hooks());
+    literal::RunConvert(literalPath, slow.Hooks());
+    run.calls = fast.calls;
+    run.after = ReadBytes(fastPath);
+    EXPECT_EQ(fast.calls, slow.calls);
+    EXPECT_TRUE(run.after == ReadBytes(literalPath)) << "the converted bytes differ";
+    return run;
+}
+
+}  // namespace brennick::test
