@@ -10,7 +10,6 @@
 
 #include "commands.h"
 #include "convert_both.h"
-#include "hook_recorder.h"
 #include "literal_engine.h"
 #include "model_bytes.h"
 #include "scan.h"
@@ -20,8 +19,6 @@ namespace brennick {
 namespace {
 
 using test::Bytes;
-using test::HookRecorder;
-using test::ReadBytes;
 using test::TempDir;
 using test::WriteBytes;
 
