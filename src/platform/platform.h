@@ -12,6 +12,8 @@
 //   (their search for a bare name)     versionlookup.h  program, current and
 //                                                   system folders, then PATH
 //   IShellLinkA / IPersistFile         shelllink.h  our own reader of .lnk files
+//   (a shortcut's Windows paths)       winepaths.h  drive letters through a Wine
+//                                                   prefix's dosdevices links
 //   ExtractAssociatedIconA, CopyImage  icons.h      QFileIconProvider, QIcon
 //   system colours (cl3DLight, ...)    colors.h     palette roles of the widget
 //   "\", ":" path rules                pathrules.h  the host's own rules
