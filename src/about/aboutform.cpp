@@ -1,7 +1,6 @@
 #include "aboutform.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QTextBlockFormat>
@@ -12,6 +11,7 @@
 
 #include "aboutversions.h"
 #include "apptitle.h"
+#include "fonts.h"
 #include "pathrules.h"
 #include "shell.h"
 
@@ -22,31 +22,6 @@ TAboutForm* AboutForm = nullptr;
 static void InitAboutResources() { Q_INIT_RESOURCE(about); }
 
 namespace {
-
-// "MS Sans Serif", 11 pixels high (8 point at 96 pixels per inch): the dialog
-// is laid out in pixels for that font. Where the system lacks it, a sans-serif
-// of about the same width and line height takes its place, else the desktop's
-// own font.
-QFont FormFont() {
-    static const QStringList candidates = {
-        QStringLiteral("MS Sans Serif"),   QStringLiteral("Microsoft Sans Serif"),
-        QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-        QStringLiteral("Arial"),           QStringLiteral("DejaVu Sans Condensed"),
-    };
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    for (const QString& family : candidates) {
-        if (QFontDatabase::hasFamily(family)) {
-            font = QFont(family);
-            break;
-        }
-    }
-    font.setPixelSize(11);
-    font.setBold(false);
-    font.setItalic(false);
-    font.setUnderline(false);
-    font.setStrikeOut(false);
-    return font;
-}
 
 // Labels that size themselves to their text, keeping their top left.
 void SizeToText(QLabel* label) { label->resize(label->sizeHint()); }
@@ -74,7 +49,7 @@ TAboutForm::TAboutForm(QWidget* parent)
                           Qt::WindowCloseButtonHint) {
     InitAboutResources();
     setupUi(this);
-    setFont(FormFont());
+    setFont(brennick::platform::FormFont());
     setFixedSize(406, 256);
 
     // The promotional text is centred line by line, also what is typed into it,
@@ -88,7 +63,7 @@ TAboutForm::TAboutForm(QWidget* parent)
     Memo3->setAutoFillBackground(false);
 
     // The copyright notice keeps its own black text.
-    Memo2->setFont(FormFont());
+    Memo2->setFont(brennick::platform::FormFont());
     QPalette notice = Memo2->palette();
     notice.setColor(QPalette::Text, Qt::black);
     Memo2->setPalette(notice);

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -20,6 +19,7 @@
 #include "beep.h"
 #include "commands.h"
 #include "errorbox.h"
+#include "fonts.h"
 #include "pathrules.h"
 
 const QString ProgramName = QStringLiteral("Brennick");
@@ -77,19 +77,6 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 
 }  // namespace
 
-QFont FormFont() {
-    const QString classic = QStringLiteral("MS Sans Serif");
-    QFont font = QFontDatabase::families().contains(classic, Qt::CaseInsensitive)
-                     ? QFont(classic)
-                     : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSize(8);
-    font.setBold(false);
-    font.setItalic(false);
-    font.setUnderline(false);
-    font.setStrikeOut(false);
-    return font;
-}
-
 TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowCloseButtonHint),
@@ -99,7 +86,7 @@ TForm1::TForm1(QWidget* parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Brennick"));
     setWindowIcon(QIcon(QStringLiteral(":/brennick/brennick.xpm")));
-    setFont(FormFont());
+    setFont(brennick::platform::FormFont());
 
     load->DefaultExt = QStringLiteral("mdl");
     load->Filter = QStringLiteral("Aircraft Model (*.mdl)");

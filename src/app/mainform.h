@@ -87,7 +87,3 @@ class TForm1 : public QMainWindow {
 
 // The main window, while the program runs.
 extern TForm1* Form1;
-
-// The window's font: "MS Sans Serif" 8 pt where the system has it, else the
-// platform's sans-serif at 8 pt.
-QFont FormFont();

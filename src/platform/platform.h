@@ -16,6 +16,7 @@
 //                                                   prefix's dosdevices links
 //   ExtractAssociatedIconA, CopyImage  icons.h      QFileIconProvider, QIcon
 //   system colours (cl3DLight, ...)    colors.h     palette roles of the widget
+//   "MS Sans Serif", height -11        fonts.h      that font or a look-alike, 11 px
 //   "\", ":" path rules                pathrules.h  the host's own rules
 //   fopen "rb"/"rb+", fgetc, fputc,    regularfile.h  RegularFile: regular files
 //   fseek (buffered file streams)                     only, never waiting on a FIFO;
