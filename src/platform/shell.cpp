@@ -4,8 +4,8 @@
 #include <QProcess>
 
 #ifdef Q_OS_WIN
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 #endif
 
 namespace brennick::platform {
@@ -18,7 +18,8 @@ ShellOpener& Opener() {
 }
 
 bool DesktopOpen(const ShellRequest& request) {
-    if (request.kind == ShellRequest::Kind::Url) return QDesktopServices::openUrl(QUrl(request.target));
+    if (request.kind == ShellRequest::Kind::Url)
+        return QDesktopServices::openUrl(QUrl(request.target));
     if (request.target.isEmpty()) return false;
 #ifdef Q_OS_WIN
     const std::wstring file = request.target.toStdWString();
@@ -50,6 +51,8 @@ bool ShellOpenUrl(const QUrl& url) {
     return Open({ShellRequest::Kind::Url, url.toString(QUrl::FullyEncoded), {}});
 }
 
-ShellOpener SetShellOpener(ShellOpener opener) { return std::exchange(Opener(), std::move(opener)); }
+ShellOpener SetShellOpener(ShellOpener opener) {
+    return std::exchange(Opener(), std::move(opener));
+}
 
 }  // namespace brennick::platform

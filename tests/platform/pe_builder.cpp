@@ -230,7 +230,8 @@ BuiltPe BuildPe(const PeSpec& fields) {
     const std::size_t resourceRawSize =
         AlignUp(std::max<std::size_t>(blob.bytes.size(), 1), kFileAlignment);
     const std::uint16_t sectionCount = fields.resourceSection ? 2 : 1;
-    const std::size_t fileSize = fields.resourceSection ? resourceRaw + resourceRawSize : resourceRaw;
+    const std::size_t fileSize =
+        fields.resourceSection ? resourceRaw + resourceRawSize : resourceRaw;
     const std::uint32_t imageSize =
         kResourceRva + static_cast<std::uint32_t>(AlignUp(resourceRawSize, kSectionAlignment));
 

@@ -43,7 +43,7 @@ BuiltPe TypicalPe(bool pe64, VersionRecordFields version = {}) {
     PeSpec fields;
     fields.pe64 = pe64;
     fields.resources = {NamedResource(u"PNG", u"LOGO"), IconResource(1), IconResource(2),
-                      VersionResource(version, 0x0409)};
+                        VersionResource(version, 0x0409)};
     return BuildPe(fields);
 }
 
@@ -60,8 +60,9 @@ class TempFolder {
   public:
     TempFolder() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = fs::temp_directory_path() /
-                ("brennick_versioninfo_" + std::to_string(std::random_device{}()) + "_" + info->name());
+        path_ =
+            fs::temp_directory_path() /
+            ("brennick_versioninfo_" + std::to_string(std::random_device{}()) + "_" + info->name());
         fs::remove_all(path_);
         fs::create_directories(path_);
     }
