@@ -83,7 +83,7 @@ std::optional<fs::path> FindEntry(const fs::path& folder, const std::string& nam
     std::optional<fs::path> best;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path entry = it->path().filename();
-        if (!SameNameIgnoringCase(entry.native(), name)) continue;
+        if (!SameNameIgnoringCase(entry.string(), name)) continue;
         if (!best || entry < best->filename()) best = folder / entry;
     }
     return best;
