@@ -10,7 +10,7 @@
 #include <vector>
 
 #ifdef _WIN32
-#include <windows.h>
+#include "win32.h"
 #endif
 
 #include "aboutversions.h"

@@ -4,8 +4,9 @@
 #include <QProcess>
 
 #ifdef Q_OS_WIN
+#include "win32.h"
+// shellapi.h needs windows.h before it.
 #include <shellapi.h>
-#include <windows.h>
 #endif
 
 namespace brennick::platform {
