@@ -201,9 +201,8 @@ void AboutFormTest::programVersionLine() {
             {static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b),
              static_cast<std::uint16_t>(c), static_cast<std::uint16_t>(d)},
             {7, 7, 7, 7});
-    const auto got = brennick::formats::ProgramVersionLine(file.toStdString());
-    QVERIFY(got.has_value());
-    QCOMPARE(QString::fromStdString(*got), line);
+    QCOMPARE(QString::fromStdString(brennick::formats::ProgramVersionLine(file.toStdString())),
+             line);
 }
 
 void AboutFormTest::rowsFilledInOrderAndResetAtEachShowing() {
@@ -427,7 +426,8 @@ void AboutFormTest::restoreKeepsTextsAndPlace() {
                           form.move(elsewhere);
                           QShowEvent restore;
                           QSpontaneKeyEvent::setSpontaneous(&restore);
-                          QApplication::sendEvent(&form, &restore);
+                          QCoreApplication::instance()->notify(&form,
+                                                               &restore);  // keeps it spontaneous
                           QCOMPARE(form.Edit1->text(), QStringLiteral("typed"));
                           QCOMPARE(form.Label1->text(), QString());
                           QCOMPARE(form.pos(), elsewhere);
@@ -558,8 +558,8 @@ void AboutFormTest::parentColorLooksLikeThePageAsDrawn() {
     QCOMPARE(RunModal(form,
                       [&] {
                           const QImage window = form.grab().toImage();
-                          const QColor page = window.pixelColor(widget->mapTo(&form, beside));
-                          QCOMPARE(window.pixelColor(widget->mapTo(&form, inside)), page);
+                          const QColor drawn = window.pixelColor(widget->mapTo(&form, beside));
+                          QCOMPARE(window.pixelColor(widget->mapTo(&form, inside)), drawn);
                       }),
              -1);
 }
