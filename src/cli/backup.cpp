@@ -205,8 +205,8 @@ void TempFile::Remove() { ::unlink(path_.c_str()); }
 
 std::string ExistsMessage(const std::filesystem::path& backup) {
     return "backup " + NameBytes(backup.filename()) +
-           " already exists; nothing was changed (move the old backup away, or run without "
-           "--backup)";
+           " already exists, nothing was changed: move the old backup away, or run without "
+           "--backup";
 }
 
 }  // namespace

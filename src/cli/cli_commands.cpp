@@ -48,7 +48,7 @@ void CheckOne(const std::filesystem::path& path, bool listRecords, Output& out) 
     };
     std::string closeError;
     if (!listRecords && !file.Close(closeError) && error.empty()) error = closeError;
-    out.CheckResult(path, counts, error, listRecords ? &walk : nullptr);
+    out.CheckResult(path, counts, error, error.empty() ? &walk : nullptr);
 }
 
 }  // namespace
@@ -71,7 +71,7 @@ Command AddCheckCommand(CLI::App& parent, CommonOptions& common) {
     app->formatter_fn([](const CLI::App*, std::string, CLI::AppFormatMode) { return CheckHelp(); });
     return {app, [options, &common] {
                 const std::vector<Target> targets = CollectTargets(options->paths);
-                Output out(common.json, targets.size());
+                Output out(common.json, targets.size(), options->records);
                 for (const Target& target : targets) {
                     out.Starting(target.path);
                     if (!target.error.empty())

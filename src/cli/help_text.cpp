@@ -61,7 +61,7 @@ std::string ProgramHelp() {
            "indented line per record (\"offset 92 (0x5c): rocket\"); convert prints the\n"
            "counts before and after. Failures go to standard error as\n"
            "\"brennick-cli: PATH: reason\". A batch of more than five files shows a\n"
-           "progress line on standard error when it is a terminal. " +
+           "progress line on standard error when it is a terminal.\n" +
            kNames +
            "\n"
            "JSON output:\n"
@@ -106,7 +106,7 @@ std::string CheckHelp() {
            "\n"
            "JSON output:\n"
            "{\"file\", \"rocket\", \"bomb\", \"droptank\", \"error\"}, and \"records\" with\n"
-           "--records. " +
+           "--records.\n" +
            kJsonName +
            "\n"
            "Exit status:\n"
@@ -139,7 +139,7 @@ std::string ConvertHelp() {
            "JSON output:\n"
            "{\"file\", \"before\", \"after\", \"passes\", \"error\"}, where \"before\" and "
            "\"after\"\n"
-           "are {\"rocket\", \"bomb\", \"droptank\"}. " +
+           "are {\"rocket\", \"bomb\", \"droptank\"}.\n" +
            kJsonName +
            "\n"
            "Exit status:\n"

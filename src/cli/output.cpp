@@ -56,8 +56,11 @@ const char* KindKey(StoreKind kind) {
     return kind == StoreKind::DropTank ? "droptank" : KindText(kind);
 }
 
-Output::Output(bool json, std::size_t total)
-    : json_(json), total_(total), progress_(total > kProgressThreshold) {}
+Output::Output(bool json, std::size_t total, bool listRecords)
+    : json_(json),
+      listRecords_(listRecords),
+      total_(total),
+      progress_(total > kProgressThreshold) {}
 
 void Output::Starting(const std::filesystem::path& file) {
     ++done_;
@@ -101,12 +104,9 @@ void Output::CheckResult(const std::filesystem::path& file, const ReferenceCount
         Json line;
         PutFileName(line, file);
         line.update(CountsJson(counts));
-        if (records == nullptr) {
+        if (!listRecords_ || records == nullptr) {
+            if (listRecords_) line["records"] = nullptr;
             line["error"] = ErrorJson(error);
-            Row(JsonLine(line));
-        } else if (!error.empty()) {
-            line["records"] = nullptr;
-            line["error"] = error;
             Row(JsonLine(line));
         } else {
             // The records go out as they are found: a file may hold millions.
@@ -120,7 +120,7 @@ void Output::CheckResult(const std::filesystem::path& file, const ReferenceCount
     } else if (error.empty()) {
         progress_.Clear();
         WriteOut(ShownName(file) + ": " + CountsText(counts) + "\n");
-        if (records != nullptr) problem = ListRecords(*records);
+        if (listRecords_ && records != nullptr) problem = ListRecords(*records);
         FlushOut();
     }
     if (!problem.empty()) Problem(file, problem);

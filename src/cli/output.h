@@ -23,16 +23,18 @@ using RecordWalk = std::function<std::string(const RecordSink&)>;
 
 class Output {
   public:
-    // total: the number of files in the batch, for the progress line.
-    Output(bool json, std::size_t total);
+    // total: the number of files in the batch, for the progress line;
+    // listRecords: whether check rows list their records.
+    Output(bool json, std::size_t total, bool listRecords = false);
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
     // Called before each file is worked on.
     void Starting(const std::filesystem::path& file);
 
-    // With records, the file's records are listed after its counts (not when
-    // error is set: then the counts are not the whole file's).
+    // When records are listed, records walks the file's records after its
+    // counts are shown; it is not called when error is set (the counts are
+    // then not the whole file's) and may be null then.
     void CheckResult(const std::filesystem::path& file, const ReferenceCounts& counts,
                      const std::string& error, const RecordWalk* records = nullptr);
     void ConvertResult(const std::filesystem::path& file, const ConvertReport& report, bool dryRun);
@@ -46,6 +48,7 @@ class Output {
     std::string ListRecords(const RecordWalk& records);
 
     bool json_;
+    bool listRecords_;
     std::size_t total_;
     std::size_t done_ = 0;
     ProgressLine progress_;

@@ -95,9 +95,8 @@ TEST(CliVersion, WithoutFilesShowsTheAboutWindowRows) {
 
     const ProgramResult r = Cli({"version"});
     EXPECT_EQ(r.status, 0);
-    // The program itself carries no version record: an empty line.
+    // The program itself carries no version record: no line for it.
     EXPECT_EQ(r.out,
-              "\n"
               "halvanegfx.dll: 2.00.14\n"
               "halvanegfx24.dll: Not Found\n"
               "halvanepng.dll: Not Found\n"
