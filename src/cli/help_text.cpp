@@ -45,11 +45,11 @@ std::string ProgramHelp() {
            kCommonOptions +
            "  --version            print the program's version and exit\n"
            "\n"
-           "check options:\n"
+           "Options for check:\n"
            "  --records            list every record the counts include, in file order:\n"
            "                       its offset from the start of the file and its kind\n"
            "\n"
-           "convert options:\n"
+           "Options for convert:\n"
            "  -n, --dry-run        report what would change, and what the real run would\n"
            "                       refuse, without writing anything\n"
            "  -b, --backup         keep a copy FILE.bak of each file before its first\n"
