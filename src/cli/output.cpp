@@ -68,7 +68,7 @@ void Output::Starting(const std::filesystem::path& file) {
 }
 
 void Output::Row(const std::string& line) {
-    progress_.Clear();
+    progress_.MakeRoomForOutput();
     WriteOut(line);
     WriteOut("\n");
     FlushOut();
@@ -112,13 +112,13 @@ void Output::CheckResult(const std::filesystem::path& file, const ReferenceCount
             // The records go out as they are found: a file may hold millions.
             std::string head = JsonLine(line);
             head.pop_back();  // the closing brace
-            progress_.Clear();
+            progress_.MakeRoomForOutput();
             WriteOut(head + ",\"records\":[");
             problem = ListRecords(*records);
             Row("],\"error\":" + JsonLine(ErrorJson(problem)) + "}");
         }
     } else if (error.empty()) {
-        progress_.Clear();
+        progress_.MakeRoomForOutput();
         WriteOut(ShownName(file) + ": " + CountsText(counts) + "\n");
         if (listRecords_ && records != nullptr) problem = ListRecords(*records);
         FlushOut();

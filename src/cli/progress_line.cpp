@@ -31,7 +31,9 @@ std::string FitProgressLine(std::size_t done, std::size_t total, const std::stri
     return counter + ShortenInTheMiddle(shownName, room - counterColumns);
 }
 
-ProgressLine::ProgressLine(bool enabled) : enabled_(enabled && PrepareStderrTerminal()) {}
+ProgressLine::ProgressLine(bool enabled)
+    : enabled_(enabled && PrepareStderrTerminal()),
+      stdoutTerminal_(enabled_ && StdoutIsTerminal()) {}
 
 ProgressLine::~ProgressLine() { Clear(); }
 
@@ -41,6 +43,10 @@ void ProgressLine::Show(std::size_t done, std::size_t total, const std::string& 
     line += FitProgressLine(done, total, shownName, StderrColumns());
     WriteErr(line);
     shown_ = true;
+}
+
+void ProgressLine::MakeRoomForOutput() {
+    if (stdoutTerminal_) Clear();
 }
 
 void ProgressLine::Clear() {

@@ -21,9 +21,13 @@ class ProgressLine {
     void Show(std::size_t done, std::size_t total, const std::string& shownName);
     // Removes the line, if one is shown.
     void Clear();
+    // Removes the line before a result goes to standard output, when that is
+    // a terminal too; elsewhere the line stays until the next redraw.
+    void MakeRoomForOutput();
 
   private:
     bool enabled_;
+    bool stdoutTerminal_ = false;
     bool shown_ = false;
 };
 

@@ -9,6 +9,9 @@ namespace brennick::cli {
 // control the progress line uses (on Windows this turns that control on).
 bool PrepareStderrTerminal();
 
+// True when standard output is a terminal.
+bool StdoutIsTerminal();
+
 // The width of the terminal on standard error in columns; 0 when unknown.
 int StderrColumns();
 

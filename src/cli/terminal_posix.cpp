@@ -11,6 +11,8 @@ namespace brennick::cli {
 
 bool PrepareStderrTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
+bool StdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
 int StderrColumns() {
     winsize size{};
     if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return 0;

@@ -358,6 +358,7 @@ TEST(CliOutput, TheProgressLineFitsTheTerminal) {
         for (const std::string& draw : all)
             if (!draw.empty()) draws.push_back(draw);
         ASSERT_EQ(draws.size(), 8u) << r.err;
+        EXPECT_EQ(all.size(), 9u) << "redrawn in place; standard output is no terminal here";
         for (std::size_t i = 0; i < draws.size(); ++i) {
             EXPECT_LT(draws[i].size(), columns) << draws[i];
             EXPECT_EQ(draws[i].rfind("[" + std::to_string(i + 1) + "/8]", 0), 0u) << draws[i];
