@@ -4,11 +4,13 @@ namespace brennick::cli {
 
 namespace {
 
-constexpr const char* kPaths =
-    "A PATH is a model file, or a folder that stands for every .mdl file below it\n"
-    "(at any depth, in any case of the extension), in sorted order; links to\n"
-    "folders are not followed. A PATH that yields no model file is an error.\n"
-    "Put -- before names that start with '-': brennick-cli check -- -old.mdl\n";
+std::string Paths(const std::string& command) {
+    return "A PATH is a model file, or a folder that stands for every .mdl file below it\n"
+           "(at any depth, in any case of the extension), in sorted order; links to\n"
+           "folders are not followed. A PATH that yields no model file is an error.\n"
+           "Put -- before names that start with '-': brennick-cli " +
+           command + " -- -old.mdl\n";
+}
 
 constexpr const char* kNames =
     "Control characters in names are shown escaped (\\n, \\t, \\x1b, \\u009b, ...).\n";
@@ -39,7 +41,7 @@ std::string ProgramHelp() {
                "                       byte; there is no undo\n"
                "  version [FILE...]    print the version texts the About window shows\n"
                "\n") +
-           kPaths +
+           Paths("check") +
            "\n"
            "Options:\n" +
            kCommonOptions +
@@ -94,7 +96,7 @@ std::string CheckHelp() {
                "Usage: brennick-cli check [OPTIONS] [--] PATH...\n"
                "Count the rocket, bomb and drop-tank references of each model file.\n"
                "\n") +
-           kPaths +
+           Paths("check") +
            "\n"
            "Options:\n"
            "  --records            list every record the counts include, in file order:\n"
@@ -124,7 +126,7 @@ std::string ConvertHelp() {
                "length; every other byte stays as it was. There is no undo: use --backup to\n"
                "keep a copy, and --dry-run to see first what would change.\n"
                "\n") +
-           kPaths +
+           Paths("convert") +
            "\n"
            "Options:\n"
            "  -n, --dry-run        report what would change, and what the real run would\n"
