@@ -39,6 +39,6 @@ set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
 The controls of the Brennick program as a static Qt 6 Widgets library, with
 their headers, a CMake package (find_package(BrennickControls), target
 Brennick::controls) and a Qt Designer plugin that puts them in the widget box
-group \"Halvane\".")
+group Halvane.")
 
 include(CPack)

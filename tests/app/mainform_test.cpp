@@ -428,6 +428,8 @@ void MainFormTest::startingWithAModel_data() {
     QTest::newRow("file that cannot be read")
         << QStringList({"<models>/missing/gone.mdl"}) << "<models>/missing/gone.mdl"
         << QStringList({"0   ", "0   ", "0   "});
+    QTest::newRow("a folder") << QStringList({"<models>/Bf 109"}) << "<models>/Bf 109"
+                              << QStringList({"0   ", "0   ", "0   "});
 }
 
 // Start-up with command-line arguments ("Open with" from a file manager): the

@@ -58,7 +58,7 @@ zcat "$usr/share/man/man1/brennick-cli.1.gz" | grep -q "^\.TH .*$version" ||
 # The file type, in a database of its own: one case-blind glob.
 mkdir -p "$scratch/mime/packages"
 cp "$usr/share/mime/packages/$id.xml" "$scratch/mime/packages/"
-update-mime-database "$scratch/mime" || fail "update-mime-database"
+XDG_DATA_DIRS=$scratch update-mime-database "$scratch/mime" || fail "update-mime-database"
 globs=$(grep -v '^#' "$scratch/mime/globs2")
 [ "$globs" = "50:application/x-cfs-mdl:*.mdl" ] || fail "unexpected globs: $globs"
 grep -q 'Flight simulator aircraft model' "$scratch/mime/application/x-cfs-mdl.xml" ||
