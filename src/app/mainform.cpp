@@ -3,15 +3,20 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QUrl>
 #include <exception>
 #include <functional>
 
@@ -101,6 +106,7 @@ TForm1::TForm1(QWidget* parent)
     BuildControls();
     // The window keeps the size of its menu bar plus the client area.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    setAcceptDrops(true);
 
     OpenSettings();
 }
@@ -205,14 +211,32 @@ void TForm1::SetProgress(int position) {
     ProgressBar1->repaint();
 }
 
-void TForm1::loaditClick(QObject* /*Sender*/) {
-    if (!load->Execute(this)) return;
+void TForm1::ChooseModel(const QString& path) {
+    if (path.isEmpty()) return;
+    load->FileName = path;
     load->SetInitialDir(brennick::platform::ExtractFilePath(load->FileName));
     save->SetInitialDir(load->InitialDir());
     save->FileName = load->FileName;
     Label1->setText(brennick::platform::ExtractFileName(load->FileName));
     Label1->adjustSize();
     Button4Click(this);
+}
+
+QString TForm1::DroppedModel(const QMimeData* data) {
+    if (!data || !data->hasUrls()) return {};
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) continue;
+        const QString path = url.toLocalFile();
+        if (brennick::platform::ExtractFileExt(path).compare(QStringLiteral(".mdl"),
+                                                             Qt::CaseInsensitive) == 0)
+            return path;
+    }
+    return {};
+}
+
+void TForm1::loaditClick(QObject* /*Sender*/) {
+    if (!load->Execute(this)) return;
+    ChooseModel(load->FileName);
 }
 
 void TForm1::Button4Click(QObject* /*Sender*/) {
@@ -276,4 +300,19 @@ void TForm1::showEvent(QShowEvent* event) {
         }
     }
     QMainWindow::showEvent(event);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedModel(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+    if (!DroppedModel(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const QString path = DroppedModel(event->mimeData());
+    if (path.isEmpty()) return;
+    event->acceptProposedAction();
+    Guarded([this, &path] { ChooseModel(path); });
 }

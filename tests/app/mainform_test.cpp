@@ -2,13 +2,17 @@
 // buttons and the menu, the About window, start-up, and the remembered folders.
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QDropEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QTimer>
+#include <QUrl>
 #include <QtTest>
 #include <memory>
 #include <optional>
@@ -111,6 +115,10 @@ class MainFormTest : public QObject {
     void returnOnTheFocusedButton_data();
     void returnOnTheFocusedButton();
     void fileNameShowsAsPlainText();
+    void startingWithAModel_data();
+    void startingWithAModel();
+    void droppingAModel_data();
+    void droppingAModel();
 
     void firstStartRecordsProgramAndOffersTheDefaultFolder();
     void foldersSurviveARestart_data();
@@ -491,6 +499,129 @@ void MainFormTest::fileNameShowsAsPlainText() {
         QCOMPARE(label->textFormat(), Qt::PlainText);
     }
     QVERIFY(form.Label1->width() >= form.Label1->fontMetrics().horizontalAdvance(name));
+void MainFormTest::startingWithAModel_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("path");  // the model file taken; empty: none
+    QTest::addColumn<QStringList>("counts");
+
+    const QStringList none = {"0", "0", "0"};
+    QTest::newRow("no argument") << QStringList() << QString() << none;
+    QTest::newRow("empty argument") << QStringList({""}) << QString() << none;
+    QTest::newRow("model in a sub-folder")
+        << QStringList({"<models>/Bf 109/bf109.mdl"}) << "<models>/Bf 109/bf109.mdl"
+        << QStringList({"2   ", "1   ", "0   "});
+    QTest::newRow("relative to the current folder")
+        << QStringList({"Bf 109/bf109.mdl"}) << "<models>/Bf 109/bf109.mdl"
+        << QStringList({"2   ", "1   ", "0   "});
+    QTest::newRow("extra arguments ignored")
+        << QStringList({"<models>/Bf 109/bf109.mdl", "<models>/other.mdl", "--flag"})
+        << "<models>/Bf 109/bf109.mdl" << QStringList({"2   ", "1   ", "0   "});
+    QTest::newRow("file that cannot be read")
+        << QStringList({"<models>/missing/gone.mdl"}) << "<models>/missing/gone.mdl"
+        << QStringList({"0   ", "0   ", "0   "});
+    QTest::newRow("a folder") << QStringList({"<models>/Bf 109"}) << "<models>/Bf 109"
+                              << QStringList({"0   ", "0   ", "0   "});
+}
+
+// Start-up with command-line arguments ("Open with" from a file manager): the
+// model file is taken as if chosen in the open dialog, and the folder memory
+// stores its folder at exit.
+void MainFormTest::startingWithAModel() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, path);
+    QFETCH(QStringList, counts);
+    for (QString& argument : arguments)
+        argument.replace(QStringLiteral("<models>"), models_->path());
+    path.replace(QStringLiteral("<models>"), models_->path());
+    WriteFile(ModelPath(QStringLiteral("Bf 109/bf109.mdl")),
+              ModelWith({kRocketCode, kBombCode, kRocketCode}));
+    WriteFile(ModelPath(QStringLiteral("other.mdl")), ModelWith({kDropTankCode}));
+    const QString home = brennick::platform::DialogFolder(brennick::platform::DefaultFolder());
+    const QString folder = path.isEmpty() ? home : QFileInfo(path).absolutePath();
+
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(models_->path()));
+    QStringList seen;
+    QTimer::singleShot(0, [&] {
+        seen << Form1->load->FileName << Form1->save->FileName << Form1->load->InitialDir()
+             << Form1->save->InitialDir() << Form1->Label1->text() << Counts(*Form1)
+             << QString::number(Form1->TotalReferences);
+        Form1->Button3->click();
+    });
+    const int exitCode = brennick::RunProgram(*qApp, arguments);
+    QDir::setCurrent(before);
+
+    QCOMPARE(exitCode, 0);
+    QStringList expected = {
+        path, path, folder, folder,
+        path.isEmpty() ? QStringLiteral("No Model Selected") : QFileInfo(path).fileName()};
+    expected << counts;
+    int total = 0;
+    for (const QString& count : counts) total += count.trimmed().toInt();
+    expected << QString::number(total);
+    QCOMPARE(seen, expected);
+    QCOMPARE(StoredValue(QStringLiteral("Load")), folder);
+    QCOMPARE(StoredValue(QStringLiteral("Save")), folder);
+    QVERIFY(errors_.isEmpty());
+}
+
+void MainFormTest::droppingAModel_data() {
+    QTest::addColumn<QStringList>("dropped");  // local files, or addresses with "://"
+    QTest::addColumn<QString>("taken");        // empty: the drop is refused
+
+    QTest::newRow("model file") << QStringList({"<models>/a/spit.mdl"}) << "<models>/a/spit.mdl";
+    QTest::newRow("upper-case extension")
+        << QStringList({"<models>/a/SPIT.MDL"}) << "<models>/a/SPIT.MDL";
+    QTest::newRow("first model among other files")
+        << QStringList({"<models>/notes.txt", "<models>/a/spit.mdl", "<models>/b.mdl"})
+        << "<models>/a/spit.mdl";
+    QTest::newRow("not a model") << QStringList({"<models>/notes.txt"}) << QString();
+    QTest::newRow("no extension") << QStringList({"<models>/mdl"}) << QString();
+    QTest::newRow("remote address")
+        << QStringList({"https://www.halvane.example/spit.mdl"}) << QString();
+}
+
+void MainFormTest::droppingAModel() {
+    QFETCH(QStringList, dropped);
+    QFETCH(QString, taken);
+    taken.replace(QStringLiteral("<models>"), models_->path());
+    QList<QUrl> urls;
+    for (QString item : dropped) {
+        item.replace(QStringLiteral("<models>"), models_->path());
+        urls.append(item.contains(QStringLiteral("://")) ? QUrl(item) : QUrl::fromLocalFile(item));
+        if (!item.contains(QStringLiteral("://")))
+            WriteFile(item, ModelWith({kBombCode, kDropTankCode}));
+    }
+
+    TForm1 form;
+    QVERIFY(form.acceptDrops());
+    const QString home = form.load->InitialDir();
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(150, 60), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &enter);
+    QCOMPARE(enter.isAccepted(), !taken.isEmpty());
+    QDropEvent drop(QPointF(150, 60), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &drop);
+
+    if (taken.isEmpty()) {
+        QCOMPARE(form.load->FileName, QString());
+        QCOMPARE(form.save->FileName, QString());
+        QCOMPARE(form.load->InitialDir(), home);
+        QCOMPARE(form.Label1->text(), QStringLiteral("No Model Selected"));
+        QCOMPARE(Counts(form), QStringList({"0", "0", "0"}));
+        return;
+    }
+    const QString folder = QFileInfo(taken).absolutePath();
+    QCOMPARE(form.load->FileName, taken);
+    QCOMPARE(form.save->FileName, taken);
+    QCOMPARE(form.load->InitialDir(), folder);
+    QCOMPARE(form.save->InitialDir(), folder);
+    QCOMPARE(form.Label1->text(), QFileInfo(taken).fileName());
+    QCOMPARE(Counts(form), QStringList({"0   ", "1   ", "1   "}));
+    QCOMPARE(form.TotalReferences, 2);
+    QVERIFY(form.close());
+    QCOMPARE(StoredValue(QStringLiteral("Load")), folder);
 }
 
 void MainFormTest::firstStartRecordsProgramAndOffersTheDefaultFolder() {
