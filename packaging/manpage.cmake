@@ -37,7 +37,8 @@ string(TOLOWER "${first}" first)
 string(SUBSTRING "${name}" 1 -1 rest)
 set(name "${first}${rest}")
 
-# The commands: the first word of each line of the "Subcommands:" list.
+# The commands: the first word of each line of the "Commands:" list that is
+# indented by two blanks (deeper lines continue a description).
 set(commands)
 set(in_list FALSE)
 string(REPLACE ";" "," help_lines "${help}")
@@ -45,7 +46,7 @@ string(REPLACE "\n" ";" help_lines "${help_lines}")
 foreach(line IN LISTS help_lines)
     if(line MATCHES "^(SUBCOMMANDS|Subcommands|Commands|COMMANDS):")
         set(in_list TRUE)
-    elseif(in_list AND line MATCHES "^  +([A-Za-z][-A-Za-z0-9_]*)")
+    elseif(in_list AND line MATCHES "^  ([A-Za-z][-A-Za-z0-9_]*)")
         list(APPEND commands ${CMAKE_MATCH_1})
     elseif(in_list AND line MATCHES "^[^ ]")
         set(in_list FALSE)

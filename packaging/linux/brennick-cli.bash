@@ -23,8 +23,11 @@ _brennick_cli_commands() {
     while IFS= read -r line; do
         if [[ ${line,,} =~ ^(sub)?commands: ]]; then
             listing=1
-        elif ((listing)) && [[ $line =~ ^[[:space:]]+([[:alpha:]][-[:alnum:]_]*) ]]; then
+        elif ((listing)) && [[ $line =~ ^"  "([[:alpha:]][-[:alnum:]_]*) ]]; then
+            # a command starts two blanks in; deeper lines continue its text
             printf '%s\n' "${BASH_REMATCH[1]}"
+        elif ((listing)) && [[ $line =~ ^"   " ]]; then
+            :
         else
             listing=0
         fi
@@ -53,6 +56,8 @@ _brennick_cli() {
         options=$(_brennick_cli_options <<<"$help")
         [[ -n $command ]] && options+=$'\n'$("$program" "$command" --help 2>/dev/null |
             _brennick_cli_options)
+        # the main help lists each command's options too: offer each once
+        options=$(sort -u <<<"$options")
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
     elif [[ -z $command ]]; then
         mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur")

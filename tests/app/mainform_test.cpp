@@ -499,6 +499,8 @@ void MainFormTest::fileNameShowsAsPlainText() {
         QCOMPARE(label->textFormat(), Qt::PlainText);
     }
     QVERIFY(form.Label1->width() >= form.Label1->fontMetrics().horizontalAdvance(name));
+}
+
 void MainFormTest::startingWithAModel_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("path");  // the model file taken; empty: none
