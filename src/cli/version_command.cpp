@@ -67,7 +67,7 @@ int RunVersion(const VersionOptions& options, const CommonOptions& common) {
     }
 
     // As the About window: this program's version line, then the libraries.
-    const std::string line = formats::ProgramVersionLine(program).value_or(std::string());
+    const std::string line = formats::ProgramVersionLine(program);
     if (common.json) {
         nlohmann::ordered_json out;
         out["version"] = line;

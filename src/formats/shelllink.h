@@ -1,7 +1,7 @@
-// A portable reader of Windows shell links (".lnk" shortcuts): the program
-// needs a shortcut's target and working folder. The bytes are untrusted: every
-// size and offset is checked before it is used, and a malformed file is a
-// failure, never a crash or an over-read.
+// A portable reader of Windows shell links (".lnk" shortcuts): it gives the
+// file-launch button a shortcut's target and working folder on every host. The
+// bytes are untrusted: every size and offset is checked before it is used, and
+// a malformed file is a failure, never a crash or an over-read.
 //
 // What is read: the header (size 0x4C and the shell-link class id), the flags,
 // the target id list (skipped by its size), the link info (the local base path

@@ -1,9 +1,9 @@
 // Version records of Windows program and library files (PE images), read
 // without the system's help, so that every host can show them.
 //
-// ReadVersionRecord copies the start of a file's version record,
-// QueryRootBlock finds the fixed block in it, and VersionText turns that block
-// into the text the About window and the command-line tool show.
+// ReadVersionRecord copies the first 1020 bytes of a file's version record,
+// QueryRootBlock finds the record's fixed block in them, and VersionText turns
+// that block into the text the About window and the command-line tool show.
 //
 // The files are untrusted: every read is bounds-checked, the resource tree is
 // walked exactly three levels deep and no directory is visited twice. A damaged
