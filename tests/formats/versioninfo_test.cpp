@@ -307,9 +307,11 @@ TEST(AboutVersions, ProgramLineAndLibraryRow) {
     bare.resourceSection = false;
     WriteBytes(temp.path() / "bare.exe", BuildPe(bare).bytes);
     EXPECT_EQ(ProgramVersionLine(temp.path() / "prog.exe"), "Version 2.00.7");
-    EXPECT_FALSE(ProgramVersionLine(temp.path() / "bare.exe"));
-    EXPECT_FALSE(ProgramVersionLine(temp.path() / "missing.exe"));
-    EXPECT_FALSE(ProgramVersionLine(fs::path()));
+    // Without a record the line shows the project's version.
+    const std::string own = "Version " + ProjectVersionText();
+    EXPECT_EQ(ProgramVersionLine(temp.path() / "bare.exe"), own);
+    EXPECT_EQ(ProgramVersionLine(temp.path() / "missing.exe"), own);
+    EXPECT_EQ(ProgramVersionLine(fs::path()), own);
 
     LookupContext ctx;
     ctx.currentFolder = temp.path();
