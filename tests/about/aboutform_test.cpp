@@ -28,10 +28,10 @@ using brennick::test::FourPartVersion;
 namespace {
 
 // Writes a PE file whose version record carries the given versions.
-void WritePe(const QString& path, FourPartVersion product, FourPartVersion file = {}) {
+void WritePe(const QString& path, FourPartVersion product) {
     brennick::test::VersionRecordFields fields;
     fields.product = product;
-    fields.file = (file.a || file.b || file.c || file.d) ? file : product;
+    fields.file = product;
     brennick::test::PeSpec pe;
     pe.resources.push_back(brennick::test::VersionResource(fields));
     const std::vector<std::uint8_t> bytes = brennick::test::BuildPe(pe).bytes;
@@ -113,8 +113,6 @@ class AboutFormTest : public QObject {
     void titleRule_data();
     void titleRule();
     void exeButtonShowsProgramTitle();
-    void programVersionLine_data();
-    void programVersionLine();
     void rowsFilledInOrderAndResetAtEachShowing();
     void descriptionShownAgainAtEachShowing();
     void linksOpenTheirAddressAndClose_data();
@@ -174,35 +172,6 @@ void AboutFormTest::exeButtonShowsProgramTitle() {
     QVERIFY(form.ExeButton1->Auto());
     QVERIFY(!form.ExeButton1->AutoRun());
     QCOMPARE(form.ExeButton1->size(), QSize(104, 40));
-}
-
-void AboutFormTest::programVersionLine_data() {
-    QTest::addColumn<int>("a");
-    QTest::addColumn<int>("b");
-    QTest::addColumn<int>("c");
-    QTest::addColumn<int>("d");
-    QTest::addColumn<QString>("line");
-    QTest::newRow("1.0.0.5") << 1 << 0 << 0 << 5 << "Version 1.00.5";
-    QTest::newRow("minor not shown") << 2 << 3 << 0 << 7 << "Version 2.00.7";
-    QTest::newRow("whole low word") << 1 << 2 << 3 << 4 << "Version 1.00.196612";
-    QTest::newRow("top build, unsigned") << 9 << 0 << 0xFFFF << 0xFFFF << "Version 9.00.4294967295";
-}
-
-void AboutFormTest::programVersionLine() {
-    QFETCH(int, a);
-    QFETCH(int, b);
-    QFETCH(int, c);
-    QFETCH(int, d);
-    QFETCH(QString, line);
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("prog.exe"));
-    // The file version differs: the product version is the one shown.
-    WritePe(file,
-            {static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b),
-             static_cast<std::uint16_t>(c), static_cast<std::uint16_t>(d)},
-            {7, 7, 7, 7});
-    QCOMPARE(QString::fromStdString(brennick::formats::ProgramVersionLine(file.toStdString())),
-             line);
 }
 
 void AboutFormTest::rowsFilledInOrderAndResetAtEachShowing() {

@@ -29,10 +29,12 @@
 #include "platform/beep.h"
 #include "platform/pathrules.h"
 #include "support/qt_support.h"
+#include "support/unwritable.h"
 
 using brennick::kBombCode;
 using brennick::kDropTankCode;
 using brennick::kRocketCode;
+using brennick::test::FsPath;
 using brennick::test::IsolatedSettings;
 using brennick::test::ModelWith;
 using brennick::test::ReadFile;
@@ -727,9 +729,9 @@ void MainFormTest::unwritableSettingsStopTheStart() {
     if (fileExists) settings_->WriteRaw("[Brennick]\nLoad=/models\n");
     const QByteArray storedBefore = settings_->ReadRaw();
     {
-        Unwritable locked(fileExists ? settings_->File() : settings_->Folder());
-        QVERIFY2(locked.Ok(), "could not make the settings unwritable");
-        qInfo("settings made unwritable with %s", qPrintable(locked.How()));
+        const Unwritable locked(FsPath(fileExists ? settings_->File() : settings_->Folder()));
+        if (!locked.ok()) QSKIP(locked.reason().c_str());
+        qInfo("settings made unwritable with %s", locked.how().c_str());
 
         try {
             TForm1 form;
@@ -763,9 +765,9 @@ void MainFormTest::unwritableSettingsKeepTheWindowOpenAtClose() {
     ChooseInTurn({path});
     form.Button1->click();
     {
-        Unwritable locked(lockFolder ? settings_->Folder() : settings_->File());
-        QVERIFY2(locked.Ok(), "could not make the settings unwritable");
-        qInfo("settings made unwritable with %s", qPrintable(locked.How()));
+        const Unwritable locked(FsPath(lockFolder ? settings_->Folder() : settings_->File()));
+        if (!locked.ok()) QSKIP(locked.reason().c_str());
+        qInfo("settings made unwritable with %s", locked.how().c_str());
         form.Button3->click();  // Exit
         QVERIFY(form.isVisible());
         QVERIFY(form.Settings != nullptr);

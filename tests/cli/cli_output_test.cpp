@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "support/immutable.h"
 #include "support/model_bytes.h"
 #include "support/run_program.h"
 #include "support/test_files.h"
+#include "support/unwritable.h"
 
 extern char** environ;
 
@@ -407,10 +407,12 @@ TEST(CliOutput, DryRunPredictsTheRefusalsOfTheRealRun) {
     WriteBytes(backedUp, model);
     WriteBytes(dir / "backed.mdl.bak", {9});
     WriteBytes(clean, Model(0, 0));
-    test::ImmutableFile lock(locked);
-    ASSERT_EQ(lock.error(), "") << "chattr +i needs root";
-    test::ImmutableFile lockClean(clean);  // nothing to write: no refusal either way
-    ASSERT_EQ(lockClean.error(), "");
+    // The immutable flag, so that the refusal reads the same for any user.
+    test::Unwritable lock(locked, test::Unwritable::Way::ImmutableFlag);
+    if (!lock.ok()) GTEST_SKIP() << lock.reason();
+    // Nothing to write: no refusal either way.
+    test::Unwritable lockClean(clean, test::Unwritable::Way::ImmutableFlag);
+    ASSERT_TRUE(lockClean.ok()) << lockClean.reason();
 
     struct Case {
         fs::path file;

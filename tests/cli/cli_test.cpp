@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "model/scan.h"
-#include "support/immutable.h"
 #include "support/model_bytes.h"
 #include "support/run_program.h"
 #include "support/test_files.h"
+#include "support/unwritable.h"
 
 namespace brennick {
 namespace {
@@ -227,8 +227,8 @@ TEST(Cli, ConvertOfAFileThatCannotBeWrittenFails) {
     const auto path = dir / "locked.mdl";
     const Bytes before = Model(1, 0, 1);
     WriteBytes(path, before);
-    test::ImmutableFile lock(path);
-    ASSERT_EQ(lock.error(), "") << "chattr +i needs root";
+    const test::Unwritable lock(path);
+    if (!lock.ok()) GTEST_SKIP() << lock.reason();
     const ProgramResult r = Cli({"convert", path.string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(ReadBytes(path), before);

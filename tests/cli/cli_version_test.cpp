@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -32,19 +31,13 @@ void WritePe(const fs::path& file, test::FourPartVersion product,
     fields.file = fileVersion;
     test::PeSpec pe;
     pe.resources.push_back(test::VersionResource(fields));
-    const std::vector<std::uint8_t> bytes = test::BuildPe(pe).bytes;
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
+    test::WriteBytes(file, test::BuildPe(pe).bytes);
 }
 
 void WritePeWithoutRecord(const fs::path& file) {
     test::PeSpec pe;
     pe.resourceSection = false;
-    const std::vector<std::uint8_t> bytes = test::BuildPe(pe).bytes;
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
+    test::WriteBytes(file, test::BuildPe(pe).bytes);
 }
 
 // Runs with a current folder and PATH of the test's choosing.
@@ -66,25 +59,18 @@ class ScopedPlace {
     std::string oldPath_;
 };
 
+// The version texts themselves are the reader's table (formats/versioninfo_test.cpp).
 TEST(CliVersion, NamedFilesShowTheirProductVersionOrNotFound) {
     test::TempDir dir;
-    WritePe(dir.path() / "a.dll", {1, 0, 0, 5});
-    WritePe(dir.path() / "b.dll", {2, 3, 0, 7});
-    WritePe(dir.path() / "c.dll", {1, 2, 3, 4});
-    WritePe(dir.path() / "d.dll", {9, 0, 0xFFFF, 0xFFFF});
-    WritePeWithoutRecord(dir.path() / "e.dll");
-    const std::vector<std::string> files = {
-        (dir.path() / "a.dll").string(), (dir.path() / "b.dll").string(),
-        (dir.path() / "c.dll").string(), (dir.path() / "d.dll").string(),
-        (dir.path() / "e.dll").string(), (dir.path() / "missing.dll").string(),
-    };
-    const ProgramResult r =
-        Cli({"version", files[0], files[1], files[2], files[3], files[4], files[5]});
+    WritePe(dir / "a.dll", {1, 2, 3, 4});
+    WritePeWithoutRecord(dir / "e.dll");
+    const std::string a = (dir / "a.dll").string();
+    const std::string e = (dir / "e.dll").string();
+    const std::string missing = (dir / "missing.dll").string();
+    const ProgramResult r = Cli({"version", a, e, missing});
     EXPECT_EQ(r.status, 1);  // two of them have no version text
-    EXPECT_EQ(r.out, files[0] + ": 1.00.5\n" + files[1] + ": 2.00.7\n" + files[2] +
-                         ": 1.00.196612\n" + files[3] + ": 9.00.4294967295\n" + files[4] +
-                         ": Not Found\n" + files[5] + ": Not Found\n");
-    EXPECT_EQ(Cli({"version", files[0]}).status, 0);
+    EXPECT_EQ(r.out, a + ": 1.00.196612\n" + e + ": Not Found\n" + missing + ": Not Found\n");
+    EXPECT_EQ(Cli({"version", a}).status, 0);
 }
 
 TEST(CliVersion, WithoutFilesShowsTheAboutWindowRows) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "support/immutable.h"
 #include "support/test_files.h"
+#include "support/unwritable.h"
 
 namespace brennick::formats {
 namespace {
@@ -49,12 +49,15 @@ TEST(RegularFile, WhatIsNoRegularFileFailsAtOnceWithItsReason) {
 TEST(RegularFile, UnwritableFileOpensForReadingOnly) {
     TempDir dir;
     WriteBytes(dir / "locked", {1, 2});
-    const test::ImmutableFile locked(dir / "locked");
-    ASSERT_EQ(locked.error(), "");
+    const test::Unwritable locked(dir / "locked");
+    if (!locked.ok()) GTEST_SKIP() << locked.reason();
     RegularFile file;
     std::string error;
     EXPECT_FALSE(file.Open(dir / "locked", Mode::Update, error));
-    EXPECT_EQ(error, "cannot open for writing: Operation not permitted");
+    // "Operation not permitted" for the immutable flag, "Permission denied" for the bits.
+    EXPECT_TRUE(error == "cannot open for writing: Operation not permitted" ||
+                error == "cannot open for writing: Permission denied")
+        << error << " (" << locked.how() << ")";
     EXPECT_TRUE(file.Open(dir / "locked", Mode::Read, error));
 }
 

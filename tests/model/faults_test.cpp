@@ -11,18 +11,19 @@
 #include "model/commands.h"
 #include "model/scan.h"
 #include "support/hook_recorder.h"
-#include "support/immutable.h"
 #include "support/model_bytes.h"
 #include "support/test_files.h"
+#include "support/unwritable.h"
 
 namespace brennick {
 namespace {
 
 using test::Bytes;
 using test::HookRecorder;
-using test::ImmutableFile;
 using test::ReadBytes;
 using test::TempDir;
+using test::Unwritable;
+using test::WithPermissions;
 using test::WriteBytes;
 
 Bytes TwoRecords() {
@@ -40,21 +41,6 @@ const std::vector<std::string> kUnchangedTwoPasses = {
 
 const std::vector<std::string> kNothingOpened = {"show 0 0 0", "show 0 0 0", "show 0 0 0",
                                                  "show 0 0 0", "progress 0", "beep"};
-
-// Drops the effective user to nobody for its lifetime.
-class AsNobody {
-  public:
-    AsNobody() { ok_ = ::seteuid(65534) == 0; }
-    ~AsNobody() {
-        if (ok_ && ::seteuid(0) != 0) std::abort();
-    }
-    AsNobody(const AsNobody&) = delete;
-    AsNobody& operator=(const AsNobody&) = delete;
-    bool ok() const { return ok_; }
-
-  private:
-    bool ok_ = false;
-};
 
 TEST(Faults, PathsThatAreNoRegularFileCannotBeOpened) {
     TempDir dir;
@@ -82,13 +68,17 @@ TEST(Faults, PathsThatAreNoRegularFileCannotBeOpened) {
     }
 }
 
-TEST(Faults, ImmutableFileRunsEveryPassAndKeepsItsBytes) {
+// Each way a file cannot be written: every pass still runs and reports the
+// file unchanged, and reading it still works.
+class UnwritableFile : public ::testing::TestWithParam<Unwritable::Way> {};
+
+TEST_P(UnwritableFile, RunsEveryPassAndKeepsItsBytes) {
     TempDir dir;
     const auto path = dir / "locked.mdl";
     const Bytes before = TwoRecords();
     WriteBytes(path, before);
-    ImmutableFile lock(path);
-    ASSERT_EQ(lock.error(), "") << "chattr +i needs root (CAP_LINUX_IMMUTABLE)";
+    const Unwritable lock(path, GetParam());
+    if (!lock.ok()) GTEST_SKIP() << lock.reason();
     HookRecorder recorder;
     const ConvertReport report = RunConvert(path, recorder.Hooks());
     EXPECT_EQ(recorder.calls, kUnchangedTwoPasses);
@@ -96,37 +86,27 @@ TEST(Faults, ImmutableFileRunsEveryPassAndKeepsItsBytes) {
     EXPECT_EQ(report.after, report.before);
     EXPECT_EQ(ReadBytes(path), before);
     EXPECT_NE(StripFirstReference(path).error, "");
-    EXPECT_EQ(ScanFile(path).error, "") << "an immutable file can still be read";
+    EXPECT_EQ(ScanFile(path).error, "") << "an unwritable file can still be read";
 }
 
-TEST(Faults, FileWithoutWritePermissionRunsEveryPass) {
-    TempDir dir;
-    const auto path = dir / "readonly.mdl";
-    const Bytes before = TwoRecords();
-    WriteBytes(path, before);
-    ::chmod(path.c_str(), 0644);
-    HookRecorder recorder;
-    ConvertReport report;
-    {
-        AsNobody nobody;
-        ASSERT_TRUE(nobody.ok());
-        report = RunConvert(path, recorder.Hooks());
-    }
-    EXPECT_EQ(recorder.calls, kUnchangedTwoPasses);
-    EXPECT_NE(report.error, "");
-    EXPECT_EQ(ReadBytes(path), before);
-}
+INSTANTIATE_TEST_SUITE_P(Faults, UnwritableFile,
+                         ::testing::Values(Unwritable::Way::ImmutableFlag,
+                                           Unwritable::Way::PermissionBits),
+                         [](const auto& row) {
+                             return row.param == Unwritable::Way::ImmutableFlag
+                                        ? "ImmutableFlag"
+                                        : "NoWritePermission";
+                         });
 
 TEST(Faults, FileWithoutReadPermissionGivesZeros) {
     TempDir dir;
     const auto path = dir / "secret.mdl";
     WriteBytes(path, TwoRecords());
-    ::chmod(path.c_str(), 0600);
     ScanResult scan;
     HookRecorder recorder;
     {
-        AsNobody nobody;
-        ASSERT_TRUE(nobody.ok());
+        const WithPermissions unreadable(path, std::filesystem::perms::none);
+        if (!unreadable.ok()) GTEST_SKIP() << unreadable.reason();
         scan = ScanFile(path);
         RunConvert(path, recorder.Hooks());
     }
@@ -142,15 +122,16 @@ TEST(Faults, FailedWriteIsReported) {
     const auto path = dir / "m.mdl";
     const Bytes before = TwoRecords();
     WriteBytes(path, before);
-    std::unique_ptr<ImmutableFile> lock;
+    std::unique_ptr<Unwritable> lock;
     ConvertOptions options;
     options.beforeFirstWrite = [&](formats::RegularFile&, std::string&) {
-        lock = std::make_unique<ImmutableFile>(path);
-        return lock->error().empty();
+        lock = std::make_unique<Unwritable>(path, Unwritable::Way::ImmutableFlag);
+        return lock->ok();
     };
     HookRecorder recorder;
     const ConvertReport report = RunConvert(path, recorder.Hooks(), options);
-    ASSERT_TRUE(lock && lock->error().empty()) << "chattr +i needs root";
+    ASSERT_TRUE(lock);
+    if (!lock->ok()) GTEST_SKIP() << lock->reason();
     EXPECT_NE(report.error, "");
     EXPECT_EQ(report.overwritten, 0);
     EXPECT_EQ(recorder.calls, kUnchangedTwoPasses);

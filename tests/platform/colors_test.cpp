@@ -1,7 +1,10 @@
 // TColor values: plain colours in Windows byte order, system colours from the palette.
 #include <gtest/gtest.h>
 
+#include <QMetaEnum>
 #include <QPalette>
+#include <cstdio>
+#include <string>
 
 #include "platform/colors.h"
 
@@ -48,7 +51,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ColorCase{0x80000011u, QPalette::Disabled, QPalette::Text},  // grey text
                       ColorCase{0x80000018u, QPalette::Active, QPalette::ToolTipBase},
                       // Only the low byte of a system colour counts.
-                      ColorCase{0x8FFF0016u, QPalette::Active, QPalette::Midlight}));
+                      ColorCase{0x8FFF0016u, QPalette::Active, QPalette::Midlight}),
+    // The role and the colour's value, as in "Midlight_80000016".
+    [](const ::testing::TestParamInfo<ColorCase>& row) {
+        char value[9];
+        std::snprintf(value, sizeof value, "%08X", row.param.color);
+        return std::string(QMetaEnum::fromType<QPalette::ColorRole>().valueToKey(row.param.role)) +
+               "_" + value;
+    });
 
 TEST(ColorsTest, PlainColoursAreBlueGreenRed) {
     const QPalette palette = DistinctPalette();

@@ -1,0 +1,80 @@
+// Files and folders this process cannot write (or read), for the tests of
+// what the program does then. Root ignores permission bits, so as root the
+// helpers use the immutable flag (chattr +i) or act as the user nobody; a
+// case that cannot be set up says why (ok() and reason()), and the test
+// skips with that reason (GTEST_SKIP, QSKIP).
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace brennick::test {
+
+// The effective user id is nobody's (65534) for the object's lifetime and
+// then the caller's own again. Needs root (CAP_SETUID).
+class AsNobody {
+  public:
+    AsNobody();
+    ~AsNobody();
+    AsNobody(const AsNobody&) = delete;
+    AsNobody& operator=(const AsNobody&) = delete;
+    bool ok() const { return reason_.empty(); }
+    const std::string& reason() const { return reason_; }  // empty when ok
+
+  private:
+    uid_t previous_;
+    std::string reason_;
+};
+
+// Sets the permission bits of a file or folder (for example 0444 or 0) and
+// makes them count for this process: as root it also acts as nobody. The
+// place's folder must let others in (test::TempDir does). The bits and the
+// user come back when the object goes.
+class WithPermissions {
+  public:
+    WithPermissions(std::filesystem::path path, std::filesystem::perms perms);
+    ~WithPermissions();
+    WithPermissions(const WithPermissions&) = delete;
+    WithPermissions& operator=(const WithPermissions&) = delete;
+    bool ok() const { return reason_.empty(); }
+    const std::string& reason() const { return reason_; }
+
+  private:
+    std::filesystem::path path_;
+    std::filesystem::perms before_{};
+    std::unique_ptr<AsNobody> nobody_;
+    std::string reason_;
+};
+
+// A file or folder this process cannot write, until the object goes; it can
+// still be read.
+class Unwritable {
+  public:
+    enum class Way {
+        Any,             // the immutable flag as root where the file system has it,
+                         // otherwise permission bits
+        ImmutableFlag,   // chattr +i: stops root, and writes through handles already open;
+                         // needs root (CAP_LINUX_IMMUTABLE) and a file system with the flag
+        PermissionBits,  // no write bits (as root: and acting as nobody)
+    };
+
+    explicit Unwritable(std::filesystem::path path, Way way = Way::Any);
+    ~Unwritable();
+    Unwritable(const Unwritable&) = delete;
+    Unwritable& operator=(const Unwritable&) = delete;
+    bool ok() const { return reason_.empty(); }
+    const std::string& reason() const { return reason_; }  // why it could not be done
+    const std::string& how() const { return how_; }        // what was done
+
+  private:
+    std::filesystem::path path_;
+    bool immutable_ = false;
+    std::unique_ptr<WithPermissions> permissions_;
+    std::string reason_;
+    std::string how_;
+};
+
+}  // namespace brennick::test
