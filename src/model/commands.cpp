@@ -1,8 +1,13 @@
 #include "model/commands.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
+#include <vector>
 
+#include "formats/inplacewriter.h"
 #include "formats/regularfile.h"
+#include "model/recordsection.h"
 #include "model/scan.h"
 
 namespace brennick {
@@ -21,8 +26,106 @@ std::int32_t ShowCheck(const ShowCountsHook& hook, const ReferenceCounts& counts
     return Show(hook, counts);
 }
 
-void CountDown(ReferenceCounts& counts, StoreKind kind) {
-    if (counts[kind] > 0) --counts[kind];
+void KeepFirst(std::string& error, const std::string& next) {
+    if (error.empty()) error = next;
+}
+
+// Counts per kind, wide enough for any file; shown saturated.
+using Tally = std::array<std::int64_t, 3>;
+
+ReferenceCounts Saturated(const Tally& tally) {
+    constexpr std::int64_t kMax = INT32_MAX;
+    return ReferenceCounts{static_cast<std::int32_t>(std::min(tally[0], kMax)),
+                           static_cast<std::int32_t>(std::min(tally[1], kMax)),
+                           static_cast<std::int32_t>(std::min(tally[2], kMax))};
+}
+
+// One overwrite of Convert: where its record starts, and how many records of
+// each kind it removes, its own and those whose opcode word lies under its
+// filler (at most nine). Packed into 8 bytes: a file can hold a record every
+// 4 bytes, and the list must stay well below the file's own size.
+class Overwrite {
+  public:
+    static constexpr std::uint64_t kMaxOffset = (std::uint64_t{1} << 48) - 1;
+
+    Overwrite(std::uint64_t offset, StoreKind kind) : bits_(offset << 16) { AlsoRemoves(kind); }
+    std::uint64_t Offset() const { return bits_ >> 16; }
+    std::uint64_t End() const { return Offset() + kRecordSize; }
+    void AlsoRemoves(StoreKind kind) { bits_ += std::uint64_t{1} << Shift(kind); }
+    void SubtractFrom(Tally& tally) const {
+        for (const StoreKind kind : {StoreKind::Rocket, StoreKind::Bomb, StoreKind::DropTank})
+            tally[Index(kind)] -= static_cast<std::int64_t>((bits_ >> Shift(kind)) & 0xF);
+    }
+
+  private:
+    static std::size_t Index(StoreKind kind) { return static_cast<std::size_t>(kind); }
+    static unsigned Shift(StoreKind kind) { return 4 * static_cast<unsigned>(kind); }
+    std::uint64_t bits_;
+};
+
+// What the one read of the file found.
+struct Plan {
+    Tally counts{};                   // every store record, as Check counts them
+    std::vector<Overwrite> overwrites;  // in file order
+};
+
+// Reads the file once. Each overwrite covers the opcode words of the records
+// that start inside it, and filler can form neither an opcode word nor a
+// code, so the records left before each overwrite are exactly those from its
+// record on: the literal engine's fresh Check before each pass.
+Plan FindRecords(formats::RegularFile& file, std::string& error) {
+    Plan plan;
+    ScanStoreRecords(
+        file,
+        [&](const StoreRecord& record) {
+            ++plan.counts[static_cast<std::size_t>(record.kind)];
+            if (!plan.overwrites.empty() && record.offset < plan.overwrites.back().End()) {
+                plan.overwrites.back().AlsoRemoves(record.kind);
+                return true;
+            }
+            if (record.offset > Overwrite::kMaxOffset) {
+                error = "cannot convert: the file is too large";
+                return false;
+            }
+            plan.overwrites.emplace_back(record.offset, record.kind);
+            return true;
+        },
+        error);
+    return plan;
+}
+
+// Opens the file for Convert: for update, or for reading on a dry run. A file
+// that can be read but not written opens for reading, and cannotWrite says why.
+bool OpenForConvert(const std::filesystem::path& path, bool dryRun, formats::RegularFile& file,
+                    std::string& error, std::string& cannotWrite) {
+    if (!dryRun && file.Open(path, formats::RegularFile::Mode::Update, cannotWrite)) return true;
+    return file.Open(path, formats::RegularFile::Mode::Read, error);
+}
+
+// Overwrites the record at offset with filler, after checking that it is
+// still the record the read found there.
+bool OverwriteRecord(formats::InPlaceWriter& writer, std::uint64_t offset, std::uint64_t fileSize,
+                     std::string& error) {
+    static constexpr std::array<std::uint8_t, kRecordSize> kFiller = [] {
+        std::array<std::uint8_t, kRecordSize> filler{};
+        for (std::size_t i = 0; i < filler.size(); i += 2) {
+            filler[i] = static_cast<std::uint8_t>(kFillerWord & 0xFF);
+            filler[i + 1] = static_cast<std::uint8_t>(kFillerWord >> 8);
+        }
+        return filler;
+    }();
+    // Filler stops where the file ends; a counted record has its code, 18 bytes.
+    const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(kRecordSize, fileSize - offset));
+    std::array<std::uint8_t, kRecordSize> now{};
+    if (!writer.Read(offset, std::span(now).first(size), error)) return false;
+    const auto word = [&](std::size_t at) {
+        return static_cast<std::uint16_t>(now[at] | (now[at + 1] << 8));
+    };
+    if (word(0) != kOpcodeWord || !ClassifyCode(word(kCodeOffset))) {
+        error = "cannot convert: the file changed while it was converted";
+        return false;
+    }
+    return writer.Write(offset, std::span(kFiller).first(size), error);
 }
 
 }  // namespace
@@ -45,85 +148,85 @@ ConvertReport RunConvert(const std::filesystem::path& path, const ConvertHooks& 
                          const ConvertOptions& options) {
     ConvertReport report;
 
+    // Open for Convert and read the file once.
     formats::RegularFile file;
-    std::string updateError;
-    bool writable =
-        !options.dryRun && file.Open(path, formats::RegularFile::Mode::Update, updateError);
-    if (!writable && !file.Open(path, formats::RegularFile::Mode::Read, report.error) &&
-        report.error.empty())
-        report.error = updateError;
-    if (file.IsOpen()) report.before = CountOpenFile(file, report.error);
+    std::string cannotWrite;
+    const bool opened = OpenForConvert(path, options.dryRun, file, report.error, cannotWrite);
+    const bool writable = opened && cannotWrite.empty() && !options.dryRun;
+    Plan plan;
+    if (opened) plan = FindRecords(file, report.error);
+    report.before = Saturated(plan.counts);
 
     const std::int32_t total = ShowCheck(hooks.showCounts, report.before);
-    report.passes = std::max(total, 0);
-    std::int32_t remaining = report.passes;
-    ReferenceCounts current = report.before;
+    std::int32_t remaining = std::max(total, 0);
+    Tally left = plan.counts;  // the records a fresh Check would count now
     const auto runPass = [&] {
-        ShowCheck(hooks.showCounts, current);
+        ShowCheck(hooks.showCounts, Saturated(left));
         if (hooks.setProgress) hooks.setProgress(ProgressPosition(remaining, total));
         --remaining;
+        ++report.passes;
     };
 
     // A file we can read but not write still runs every pass; it keeps its
     // records, and the caller hears why.
-    bool overwrite = file.IsOpen() && report.error.empty() && remaining > 0;
+    bool overwrite = opened && report.error.empty() && remaining > 0 && !plan.overwrites.empty();
     if (overwrite && !options.dryRun && !writable) {
-        report.error = updateError;
+        report.error = cannotWrite;
         overwrite = false;
     }
     if (overwrite && !options.dryRun && options.beforeFirstWrite &&
         !options.beforeFirstWrite(file, report.error)) {
-        if (report.error.empty()) report.error = "refused before the first write";
+        KeepFirst(report.error, "refused before the first write");
         overwrite = false;
     }
 
-    if (overwrite) {
-        // Each pass overwrites the first record left, at S. Its filler turns
-        // the opcode word of every record that starts inside [S, S + 20) into
-        // a filler word, and can never form an opcode word or a code itself,
-        // so nothing else changes. The scan goes on over the bytes as they
-        // were read, which is exactly the list of records a fresh scan would
-        // meet before each pass.
-        std::uint64_t wipedEnd = 0;  // end of the last overwrite
-        std::string scanError;
-        ScanStoreRecords(
-            file,
-            [&](const StoreRecord& record) {
-                if (record.offset < wipedEnd) {
-                    CountDown(current, record.kind);
-                    return true;
-                }
-                if (remaining <= 0) return false;  // the file changed since it was counted
-                runPass();
-                if (!options.dryRun &&
-                    !file.WriteAt(record.offset, FillerFor(record.offset, file.Size()),
-                                  report.error))
-                    return false;  // the file stays as the last good pass left it
-                ++report.overwritten;
-                wipedEnd = record.offset + kRecordSize;
-                CountDown(current, record.kind);
-                return true;
-            },
-            scanError);
-        if (report.error.empty()) report.error = scanError;
+    // Overwrite the records, one pass each, in file order.
+    std::optional<formats::InPlaceWriter> writer;
+    if (overwrite && !options.dryRun) writer.emplace(file);
+    for (std::size_t next = 0; overwrite && next < plan.overwrites.size() && remaining > 0;
+         ++next) {
+        if (options.stopRequested && options.stopRequested()) {
+            report.interrupted = true;
+            break;
+        }
+        runPass();
+        if (writer) {
+            const RecordWriteSection whole;
+            if (options.insideRecordWrite) options.insideRecordWrite(report.overwritten + 1);
+            if (!OverwriteRecord(*writer, plan.overwrites[next].Offset(), file.Size(),
+                                 report.error))
+                break;  // the file stays as the last good pass left it
+        }
+        ++report.overwritten;
+        plan.overwrites[next].SubtractFrom(left);
     }
-    // Surplus passes: records that an earlier overwrite already wiped out.
-    while (remaining > 0) runPass();
+    // Surplus passes: records that an earlier overwrite already wiped out, or
+    // that a file we cannot write keeps.
+    while (remaining > 0 && !report.interrupted) runPass();
 
-    if (file.IsOpen()) {
-        std::string closeError;
-        if (!file.Close(closeError) && report.error.empty()) report.error = closeError;
+    // Flush and close before the closing counts are shown.
+    if (writer && report.overwritten > 0) {
+        std::string flushError;
+        if (!(options.flush ? options.flush(*writer, flushError) : writer->Flush(flushError))) {
+            KeepFirst(flushError, "cannot flush");
+            KeepFirst(report.error, flushError);
+        }
+        if (!writer->StillAt(path))
+            KeepFirst(report.error, "the file was moved or deleted while it was converted");
     }
+    writer.reset();
+    std::string closeError;
+    if (!file.Close(closeError)) KeepFirst(report.error, closeError);
 
-    if (options.dryRun) {
-        report.after = current;
-        ShowCheck(hooks.showCounts, current);
-    } else {
+    // The closing Check: from the list, unless something went wrong and only
+    // the file itself can say what it holds.
+    report.after = Saturated(left);
+    if (!report.error.empty() && !options.dryRun) {
         const ScanResult last = ScanFile(path);
         report.after = last.counts;
-        if (report.error.empty()) report.error = last.error;
-        ShowCheck(hooks.showCounts, last.counts);
+        KeepFirst(report.error, last.error);
     }
+    ShowCheck(hooks.showCounts, report.after);
     if (hooks.setProgress) hooks.setProgress(0);
     if (hooks.beep) hooks.beep();
     return report;

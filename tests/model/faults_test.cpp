@@ -69,7 +69,6 @@ TEST(Faults, PathsThatAreNoRegularFileCannotBeOpened) {
         EXPECT_NE(scan.error, "");
         EXPECT_EQ(scan.counts, ReferenceCounts{});
         EXPECT_EQ(CountReferences(path), ReferenceCounts{});
-        EXPECT_EQ(StripFirstReference(path).overwritten, false);
         for (const bool dryRun : {false, true}) {
             HookRecorder recorder;
             ConvertOptions options;
@@ -95,7 +94,6 @@ TEST(Faults, ImmutableFileRunsEveryPassAndKeepsItsBytes) {
     EXPECT_NE(report.error, "");
     EXPECT_EQ(report.after, report.before);
     EXPECT_EQ(ReadBytes(path), before);
-    EXPECT_NE(StripFirstReference(path).error, "");
     EXPECT_EQ(ScanFile(path).error, "") << "an immutable file can still be read";
 }
 
