@@ -2,15 +2,16 @@
 // (the file keeps its identity, owner, links and permissions), and makes them
 // durable.
 //
-// Where the host allows, the file is mapped once and shared with the page
-// cache, so that a write costs a copy in memory rather than a system call;
-// otherwise each write goes to the file as one positioned write. A file that
-// shrinks underneath a mapping (another program truncates it, or the disk
-// fails while a page is read back) gives an error, not a crash.
+// Each write is one positioned write of the whole piece, checked against the
+// bytes there just before. (A shared mapping was tried: on the virtual
+// machines we measure on, the page fault each scattered record costs is
+// dearer than the system call, and a file that shrinks under a mapping
+// raises SIGBUS.)
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -27,10 +28,12 @@ class InPlaceWriter {
     InPlaceWriter(const InPlaceWriter&) = delete;
     InPlaceWriter& operator=(const InPlaceWriter&) = delete;
 
-    // Fills out with the bytes at offset, as they are now.
-    bool Read(std::uint64_t offset, std::span<std::uint8_t> out, std::string& error);
-    // Writes data at offset.
-    bool Write(std::uint64_t offset, std::span<const std::uint8_t> data, std::string& error);
+    // Writes data at offset if stillSo accepts the bytes there now (as many
+    // as data holds); otherwise writes nothing and returns Refused.
+    enum class Outcome { Written, Refused, Failed };
+    Outcome WriteIf(std::uint64_t offset, std::span<const std::uint8_t> data,
+                    const std::function<bool(std::span<const std::uint8_t> now)>& stillSo,
+                    std::string& error);
     // Sends every byte written so far to the disk (fdatasync, FlushFileBuffers)
     // and waits for it. A failure means the bytes may not have reached it.
     bool Flush(std::string& error);
@@ -39,15 +42,11 @@ class InPlaceWriter {
     // the caller will look for them.
     bool StillAt(const std::filesystem::path& path) const;
 
-    // Whether writes go through a shared mapping of the file.
-    bool Mapped() const { return map_ != nullptr; }
-
   private:
     bool InRange(std::uint64_t offset, std::size_t size, std::string& error) const;
 
     RegularFile& file_;
     std::uint64_t size_ = 0;
-    std::uint8_t* map_ = nullptr;
 };
 
 }  // namespace brennick::formats

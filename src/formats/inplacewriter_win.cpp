@@ -1,12 +1,10 @@
 #include <system_error>
+#include <vector>
 
 #include "formats/inplacewriter.h"
 #include "formats/win32.h"
 
 namespace brennick::formats {
-
-// Windows: each write is one positioned WriteFile. (A mapping would need
-// structured exception handling to survive a file that shrinks under it.)
 
 InPlaceWriter::InPlaceWriter(RegularFile& file) : file_(file), size_(file.Size()) {}
 
@@ -18,18 +16,18 @@ bool InPlaceWriter::InRange(std::uint64_t offset, std::size_t size, std::string&
     return false;
 }
 
-bool InPlaceWriter::Read(std::uint64_t offset, std::span<std::uint8_t> out, std::string& error) {
-    if (!InRange(offset, out.size(), error)) return false;
+InPlaceWriter::Outcome InPlaceWriter::WriteIf(
+    std::uint64_t offset, std::span<const std::uint8_t> data,
+    const std::function<bool(std::span<const std::uint8_t>)>& stillSo, std::string& error) {
+    if (!InRange(offset, data.size(), error)) return Outcome::Failed;
+    std::vector<std::uint8_t> now(data.size());
     std::string reason;
-    if (file_.ReadAt(offset, out, reason) == out.size()) return true;
-    error = reason.empty() ? "cannot read: the file shrank while it was written" : reason;
-    return false;
-}
-
-bool InPlaceWriter::Write(std::uint64_t offset, std::span<const std::uint8_t> data,
-                          std::string& error) {
-    if (!InRange(offset, data.size(), error)) return false;
-    return file_.WriteAt(offset, data, error);
+    if (file_.ReadAt(offset, now, reason) != now.size()) {
+        error = reason.empty() ? "cannot read: the file shrank while it was written" : reason;
+        return Outcome::Failed;
+    }
+    if (!stillSo(now)) return Outcome::Refused;
+    return file_.WriteAt(offset, data, error) ? Outcome::Written : Outcome::Failed;
 }
 
 bool InPlaceWriter::Flush(std::string& error) {

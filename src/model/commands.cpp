@@ -115,17 +115,24 @@ bool OverwriteRecord(formats::InPlaceWriter& writer, std::uint64_t offset, std::
         return filler;
     }();
     // Filler stops where the file ends; a counted record has its code, 18 bytes.
-    const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(kRecordSize, fileSize - offset));
-    std::array<std::uint8_t, kRecordSize> now{};
-    if (!writer.Read(offset, std::span(now).first(size), error)) return false;
-    const auto word = [&](std::size_t at) {
-        return static_cast<std::uint16_t>(now[at] | (now[at + 1] << 8));
+    const auto size =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kRecordSize, fileSize - offset));
+    const auto stillARecord = [](std::span<const std::uint8_t> now) {
+        const auto word = [&](std::size_t at) {
+            return static_cast<std::uint16_t>(now[at] | (now[at + 1] << 8));
+        };
+        return word(0) == kOpcodeWord && ClassifyCode(word(kCodeOffset)).has_value();
     };
-    if (word(0) != kOpcodeWord || !ClassifyCode(word(kCodeOffset))) {
-        error = "cannot convert: the file changed while it was converted";
-        return false;
+    switch (writer.WriteIf(offset, std::span(kFiller).first(size), stillARecord, error)) {
+        case formats::InPlaceWriter::Outcome::Written:
+            return true;
+        case formats::InPlaceWriter::Outcome::Refused:
+            error = "cannot convert: the file changed while it was converted";
+            return false;
+        case formats::InPlaceWriter::Outcome::Failed:
+            break;
     }
-    return writer.Write(offset, std::span(kFiller).first(size), error);
+    return false;
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace brennick {
 
 namespace {
 
-constexpr std::size_t kDefaultChunk = std::size_t{1} << 20;
+constexpr std::size_t kDefaultChunk = std::size_t{1} << 17;
 // Bytes an opcode word needs after it to carry a whole code.
 constexpr std::size_t kLookahead = kCodeOffset + 2;
 

@@ -49,13 +49,11 @@ Bytes FirstOverwritten(std::size_t n) {
 
 struct CountingFlush {
     int calls = 0;
-    bool mapped = false;
     std::string fail;  // a failure to report instead of flushing
 
     std::function<bool(formats::InPlaceWriter&, std::string&)> Seam() {
         return [this](formats::InPlaceWriter& writer, std::string& error) {
             ++calls;
-            mapped = writer.Mapped();
             if (!fail.empty()) {
                 error = fail;
                 return false;
@@ -96,9 +94,6 @@ TEST(Writes, FlushOnceBeforeTheClosingCountsAndOnlyAfterAWrite) {
         EXPECT_EQ(report.error, "");
         EXPECT_EQ(flush.calls, c.flushes);
         EXPECT_EQ(flushesBeforeClosing, c.flushes);
-        if (c.flushes > 0) {
-            EXPECT_TRUE(flush.mapped) << "writes go through a shared mapping";
-        }
     }
 }
 
