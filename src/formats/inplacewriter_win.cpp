@@ -32,16 +32,16 @@ InPlaceWriter::Outcome InPlaceWriter::WriteIf(
 
 bool InPlaceWriter::Flush(std::string& error) {
     if (FlushFileBuffers(static_cast<HANDLE>(file_.NativeHandle()))) return true;
-    error = "cannot flush: " +
-            std::system_category().message(static_cast<int>(GetLastError()));
+    error = "cannot flush: " + std::system_category().message(static_cast<int>(GetLastError()));
     return false;
 }
 
 bool InPlaceWriter::StillAt(const std::filesystem::path& path) const {
     BY_HANDLE_FILE_INFORMATION open{};
     if (!GetFileInformationByHandle(static_cast<HANDLE>(file_.NativeHandle()), &open)) return false;
-    HANDLE named = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE named =
+        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (named == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION info{};
     const bool same = GetFileInformationByHandle(named, &info) &&

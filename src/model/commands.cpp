@@ -65,7 +65,7 @@ class Overwrite {
 
 // What the one read of the file found.
 struct Plan {
-    Tally counts{};                   // every store record, as Check counts them
+    Tally counts{};                     // every store record, as Check counts them
     std::vector<Overwrite> overwrites;  // in file order
 };
 

@@ -53,7 +53,8 @@ bool ScanStoreRecords(formats::RegularFile& file,
                       const std::function<bool(const StoreRecord&)>& visit, std::string& error) {
     // A small file gets a small buffer. Any buffer holds at least one block
     // beyond the look-ahead, so that every fill moves the scan on.
-    const std::uint64_t want = std::min<std::uint64_t>(file.Size() + 1, ScanChunkSize()) & ~std::uint64_t{1};
+    const std::uint64_t want =
+        std::min<std::uint64_t>(file.Size() + 1, ScanChunkSize()) & ~std::uint64_t{1};
     std::vector<std::uint8_t> buffer(std::max<std::size_t>(static_cast<std::size_t>(want), kBlock) +
                                      kLookahead);
     std::uint64_t base = 0;  // file offset of buffer[0]; always even

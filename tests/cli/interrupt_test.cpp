@@ -25,8 +25,8 @@ using test::WriteBytes;
 namespace fs = std::filesystem;
 
 // Eight records in 24 KiB, most across a 4 KiB page boundary.
-const std::vector<std::size_t> kAt = {4096 - 10, 8192 - 2,  8192 + 100, 12288 - 18,
-                                      16384 - 8, 16384 + 40,20480 - 12, 24 * 1024 - 20};
+const std::vector<std::size_t> kAt = {4096 - 10, 8192 - 2,   8192 + 100, 12288 - 18,
+                                      16384 - 8, 16384 + 40, 20480 - 12, 24 * 1024 - 20};
 
 Bytes Model() {
     Bytes bytes = test::QuietBytes(24 * 1024, 33);
