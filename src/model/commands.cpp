@@ -102,6 +102,11 @@ bool OpenForConvert(const std::filesystem::path& path, bool dryRun, formats::Reg
     return file.Open(path, formats::RegularFile::Mode::Read, error);
 }
 
+// Filler stops where the file ends; a counted record has its code, 18 bytes.
+std::size_t FillerSize(std::uint64_t offset, std::uint64_t fileSize) {
+    return static_cast<std::size_t>(std::min<std::uint64_t>(kRecordSize, fileSize - offset));
+}
+
 // Overwrites the record at offset with filler, after checking that it is
 // still the record the read found there.
 bool OverwriteRecord(formats::InPlaceWriter& writer, std::uint64_t offset, std::uint64_t fileSize,
@@ -114,16 +119,17 @@ bool OverwriteRecord(formats::InPlaceWriter& writer, std::uint64_t offset, std::
         }
         return filler;
     }();
-    // Filler stops where the file ends; a counted record has its code, 18 bytes.
-    const auto size =
-        static_cast<std::size_t>(std::min<std::uint64_t>(kRecordSize, fileSize - offset));
+    const std::size_t size = FillerSize(offset, fileSize);
+    // From the stack: a source the kernel never has to fault in, so that the
+    // write within one page is never cut short.
+    const std::array<std::uint8_t, kRecordSize> filler = kFiller;
     const auto stillARecord = [](std::span<const std::uint8_t> now) {
         const auto word = [&](std::size_t at) {
             return static_cast<std::uint16_t>(now[at] | (now[at + 1] << 8));
         };
         return word(0) == kOpcodeWord && ClassifyCode(word(kCodeOffset)).has_value();
     };
-    switch (writer.WriteIf(offset, std::span(kFiller).first(size), stillARecord, error)) {
+    switch (writer.WriteIf(offset, std::span(filler).first(size), stillARecord, error)) {
         case formats::InPlaceWriter::Outcome::Written:
             return true;
         case formats::InPlaceWriter::Outcome::Refused:
@@ -198,10 +204,10 @@ ConvertReport RunConvert(const std::filesystem::path& path, const ConvertHooks& 
         }
         runPass();
         if (writer) {
-            const RecordWriteSection whole;
+            const std::uint64_t offset = plan.overwrites[next].Offset();
+            const RecordWriteSection whole(offset, FillerSize(offset, file.Size()));
             if (options.insideRecordWrite) options.insideRecordWrite(report.overwritten + 1);
-            if (!OverwriteRecord(*writer, plan.overwrites[next].Offset(), file.Size(),
-                                 report.error))
+            if (!OverwriteRecord(*writer, offset, file.Size(), report.error))
                 break;  // the file stays as the last good pass left it
         }
         ++report.overwritten;

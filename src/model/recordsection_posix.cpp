@@ -20,12 +20,15 @@ thread_local sigset_t tSaved;  // the mask before the section
 
 }  // namespace
 
-RecordWriteSection::RecordWriteSection() {
+RecordWriteSection::RecordWriteSection(std::uint64_t offset, std::size_t size)
+    : held_(CrossesPage(offset, size)) {
     static const sigset_t deferred = Deferred();
-    pthread_sigmask(SIG_BLOCK, &deferred, &tSaved);
+    if (held_) pthread_sigmask(SIG_BLOCK, &deferred, &tSaved);
 }
 
-RecordWriteSection::~RecordWriteSection() { pthread_sigmask(SIG_SETMASK, &tSaved, nullptr); }
+RecordWriteSection::~RecordWriteSection() {
+    if (held_) pthread_sigmask(SIG_SETMASK, &tSaved, nullptr);
+}
 
 void AtRecordBoundary(const std::function<void()>& action) { action(); }
 

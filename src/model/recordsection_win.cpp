@@ -13,7 +13,10 @@ std::mutex& Boundary() {
 
 }  // namespace
 
-RecordWriteSection::RecordWriteSection() { Boundary().lock(); }
+RecordWriteSection::RecordWriteSection(std::uint64_t /*offset*/, std::size_t /*size*/)
+    : held_(true) {
+    Boundary().lock();
+}
 
 RecordWriteSection::~RecordWriteSection() { Boundary().unlock(); }
 
