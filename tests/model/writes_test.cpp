@@ -14,6 +14,7 @@
 #include "formats/inplacewriter.h"
 #include "model/commands.h"
 #include "model/convert_both.h"
+#include "model/recordsection.h"
 #include "model/scan.h"
 #include "support/hook_recorder.h"
 #include "support/model_bytes.h"
@@ -157,9 +158,27 @@ TEST(Writes, StopRequestEndsBetweenTwoRecords) {
 volatile std::sig_atomic_t gSignalled = 0;
 extern "C" void OnSignal(int) { gSignalled = 1; }
 
+TEST(Writes, OnlyWritesAcrossAPageNeedTheSignalsHeld) {
+    struct Case {
+        std::uint64_t offset;
+        std::size_t size;
+        bool crosses;
+    };
+    const Case cases[] = {
+        {0, 20, false},    {4076, 20, false}, {4078, 20, true},
+        {4094, 20, true},  {4096, 20, false}, {8190, 18, true},
+        {8172, 20, false}, {8174, 20, true},  {1u << 30, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        EXPECT_EQ(CrossesPage(c.offset, c.size), c.crosses);
+    }
+}
+
 TEST(Writes, SignalsWaitUntilTheRecordIsWritten) {
-    // A signal raised while a record is written is handled once the record is
-    // whole; Convert then stops at the next record boundary.
+    // A signal raised while a record across a page boundary is written (the
+    // second record) is handled once the record is whole; Convert then stops
+    // at the next record boundary.
     TempDir dir;
     const auto path = dir / "m.mdl";
     WriteBytes(path, FiveRecords());
