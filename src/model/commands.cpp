@@ -157,92 +157,124 @@ int ProgressPosition(std::int32_t remaining, std::int32_t total) {
     return static_cast<int>(std::int64_t{remaining} * 100 / total);
 }
 
+namespace {
+
+// One run of Convert, in its three steps.
+class ConvertRun {
+  public:
+    ConvertRun(const std::filesystem::path& path, const ConvertHooks& hooks,
+               const ConvertOptions& options)
+        : path_(path), hooks_(hooks), options_(options) {}
+
+    // Opens the file for Convert, reads it once and shows the opening Check.
+    void Open() {
+        std::string cannotWrite;
+        const bool opened =
+            OpenForConvert(path_, options_.dryRun, file_, report_.error, cannotWrite);
+        if (opened) plan_ = FindRecords(file_, report_.error);
+        report_.before = Saturated(plan_.counts);
+        left_ = plan_.counts;
+        total_ = ShowCheck(hooks_.showCounts, report_.before);
+        remaining_ = std::max(total_, 0);
+
+        // A file we can read but not write still runs every pass; it keeps its
+        // records, and the caller hears why.
+        overwrite_ = opened && report_.error.empty() && remaining_ > 0 && !plan_.overwrites.empty();
+        if (!overwrite_ || options_.dryRun) return;
+        if (!cannotWrite.empty()) {
+            report_.error = cannotWrite;
+            overwrite_ = false;
+        } else if (options_.beforeFirstWrite && !options_.beforeFirstWrite(file_, report_.error)) {
+            KeepFirst(report_.error, "refused before the first write");
+            overwrite_ = false;
+        } else {
+            writer_.emplace(file_);
+        }
+    }
+
+    // Runs the passes: each overwrites the first record left, in file order.
+    void OverwriteRecords() {
+        for (std::size_t next = 0; overwrite_ && next < plan_.overwrites.size() && remaining_ > 0;
+             ++next) {
+            if (options_.stopRequested && options_.stopRequested()) {
+                report_.interrupted = true;
+                return;
+            }
+            RunPass();
+            const Overwrite& record = plan_.overwrites[next];
+            if (writer_ && !WriteWhole(record.Offset())) break;  // the file stays as it was left
+            ++report_.overwritten;
+            record.SubtractFrom(left_);
+        }
+        // Surplus passes: records that an earlier overwrite already wiped out,
+        // or that a file we cannot write keeps.
+        while (remaining_ > 0) RunPass();
+    }
+
+    // Flushes and closes the file, then shows the closing Check: the counts
+    // from the list, unless something went wrong and only the file itself can
+    // say what it holds.
+    ConvertReport Finish() {
+        if (writer_ && report_.overwritten > 0) {
+            std::string flushError;
+            const bool flushed =
+                options_.flush ? options_.flush(*writer_, flushError) : writer_->Flush(flushError);
+            if (!flushed)
+                KeepFirst(report_.error, flushError.empty() ? "cannot flush" : flushError);
+            if (!writer_->StillAt(path_))
+                KeepFirst(report_.error, "the file was moved or deleted while it was converted");
+        }
+        writer_.reset();
+        std::string closeError;
+        if (!file_.Close(closeError)) KeepFirst(report_.error, closeError);
+
+        report_.after = Saturated(left_);
+        if (!report_.error.empty() && !options_.dryRun) {
+            const ScanResult last = ScanFile(path_);
+            report_.after = last.counts;
+            KeepFirst(report_.error, last.error);
+        }
+        ShowCheck(hooks_.showCounts, report_.after);
+        if (hooks_.setProgress) hooks_.setProgress(0);
+        if (hooks_.beep) hooks_.beep();
+        return report_;
+    }
+
+  private:
+    void RunPass() {
+        ShowCheck(hooks_.showCounts, Saturated(left_));
+        if (hooks_.setProgress) hooks_.setProgress(ProgressPosition(remaining_, total_));
+        --remaining_;
+        ++report_.passes;
+    }
+
+    bool WriteWhole(std::uint64_t offset) {
+        const RecordWriteSection whole(offset, FillerSize(offset, file_.Size()));
+        if (options_.insideRecordWrite) options_.insideRecordWrite(report_.overwritten + 1);
+        return OverwriteRecord(*writer_, offset, file_.Size(), report_.error);
+    }
+
+    const std::filesystem::path& path_;
+    const ConvertHooks& hooks_;
+    const ConvertOptions& options_;
+    ConvertReport report_;
+    formats::RegularFile file_;
+    std::optional<formats::InPlaceWriter> writer_;  // only when writing
+    Plan plan_;
+    Tally left_{};  // the records a fresh Check would count now
+    std::int32_t total_ = 0;
+    std::int32_t remaining_ = 0;
+    bool overwrite_ = false;  // passes overwrite (or, on a dry run, would)
+};
+
+}  // namespace
+
 ConvertReport RunConvert(const std::filesystem::path& path, const ConvertHooks& hooks,
                          const ConvertOptions& options) {
-    ConvertReport report;
-
-    // Open for Convert and read the file once.
-    formats::RegularFile file;
-    std::string cannotWrite;
-    const bool opened = OpenForConvert(path, options.dryRun, file, report.error, cannotWrite);
-    const bool writable = opened && cannotWrite.empty() && !options.dryRun;
-    Plan plan;
-    if (opened) plan = FindRecords(file, report.error);
-    report.before = Saturated(plan.counts);
-
-    const std::int32_t total = ShowCheck(hooks.showCounts, report.before);
-    std::int32_t remaining = std::max(total, 0);
-    Tally left = plan.counts;  // the records a fresh Check would count now
-    const auto runPass = [&] {
-        ShowCheck(hooks.showCounts, Saturated(left));
-        if (hooks.setProgress) hooks.setProgress(ProgressPosition(remaining, total));
-        --remaining;
-        ++report.passes;
-    };
-
-    // A file we can read but not write still runs every pass; it keeps its
-    // records, and the caller hears why.
-    bool overwrite = opened && report.error.empty() && remaining > 0 && !plan.overwrites.empty();
-    if (overwrite && !options.dryRun && !writable) {
-        report.error = cannotWrite;
-        overwrite = false;
-    }
-    if (overwrite && !options.dryRun && options.beforeFirstWrite &&
-        !options.beforeFirstWrite(file, report.error)) {
-        KeepFirst(report.error, "refused before the first write");
-        overwrite = false;
-    }
-
-    // Overwrite the records, one pass each, in file order.
-    std::optional<formats::InPlaceWriter> writer;
-    if (overwrite && !options.dryRun) writer.emplace(file);
-    for (std::size_t next = 0; overwrite && next < plan.overwrites.size() && remaining > 0;
-         ++next) {
-        if (options.stopRequested && options.stopRequested()) {
-            report.interrupted = true;
-            break;
-        }
-        runPass();
-        if (writer) {
-            const std::uint64_t offset = plan.overwrites[next].Offset();
-            const RecordWriteSection whole(offset, FillerSize(offset, file.Size()));
-            if (options.insideRecordWrite) options.insideRecordWrite(report.overwritten + 1);
-            if (!OverwriteRecord(*writer, offset, file.Size(), report.error))
-                break;  // the file stays as the last good pass left it
-        }
-        ++report.overwritten;
-        plan.overwrites[next].SubtractFrom(left);
-    }
-    // Surplus passes: records that an earlier overwrite already wiped out, or
-    // that a file we cannot write keeps.
-    while (remaining > 0 && !report.interrupted) runPass();
-
-    // Flush and close before the closing counts are shown.
-    if (writer && report.overwritten > 0) {
-        std::string flushError;
-        if (!(options.flush ? options.flush(*writer, flushError) : writer->Flush(flushError))) {
-            KeepFirst(flushError, "cannot flush");
-            KeepFirst(report.error, flushError);
-        }
-        if (!writer->StillAt(path))
-            KeepFirst(report.error, "the file was moved or deleted while it was converted");
-    }
-    writer.reset();
-    std::string closeError;
-    if (!file.Close(closeError)) KeepFirst(report.error, closeError);
-
-    // The closing Check: from the list, unless something went wrong and only
-    // the file itself can say what it holds.
-    report.after = Saturated(left);
-    if (!report.error.empty() && !options.dryRun) {
-        const ScanResult last = ScanFile(path);
-        report.after = last.counts;
-        KeepFirst(report.error, last.error);
-    }
-    ShowCheck(hooks.showCounts, report.after);
-    if (hooks.setProgress) hooks.setProgress(0);
-    if (hooks.beep) hooks.beep();
-    return report;
+    ConvertRun run(path, hooks, options);
+    run.Open();
+    run.OverwriteRecords();
+    return run.Finish();
 }
 
 }  // namespace brennick
