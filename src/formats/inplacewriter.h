@@ -2,22 +2,30 @@
 // (the file keeps its identity, owner, links and permissions), and makes them
 // durable.
 //
-// Each write is one positioned write of the whole piece, checked against the
-// bytes there just before. (A shared mapping was tried: on the virtual
-// machines we measure on, the page fault each scattered record costs is
-// dearer than the system call, and a file that shrinks under a mapping
-// raises SIGBUS.)
+// Each write is one positioned write of the whole piece. (A shared mapping was
+// tried: on the virtual machines we measure on, the page fault each scattered
+// record costs is dearer than the system call, and a file that shrinks under
+// a mapping raises SIGBUS.)
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <span>
 #include <string>
 
 #include "formats/regularfile.h"
 
 namespace brennick::formats {
+
+// What changes when anyone writes to a file: its size and the time of its
+// last change. Taken before a file is read and again before it is written,
+// it shows that nobody else wrote in between.
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::int64_t changed = 0;  // in the host's units
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+FileStamp StampOf(const RegularFile& file);
 
 class InPlaceWriter {
   public:
@@ -28,12 +36,8 @@ class InPlaceWriter {
     InPlaceWriter(const InPlaceWriter&) = delete;
     InPlaceWriter& operator=(const InPlaceWriter&) = delete;
 
-    // Writes data at offset if stillSo accepts the bytes there now (as many
-    // as data holds); otherwise writes nothing and returns Refused.
-    enum class Outcome { Written, Refused, Failed };
-    Outcome WriteIf(std::uint64_t offset, std::span<const std::uint8_t> data,
-                    const std::function<bool(std::span<const std::uint8_t> now)>& stillSo,
-                    std::string& error);
+    // Writes data at offset.
+    bool Write(std::uint64_t offset, std::span<const std::uint8_t> data, std::string& error);
     // Sends every byte written so far to the disk (fdatasync, FlushFileBuffers)
     // and waits for it. A failure means the bytes may not have reached it.
     bool Flush(std::string& error);

@@ -3,11 +3,17 @@
 
 #include <cerrno>
 #include <system_error>
-#include <vector>
 
 #include "formats/inplacewriter.h"
 
 namespace brennick::formats {
+
+FileStamp StampOf(const RegularFile& file) {
+    struct stat st {};
+    if (::fstat(file.NativeHandle(), &st) != 0) return {};
+    return {static_cast<std::uint64_t>(st.st_size),
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
 
 InPlaceWriter::InPlaceWriter(RegularFile& file) : file_(file), size_(file.Size()) {}
 
@@ -19,18 +25,9 @@ bool InPlaceWriter::InRange(std::uint64_t offset, std::size_t size, std::string&
     return false;
 }
 
-InPlaceWriter::Outcome InPlaceWriter::WriteIf(
-    std::uint64_t offset, std::span<const std::uint8_t> data,
-    const std::function<bool(std::span<const std::uint8_t>)>& stillSo, std::string& error) {
-    if (!InRange(offset, data.size(), error)) return Outcome::Failed;
-    std::vector<std::uint8_t> now(data.size());
-    std::string reason;
-    if (file_.ReadAt(offset, now, reason) != now.size()) {
-        error = reason.empty() ? "cannot read: the file shrank while it was written" : reason;
-        return Outcome::Failed;
-    }
-    if (!stillSo(now)) return Outcome::Refused;
-    return file_.WriteAt(offset, data, error) ? Outcome::Written : Outcome::Failed;
+bool InPlaceWriter::Write(std::uint64_t offset, std::span<const std::uint8_t> data,
+                          std::string& error) {
+    return InRange(offset, data.size(), error) && file_.WriteAt(offset, data, error);
 }
 
 bool InPlaceWriter::Flush(std::string& error) {

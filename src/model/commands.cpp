@@ -107,8 +107,7 @@ std::size_t FillerSize(std::uint64_t offset, std::uint64_t fileSize) {
     return static_cast<std::size_t>(std::min<std::uint64_t>(kRecordSize, fileSize - offset));
 }
 
-// Overwrites the record at offset with filler, after checking that it is
-// still the record the read found there.
+// Overwrites the record at offset with filler.
 bool OverwriteRecord(formats::InPlaceWriter& writer, std::uint64_t offset, std::uint64_t fileSize,
                      std::string& error) {
     static constexpr std::array<std::uint8_t, kRecordSize> kFiller = [] {
@@ -119,26 +118,10 @@ bool OverwriteRecord(formats::InPlaceWriter& writer, std::uint64_t offset, std::
         }
         return filler;
     }();
-    const std::size_t size = FillerSize(offset, fileSize);
-    // From the stack: a source the kernel never has to fault in, so that the
+    // From the stack: a source the kernel never has to fault in, so that a
     // write within one page is never cut short.
     const std::array<std::uint8_t, kRecordSize> filler = kFiller;
-    const auto stillARecord = [](std::span<const std::uint8_t> now) {
-        const auto word = [&](std::size_t at) {
-            return static_cast<std::uint16_t>(now[at] | (now[at + 1] << 8));
-        };
-        return word(0) == kOpcodeWord && ClassifyCode(word(kCodeOffset)).has_value();
-    };
-    switch (writer.WriteIf(offset, std::span(filler).first(size), stillARecord, error)) {
-        case formats::InPlaceWriter::Outcome::Written:
-            return true;
-        case formats::InPlaceWriter::Outcome::Refused:
-            error = "cannot convert: the file changed while it was converted";
-            return false;
-        case formats::InPlaceWriter::Outcome::Failed:
-            break;
-    }
-    return false;
+    return writer.Write(offset, std::span(filler).first(FillerSize(offset, fileSize)), error);
 }
 
 }  // namespace
@@ -171,6 +154,7 @@ class ConvertRun {
         std::string cannotWrite;
         const bool opened =
             OpenForConvert(path_, options_.dryRun, file_, report_.error, cannotWrite);
+        const formats::FileStamp read = opened ? formats::StampOf(file_) : formats::FileStamp{};
         if (opened) plan_ = FindRecords(file_, report_.error);
         report_.before = Saturated(plan_.counts);
         left_ = plan_.counts;
@@ -186,6 +170,10 @@ class ConvertRun {
             overwrite_ = false;
         } else if (options_.beforeFirstWrite && !options_.beforeFirstWrite(file_, report_.error)) {
             KeepFirst(report_.error, "refused before the first write");
+            overwrite_ = false;
+        } else if (!(formats::StampOf(file_) == read)) {
+            // Written by someone else since it was read: the list is stale.
+            report_.error = "cannot convert: the file changed while it was converted";
             overwrite_ = false;
         } else {
             writer_.emplace(file_);

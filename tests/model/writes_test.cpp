@@ -220,9 +220,9 @@ TEST(Writes, AFileThatShrinksUnderneathIsAnErrorNotACrash) {
     EXPECT_EQ(recorder.calls.back(), "beep");
 }
 
-TEST(Writes, ARecordThatChangedIsLeftAlone) {
-    // Another program changes the third record after the file was read:
-    // Convert stops there rather than write over bytes it did not count.
+TEST(Writes, AFileChangedAfterItWasReadIsLeftAlone) {
+    // Another program changes the third record while the backup is made:
+    // Convert writes nothing rather than write over bytes it did not count.
     TempDir dir;
     const auto path = dir / "m.mdl";
     Bytes changed = FiveRecords();
@@ -235,11 +235,9 @@ TEST(Writes, ARecordThatChangedIsLeftAlone) {
     };
     const ConvertReport report = RunConvert(path, {}, options);
     EXPECT_EQ(report.error, "cannot convert: the file changed while it was converted");
-    EXPECT_EQ(report.overwritten, 2);
-    Bytes expected = FirstOverwritten(2);
-    test::PutWord(expected, 8192 - 2, 0x0064);
-    EXPECT_EQ(ReadBytes(path), expected);
-    EXPECT_EQ(report.after, (ReferenceCounts{1, 1, 0}));
+    EXPECT_EQ(report.overwritten, 0);
+    EXPECT_EQ(ReadBytes(path), changed);
+    EXPECT_EQ(report.after, (ReferenceCounts{2, 2, 0}));
 }
 
 TEST(Writes, MatchesTheLiteralEngineOnRecordsAcrossPages) {
