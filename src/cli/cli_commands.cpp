@@ -33,8 +33,8 @@ std::string InterruptedMessage(const ConvertReport& report, bool dryRun) {
     } else {
         message += "stopped between two records after overwriting " +
                    std::to_string(report.overwritten) +
-                   (report.overwritten == 1 ? " record" : " records") +
-                   "; every record is whole and the file " + "is flushed";
+                   (report.overwritten == 1 ? " record" : " records") + "; every record is whole";
+        if (report.error.empty()) message += " and the file is flushed";
     }
     if (!report.error.empty()) message += "; " + report.error;
     if (TotalOf(report.after) == 0) message += "; no references are left";
