@@ -20,6 +20,7 @@
 #include "model/commands.h"
 #include "platform/beep.h"
 #include "platform/fonts.h"
+#include "platform/keys.h"
 #include "platform/pathrules.h"
 
 const QString ProgramName = QStringLiteral("Brennick");
@@ -50,8 +51,11 @@ void Guarded(const std::function<void()>& handler) {
 }
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, int left, int top) {
-    auto* label = new QLabel(caption, parent);
+    auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
+    // Plain text: a file name such as "<b>bold.mdl" shows as it is spelled.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(caption);
     label->move(left, top);
     label->adjustSize();
     return label;
@@ -72,6 +76,8 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
     button->setGeometry(left, top, width, height);
     button->setAutoDefault(false);
     button->setDefault(false);
+    // No default button, yet the focused one answers Return.
+    brennick::platform::ClickOnReturn(button);
     return button;
 }
 

@@ -6,6 +6,8 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/name_bytes.h"
+
 #ifdef _WIN32
 #include "formats/win32.h"
 #else
@@ -204,10 +206,20 @@ void TempFile::Remove() { ::unlink(path_.c_str()); }
 #endif
 
 std::string ExistsMessage(const std::filesystem::path& backup) {
-    return "backup " + backup.string() + " already exists; nothing was changed";
+    return "backup " + NameBytes(backup.filename()) +
+           " already exists, nothing was changed: move the old backup away, or run without "
+           "--backup";
 }
 
 }  // namespace
+
+std::string ExistingBackupError(const std::filesystem::path& model) {
+    const std::filesystem::path backup = BackupPath(model);
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(backup, ec))
+               ? ExistsMessage(backup)
+               : std::string();
+}
 
 std::filesystem::path BackupPath(const std::filesystem::path& model) {
     std::filesystem::path backup = model;
@@ -218,11 +230,8 @@ std::filesystem::path BackupPath(const std::filesystem::path& model) {
 bool WriteBackup(formats::RegularFile& source, const std::filesystem::path& model,
                  std::string& error) {
     const std::filesystem::path backup = BackupPath(model);
-    std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(backup, ec))) {
-        error = ExistsMessage(backup);
-        return false;
-    }
+    error = ExistingBackupError(model);
+    if (!error.empty()) return false;
 
     TempFile temp(backup);
     if (!temp.IsOpen()) {

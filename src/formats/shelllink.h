@@ -1,7 +1,7 @@
 // A portable reader of Windows shell links (".lnk" shortcuts).
 //
-// It stands in for the shell's IShellLink object where the program only needs
-// a shortcut's target and working folder. The bytes are untrusted: every size
+// It gives the file-launch button a shortcut's target and working folder on
+// every host. The bytes are untrusted: every size
 // and offset is checked before it is used, and a malformed file is a failure,
 // never a crash or an over-read.
 //

@@ -1,6 +1,7 @@
 // The main window: choosing, checking and converting a model file from the
 // buttons and the menu, the About window, start-up, and the remembered folders.
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "about/aboutform.h"
 #include "app/application.h"
@@ -105,6 +107,10 @@ class MainFormTest : public QObject {
     void menuItemsBehaveAsButtons_data();
     void menuItemsBehaveAsButtons();
     void aboutShowsTheDescriptionEachTime();
+    void keyboardOrder();
+    void returnOnTheFocusedButton_data();
+    void returnOnTheFocusedButton();
+    void fileNameShowsAsPlainText();
 
     void firstStartRecordsProgramAndOffersTheDefaultFolder();
     void foldersSurviveARestart_data();
@@ -400,6 +406,93 @@ void MainFormTest::aboutShowsTheDescriptionEachTime() {
     QCOMPARE(about.windowTitle(), QStringLiteral("About "));
 }
 
+void MainFormTest::keyboardOrder() {
+    // From "?", Tab runs ?, Convert, Exit, Check and round again; Shift+Tab the
+    // other way. Escape does nothing.
+    TForm1 form;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(QApplication::focusWidget(), form.Button1);
+    const auto walk = [](Qt::KeyboardModifiers modifiers) {
+        QStringList order;
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+            order << QApplication::focusWidget()->objectName();
+        }
+        return order;
+    };
+    QCOMPARE(walk(Qt::NoModifier), QStringList({"Button2", "Button3", "Button4", "Button1"}));
+    QCOMPARE(walk(Qt::ShiftModifier), QStringList({"Button4", "Button3", "Button2", "Button1"}));
+    QTest::keyClick(form.Button1, Qt::Key_Escape);
+    QVERIFY(form.isVisible());
+    QCOMPARE(QApplication::focusWidget(), form.Button1);
+    QVERIFY(form.close());
+}
+
+void MainFormTest::returnOnTheFocusedButton_data() {
+    // The focused button answers Return (and Enter and Space) as a click,
+    // though no button is a default button.
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("outcome");
+    for (const auto& [key, name] :
+         {std::pair{Qt::Key_Return, "Return"}, std::pair{Qt::Key_Enter, "Enter"},
+          std::pair{Qt::Key_Space, "Space"}}) {
+        QTest::addRow("? %s", name) << "Button1" << int(key) << "chose";
+        QTest::addRow("Check %s", name) << "Button4" << int(key) << "checked";
+        QTest::addRow("Convert %s", name) << "Button2" << int(key) << "converted";
+        QTest::addRow("Exit %s", name) << "Button3" << int(key) << "closed";
+    }
+}
+
+void MainFormTest::returnOnTheFocusedButton() {
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(QString, outcome);
+    const QString path = ModelPath(QStringLiteral("mosquito.mdl"));
+    WriteFile(path, ModelWith({kRocketCode, kBombCode}));
+    TForm1 form;
+    form.load->FileName = path;
+    bool chose = false;
+    TFileDialog::SetChooser([&chose](const TFileDialog&) -> std::optional<QString> {
+        chose = true;
+        return std::nullopt;
+    });
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto* target = form.findChild<QPushButton*>(button);
+    QVERIFY(target);
+    QVERIFY(!target->isDefault() && !target->autoDefault());
+    target->setFocus();
+    QTest::keyClick(target, static_cast<Qt::Key>(key));
+
+    QCOMPARE(chose, outcome == QStringLiteral("chose"));
+    QCOMPARE(form.isVisible(), outcome != QStringLiteral("closed"));
+    QCOMPARE(Counts(form),
+             outcome == QStringLiteral("checked")     ? QStringList({"1   ", "1   ", "0   "})
+             : outcome == QStringLiteral("converted") ? QStringList({"0   ", "0   ", "0   "})
+                                                      : QStringList({"0", "0", "0"}));
+    QCOMPARE(beeps_, outcome == QStringLiteral("converted") ? 1 : 0);
+    if (form.isVisible()) QVERIFY(form.close());
+}
+
+void MainFormTest::fileNameShowsAsPlainText() {
+    // A model named like markup shows its name as it is spelled.
+    const QString name = QStringLiteral("<h1>big<b>bold &amp; more.mdl");
+    const QString path = ModelPath(name);
+    WriteFile(path, ModelWith({kRocketCode}));
+    TForm1 form;
+    ChooseInTurn({path});
+    form.Button1->click();
+    QCOMPARE(form.Label1->text(), name);
+    for (QLabel* label : form.findChildren<QLabel*>()) {
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+    }
+    QVERIFY(form.Label1->width() >= form.Label1->fontMetrics().horizontalAdvance(name));
+}
+
 void MainFormTest::firstStartRecordsProgramAndOffersTheDefaultFolder() {
     QVERIFY(!QFile::exists(settings_->File()));
     auto form = std::make_unique<TForm1>();
@@ -472,6 +565,8 @@ void MainFormTest::valueOfTheWrongKindStopsTheStart_data() {
         << QByteArray("[Brennick]\nLoad=/a\nSave=c, d\n") << "Invalid data type for 'Save'";
     QTest::newRow("binary data") << QByteArray("[Brennick]\nLoad=@ByteArray(/a)\n")
                                  << "Invalid data type for 'Load'";
+    QTest::newRow("no value at all")
+        << QByteArray("[Brennick]\nLoad=@Invalid()\n") << "Invalid data type for 'Load'";
 }
 
 void MainFormTest::valueOfTheWrongKindStopsTheStart() {

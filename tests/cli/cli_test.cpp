@@ -166,7 +166,10 @@ TEST(Cli, BackupRefusesToReplaceAnExistingOne) {
     EXPECT_EQ(ReadBytes(path), before) << "the model is untouched";
     EXPECT_EQ(ReadBytes(dir / "a.mdl.bak"), (Bytes{1, 2, 3}));
     EXPECT_NE(r.err.find(path.string()), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("already exists"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "brennick-cli: " + path.string() +
+                         ": backup a.mdl.bak already exists, nothing was changed: move the old "
+                         "backup away, or run without --backup (1 rocket, 0 bombs, 0 drop tanks "
+                         "left)\n");
 }
 
 TEST(Cli, BackupIsSkippedWhenThereIsNothingToConvert) {
@@ -199,7 +202,14 @@ TEST(Cli, ExitStatus) {
         {{"frobnicate", ok}, 2},
         {{"check", "--no-such-option", ok}, 2},
         {{"convert", "--dry-run=maybe", ok}, 2},
+        {{"check", ""}, 2},
+        {{"check", "-x.mdl"}, 2},
+        {{"check", "--", (dir / "empty").string()}, 1},
+        {{"convert", (dir / "empty").string()}, 1},
+        {{"check", "--records", ok}, 0},
+        {{"version", "--json"}, 0},
     };
+    fs::create_directory(dir / "empty");
     for (const Case& c : cases) {
         std::string shown;
         for (const auto& a : c.args) shown += a + " ";
@@ -255,14 +265,17 @@ TEST(Cli, NamesOutsideAscii) {
     WriteBytes(latin1, Model(0, 1, 0));
     const ProgramResult text = Cli({"check", utf8, latin1});
     EXPECT_EQ(text.status, 0) << text.err;
-    EXPECT_EQ(text.out, utf8 + ": 1 rocket, 0 bombs, 0 drop tanks\n" + latin1 +
-                            ": 0 rockets, 1 bomb, 0 drop tanks\n");
+    // Bytes that are not UTF-8 are shown escaped: the terminal never gets them.
+    EXPECT_EQ(text.out, utf8 + ": 1 rocket, 0 bombs, 0 drop tanks\n" + dir.path().string() +
+                            "/\\xe9t\\xe9.mdl: 0 rockets, 1 bomb, 0 drop tanks\n");
     const ProgramResult r = Cli({"convert", "--json", utf8, latin1});
     EXPECT_EQ(r.status, 0) << r.err;
     const auto lines = JsonLines(r.out);  // valid JSON even for the name that is no UTF-8
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0]["file"], utf8);
+    EXPECT_FALSE(lines[0].contains("file_base64"));
     EXPECT_EQ(lines[1]["file"], (dir / "\xEF\xBF\xBDt\xEF\xBF\xBD.mdl").string());
+    EXPECT_TRUE(lines[1].contains("file_base64"));
     EXPECT_EQ(CountReferences(latin1), ReferenceCounts{});
 }
 
@@ -287,14 +300,36 @@ TEST(Cli, ProgressGoesToATerminalOnlyAndNeverToStandardOutput) {
 }
 
 TEST(Cli, HelpAndVersion) {
-    const ProgramResult help = Cli({"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("check"), std::string::npos);
-    EXPECT_NE(help.out.find("convert"), std::string::npos);
-    const ProgramResult convertHelp = Cli({"convert", "--help"});
-    EXPECT_EQ(convertHelp.status, 0);
-    EXPECT_NE(convertHelp.out.find("--dry-run"), std::string::npos);
-    EXPECT_NE(convertHelp.out.find("--backup"), std::string::npos);
+    // Each help lists every option that works there, the way to name files
+    // that start with '-', and the exit statuses.
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> mentions;
+    };
+    const std::vector<Case> cases = {
+        {{"--help"},
+         {"Usage: brennick-cli", "check", "convert", "version", "--json", "--records", "--dry-run",
+          "--backup", "--version", "file_base64", "-- ", "Exit status:"}},
+        {{"check", "--help"},
+         {"Usage: brennick-cli check", "--records", "--json", "-- ", "file_base64",
+          "Exit status:"}},
+        {{"convert", "--help"},
+         {"Usage: brennick-cli convert", "--dry-run", "--backup", "--json", "-- ", "file_base64",
+          "Exit status:"}},
+        {{"--json", "convert", "-h"}, {"Usage: brennick-cli convert"}},
+        {{"version", "--help"}, {"Usage: brennick-cli version", "--json", "Exit status:"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
+        const ProgramResult help = Cli(c.args);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.err, "");
+        for (const std::string& mention : c.mentions)
+            EXPECT_NE(help.out.find(mention), std::string::npos) << mention;
+        std::istringstream lines(help.out);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_LE(line.size(), 80u) << line;  // tidy in a terminal and a manual page
+    }
     const ProgramResult version = Cli({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("brennick-cli ") + BRENNICK_VERSION + "\n");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/aboutversions.h"
 #include "support/pe_builder.h"
 #include "support/run_program.h"
 #include "support/test_files.h"
@@ -95,18 +96,19 @@ TEST(CliVersion, WithoutFilesShowsTheAboutWindowRows) {
 
     const ProgramResult r = Cli({"version"});
     EXPECT_EQ(r.status, 0);
-    // The program itself carries no version record: an empty line.
-    EXPECT_EQ(r.out,
-              "\n"
-              "halvanegfx.dll: 2.00.14\n"
-              "halvanegfx24.dll: Not Found\n"
-              "halvanepng.dll: Not Found\n"
-              "halvanetiff.dll: 3.00.2\n");
+    // The program itself carries no version record: the project's version.
+    const std::string own = "Version " + formats::ProjectVersionText();
+    EXPECT_EQ(r.out, own +
+                         "\n"
+                         "halvanegfx.dll: 2.00.14\n"
+                         "halvanegfx24.dll: Not Found\n"
+                         "halvanepng.dll: Not Found\n"
+                         "halvanetiff.dll: 3.00.2\n");
 
     const ProgramResult j = Cli({"version", "--json"});
     EXPECT_EQ(j.status, 0);
     const nlohmann::json parsed = nlohmann::json::parse(j.out);
-    EXPECT_EQ(parsed["version"], "");
+    EXPECT_EQ(parsed["version"], own);
     EXPECT_EQ(parsed["libraries"]["halvanegfx.dll"], "2.00.14");
     EXPECT_EQ(parsed["libraries"]["halvanepng.dll"], "Not Found");
 

@@ -20,12 +20,21 @@ class DesignerTest : public QObject {
             qobject_cast<QDesignerCustomWidgetCollectionInterface*>(loader.instance());
         QVERIFY(collection != nullptr);
         QDesignerCustomWidgetInterface* entry = nullptr;
+        QSet<QByteArray> icons;
         for (QDesignerCustomWidgetInterface* candidate : collection->customWidgets()) {
             QCOMPARE(candidate->group(), QStringLiteral("Halvane"));
             if (candidate->name() == QStringLiteral("TPicButton")) {
                 entry = candidate;
             }
+            // Each control has an icon of its own in the widget box.
+            const QIcon icon = candidate->icon();
+            QVERIFY(!icon.isNull());
+            const QImage image =
+                icon.pixmap(22, 22).toImage().convertToFormat(QImage::Format_ARGB32);
+            icons.insert(
+                QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()));
         }
+        QCOMPARE(icons.size(), collection->customWidgets().size());
         QVERIFY(entry != nullptr);
         QCOMPARE(entry->includeFile(), QStringLiteral("controls/picbutton.h"));
         QVERIFY(!entry->isContainer());

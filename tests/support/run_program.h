@@ -28,16 +28,20 @@ struct ProgramResult {
 enum class StderrTo { Pipe, Terminal };
 
 // Runs program with args (argv[0] is program). With StderrTo::Terminal the
-// program's standard error is a pseudo-terminal, whose output lands in err.
+// program's standard error is a pseudo-terminal, columns wide (0: a size the
+// terminal does not know), whose output lands in err.
 inline ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                                StderrTo stderrTo = StderrTo::Pipe) {
+                                StderrTo stderrTo = StderrTo::Pipe, unsigned short columns = 0) {
     int outPipe[2];
     int errFds[2];  // [0] read end, [1] the child's end
     if (::pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     if (stderrTo == StderrTo::Pipe) {
         if (::pipe2(errFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     } else {
-        if (::openpty(&errFds[0], &errFds[1], nullptr, nullptr, nullptr) != 0)
+        winsize size{};
+        size.ws_row = 24;
+        size.ws_col = columns;
+        if (::openpty(&errFds[0], &errFds[1], nullptr, nullptr, columns > 0 ? &size : nullptr) != 0)
             throw std::runtime_error("openpty");
         ::fcntl(errFds[0], F_SETFD, FD_CLOEXEC);
     }
