@@ -17,6 +17,8 @@
 #include <unistd.h>
 #endif
 
+#include "cli/interrupt.h"
+
 namespace brennick::cli {
 
 namespace {
@@ -239,6 +241,10 @@ bool WriteBackup(formats::RegularFile& source, const std::filesystem::path& mode
     std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
     std::uint64_t copied = 0;
     for (;;) {
+        if (InterruptRequested()) {
+            error = "the backup was given up";  // the temporary file goes with temp
+            return false;
+        }
         std::string readError;
         const std::size_t got = source.ReadAt(copied, buffer, readError);
         if (!readError.empty()) {

@@ -1,11 +1,13 @@
 #include "cli/cli_commands.h"
 
 #include <memory>
+#include <string>
 
 #include "cli/backup.h"
 #include "cli/dry_run.h"
 #include "cli/file_list.h"
 #include "cli/help_text.h"
+#include "cli/interrupt.h"
 #include "cli/output.h"
 #include "model/commands.h"
 #include "model/scan.h"
@@ -23,6 +25,22 @@ void AddPaths(CLI::App& app, PathsOption& option) {
                    "Model files, or folders to search for .mdl files (in any case of the "
                    "extension) at any depth")
         ->required();
+}
+
+// What stderr says about an interrupted file; the counts left follow it.
+std::string InterruptedMessage(const ConvertReport& report, bool dryRun) {
+    std::string message = "interrupted by " + InterruptName() + ": ";
+    if (report.overwritten == 0 || dryRun) {
+        message += "nothing was changed";
+    } else {
+        message += "stopped between two records after overwriting " +
+                   std::to_string(report.overwritten) +
+                   (report.overwritten == 1 ? " record" : " records") + "; every record is whole";
+        if (report.error.empty()) message += " and the file is flushed";
+    }
+    if (!report.error.empty()) message += "; " + report.error;
+    if (TotalOf(report.after) == 0) message += "; no references are left";
+    return message;
 }
 
 // Counts the file's records and, when asked, lists them from the same open
@@ -100,10 +118,18 @@ Command AddConvertCommand(CLI::App& parent, CommonOptions& common) {
     app->formatter_fn(
         [](const CLI::App*, std::string, CLI::AppFormatMode) { return ConvertHelp(); });
     return {app, [options, &common] {
+                const InterruptScope interrupts;
                 const std::vector<Target> targets = CollectTargets(options->paths);
                 Output out(common.json, targets.size());
                 for (const Target& target : targets) {
                     out.Starting(target.path);
+                    if (InterruptRequested()) {
+                        ConvertReport notStarted;
+                        notStarted.error = "interrupted by " + InterruptName() +
+                                           " before this file; nothing was changed";
+                        out.ConvertResult(target.path, notStarted, options->dryRun);
+                        return InterruptExitStatus();
+                    }
                     if (!target.error.empty()) {
                         ConvertReport failed;
                         failed.error = target.error;
@@ -118,7 +144,14 @@ Command AddConvertCommand(CLI::App& parent, CommonOptions& common) {
                             return WriteBackup(file, target.path, error);
                         };
                     }
+                    convert.stopRequested = InterruptRequested;
+                    ArmTestSignal(convert);
                     ConvertReport report = RunConvert(target.path, {}, convert);
+                    if (InterruptRequested()) {
+                        report.error = InterruptedMessage(report, options->dryRun);
+                        out.ConvertResult(target.path, report, options->dryRun);
+                        return InterruptExitStatus();  // the batch ends here
+                    }
                     if (options->dryRun) PredictRefusal(target.path, options->backup, report);
                     out.ConvertResult(target.path, report, options->dryRun);
                 }

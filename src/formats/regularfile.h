@@ -45,6 +45,9 @@ class RegularFile {
     // Closes the file; reports a failure that only shows at close.
     bool Close(std::string& error);
 
+    // The host's descriptor (a HANDLE on Windows), for formats/inplacewriter.
+    auto NativeHandle() const { return native_; }
+
   private:
 #ifdef _WIN32
     using Native = void*;  // a HANDLE

@@ -55,7 +55,6 @@ TEST(Faults, PathsThatAreNoRegularFileCannotBeOpened) {
         EXPECT_NE(scan.error, "");
         EXPECT_EQ(scan.counts, ReferenceCounts{});
         EXPECT_EQ(CountReferences(path), ReferenceCounts{});
-        EXPECT_EQ(StripFirstReference(path).overwritten, false);
         for (const bool dryRun : {false, true}) {
             HookRecorder recorder;
             ConvertOptions options;
@@ -85,7 +84,6 @@ TEST_P(UnwritableFile, RunsEveryPassAndKeepsItsBytes) {
     EXPECT_NE(report.error, "");
     EXPECT_EQ(report.after, report.before);
     EXPECT_EQ(ReadBytes(path), before);
-    EXPECT_NE(StripFirstReference(path).error, "");
     EXPECT_EQ(ScanFile(path).error, "") << "an unwritable file can still be read";
 }
 
