@@ -35,4 +35,7 @@ int InterruptExitStatus();
 // raises it as the backup copy begins. Call after beforeFirstWrite is set.
 void ArmTestSignal(ConvertOptions& options);
 
+// Raises the request as the system would deliver it (interrupt_*.cpp).
+void RaiseForTest(int signal);
+
 }  // namespace brennick::cli

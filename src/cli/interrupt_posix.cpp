@@ -1,7 +1,6 @@
 #include <signal.h>
 #include <string.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "cli/interrupt.h"
@@ -55,26 +54,6 @@ std::string InterruptName() {
 
 int InterruptExitStatus() { return 128 + static_cast<int>(gSignal); }
 
-void ArmTestSignal(ConvertOptions& options) {
-    const char* at = std::getenv("BRENNICK_TEST_SIGNAL_AT");
-    if (at == nullptr) return;
-    const std::string spec = at;
-    const auto sep = spec.find('@');
-    if (sep == std::string::npos) return;
-    const int signal = std::atoi(spec.substr(0, sep).c_str());
-    const std::string where = spec.substr(sep + 1);
-    if (where == "backup") {
-        auto inner = options.beforeFirstWrite;
-        options.beforeFirstWrite = [signal, inner](formats::RegularFile& file, std::string& error) {
-            ::raise(signal);
-            return inner ? inner(file, error) : true;
-        };
-        return;
-    }
-    const int pass = std::atoi(where.c_str());
-    options.insideRecordWrite = [signal, pass](std::int32_t current) {
-        if (current == pass) ::raise(signal);
-    };
-}
+void RaiseForTest(int signal) { ::raise(signal); }
 
 }  // namespace brennick::cli

@@ -1,5 +1,4 @@
 #include <atomic>
-#include <cstdlib>
 #include <string>
 
 #include "cli/interrupt.h"
@@ -65,28 +64,8 @@ std::string InterruptName() {
 
 int InterruptExitStatus() { return 128 + gSignal.load(); }
 
-void ArmTestSignal(ConvertOptions& options) {
-    // Here the request is made as the console handler would make it, on the
-    // writing thread itself (the handler's own thread would wait for the lock).
-    const char* at = std::getenv("BRENNICK_TEST_SIGNAL_AT");
-    if (at == nullptr) return;
-    const std::string spec = at;
-    const auto sep = spec.find('@');
-    if (sep == std::string::npos) return;
-    const int signal = std::atoi(spec.substr(0, sep).c_str());
-    const std::string where = spec.substr(sep + 1);
-    if (where == "backup") {
-        auto inner = options.beforeFirstWrite;
-        options.beforeFirstWrite = [signal, inner](formats::RegularFile& file, std::string& error) {
-            Request(signal);
-            return inner ? inner(file, error) : true;
-        };
-        return;
-    }
-    const int pass = std::atoi(where.c_str());
-    options.insideRecordWrite = [signal, pass](std::int32_t current) {
-        if (current == pass) Request(signal);
-    };
-}
+// Made as the console handler would make it, but on the writing thread itself
+// (the handler's own thread would wait for the record's lock).
+void RaiseForTest(int signal) { Request(signal); }
 
 }  // namespace brennick::cli

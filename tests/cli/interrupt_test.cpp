@@ -45,8 +45,8 @@ Bytes Overwritten(const Bytes& model, std::size_t n) {
 // Runs the tool with the signal raised at where ("3", "backup").
 test::ProgramResult Interrupted(int signal, const std::string& where,
                                 const std::vector<std::string>& args) {
-    const std::string spec = std::to_string(signal) + "@" + where;
-    ::setenv("BRENNICK_TEST_SIGNAL_AT", spec.c_str(), 1);
+    const std::string request = std::to_string(signal) + "@" + where;
+    ::setenv("BRENNICK_TEST_SIGNAL_AT", request.c_str(), 1);
     test::ProgramResult result = test::RunProgram(BRENNICK_CLI, args);
     ::unsetenv("BRENNICK_TEST_SIGNAL_AT");
     return result;
