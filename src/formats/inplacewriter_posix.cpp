@@ -15,21 +15,6 @@ FileStamp StampOf(const RegularFile& file) {
             static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
 }
 
-InPlaceWriter::InPlaceWriter(RegularFile& file) : file_(file), size_(file.Size()) {}
-
-InPlaceWriter::~InPlaceWriter() = default;
-
-bool InPlaceWriter::InRange(std::uint64_t offset, std::size_t size, std::string& error) const {
-    if (offset <= size_ && size <= size_ - offset) return true;
-    error = "cannot write: beyond the end of the file";
-    return false;
-}
-
-bool InPlaceWriter::Write(std::uint64_t offset, std::span<const std::uint8_t> data,
-                          std::string& error) {
-    return InRange(offset, data.size(), error) && file_.WriteAt(offset, data, error);
-}
-
 bool InPlaceWriter::Flush(std::string& error) {
     int result;
     do {

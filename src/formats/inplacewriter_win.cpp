@@ -13,21 +13,6 @@ FileStamp StampOf(const RegularFile& file) {
                                       info.ftLastWriteTime.dwLowDateTime)};
 }
 
-InPlaceWriter::InPlaceWriter(RegularFile& file) : file_(file), size_(file.Size()) {}
-
-InPlaceWriter::~InPlaceWriter() = default;
-
-bool InPlaceWriter::InRange(std::uint64_t offset, std::size_t size, std::string& error) const {
-    if (offset <= size_ && size <= size_ - offset) return true;
-    error = "cannot write: beyond the end of the file";
-    return false;
-}
-
-bool InPlaceWriter::Write(std::uint64_t offset, std::span<const std::uint8_t> data,
-                          std::string& error) {
-    return InRange(offset, data.size(), error) && file_.WriteAt(offset, data, error);
-}
-
 bool InPlaceWriter::Flush(std::string& error) {
     if (FlushFileBuffers(static_cast<HANDLE>(file_.NativeHandle()))) return true;
     error = "cannot flush: " + std::system_category().message(static_cast<int>(GetLastError()));
