@@ -7,6 +7,11 @@ if(BRENNICK_TESTS)
     endif()
 endif()
 
+# Every test runs on the offscreen platform, so that ctest alone (or a test
+# preset) runs the suite as scripts/test does. The sanitizers' options are
+# compiled into the programs (cmake/sanitizer_defaults.cpp).
+set(BRENNICK_TEST_ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+
 set(BRENNICK_FUZZ_REPLAY_MAIN ${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp)
 
 # brennick_add_gtest(name SOURCES ... [LIBS ...])
@@ -17,7 +22,7 @@ function(brennick_add_gtest name)
     brennick_warnings(${name})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+        PROPERTIES ENVIRONMENT "${BRENNICK_TEST_ENVIRONMENT}")
 endfunction()
 
 # brennick_add_qtest(name SOURCES ... [LIBS ...])
@@ -28,7 +33,7 @@ function(brennick_add_qtest name)
     brennick_warnings(${name})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${BRENNICK_TEST_ENVIRONMENT}")
 endfunction()
 
 # brennick_add_fuzz_target(name SOURCES ... [LIBS ...] CORPUS dir)
@@ -42,6 +47,7 @@ function(brennick_add_fuzz_target name)
         brennick_warnings(${name}_replay)
         target_link_libraries(${name}_replay PRIVATE ${ARG_LIBS})
         add_test(NAME ${name}_replay COMMAND ${name}_replay ${ARG_CORPUS})
+        set_tests_properties(${name}_replay PROPERTIES ENVIRONMENT "${BRENNICK_TEST_ENVIRONMENT}")
     endif()
     if(BRENNICK_FUZZ)
         add_executable(${name} ${ARG_SOURCES})

@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "literal_engine.h"
-#include "model_bytes.h"
-#include "scan.h"
-#include "test_files.h"
+#include "model/commands.h"
+#include "model/literal_engine.h"
+#include "model/scan.h"
+#include "support/model_bytes.h"
+#include "support/test_files.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "aboutform.h"
+#include "about/aboutform.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <array>
 
-#include "aboutversions.h"
-#include "apptitle.h"
-#include "fonts.h"
-#include "pathrules.h"
-#include "shell.h"
+#include "about/apptitle.h"
+#include "formats/aboutversions.h"
+#include "platform/fonts.h"
+#include "platform/pathrules.h"
+#include "platform/shell.h"
 
 TAboutForm* AboutForm = nullptr;
 
@@ -117,25 +117,25 @@ void TAboutForm::keyPressEvent(QKeyEvent* event) {
 }
 
 void TAboutForm::FormShow(QObject* /*Sender*/) {
-    namespace about = brennick::about;
+    namespace formats = brennick::formats;
     namespace platform = brennick::platform;
 
     const QString programFile = QCoreApplication::applicationFilePath();
     const std::filesystem::path program = platform::ToFsPath(programFile);
-    if (const auto line = about::ProgramVersionLine(program)) {
+    if (const auto line = formats::ProgramVersionLine(program)) {
         Label2->setText(QString::fromStdString(*line));
         SizeToText(Label2);
     }
 
     Label1->setText(Description);
 
-    const platform::LookupContext ctx = platform::HostLookupContext(program);
+    const formats::LookupContext ctx = formats::HostLookupContext(program);
     const std::array<QLineEdit*, 4> rows = {Edit1, Edit2, Edit3, Edit4};
     for (size_t i = 0; i < rows.size(); ++i) {
-        rows[i]->setText(QString::fromUtf8(about::kNotFound.data(),
-                                           static_cast<qsizetype>(about::kNotFound.size())));
+        rows[i]->setText(QString::fromUtf8(formats::kNotFound.data(),
+                                           static_cast<qsizetype>(formats::kNotFound.size())));
         if (const auto text =
-                platform::VersionTextOf(std::string(about::kMakerLibraries[i]), ctx)) {
+                formats::VersionTextOf(std::string(formats::kMakerLibraries[i]), ctx)) {
             rows[i]->setText(QString::fromStdString(*text));
         }
     }

@@ -1,8 +1,8 @@
-#include "apptitle.h"
+#include "about/apptitle.h"
 
 #include <QCoreApplication>
 
-#include "pathrules.h"
+#include "platform/pathrules.h"
 
 namespace brennick {
 

@@ -1,8 +1,8 @@
-#include "application.h"
+#include "app/application.h"
 
 #include <exception>
 
-#include "errorbox.h"
+#include "app/errorbox.h"
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 

@@ -1,9 +1,9 @@
-#include "filedialog.h"
+#include "app/filedialog.h"
 
 #include <QFileDialog>
 #include <utility>
 
-#include "pathrules.h"
+#include "platform/pathrules.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "mainform.h"
+#include "app/mainform.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -15,12 +15,12 @@
 #include <exception>
 #include <functional>
 
-#include "aboutform.h"
-#include "beep.h"
-#include "commands.h"
-#include "errorbox.h"
-#include "fonts.h"
-#include "pathrules.h"
+#include "about/aboutform.h"
+#include "app/errorbox.h"
+#include "model/commands.h"
+#include "platform/beep.h"
+#include "platform/fonts.h"
+#include "platform/pathrules.h"
 
 const QString ProgramName = QStringLiteral("Brennick");
 TForm1* Form1 = nullptr;

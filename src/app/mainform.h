@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "filedialog.h"
-#include "settings.h"
+#include "app/filedialog.h"
+#include "platform/settings.h"
 
 class QAction;
 class QCloseEvent;

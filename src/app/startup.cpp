@@ -1,12 +1,12 @@
-#include "startup.h"
+#include "app/startup.h"
 
 #include <QApplication>
 #include <exception>
 #include <memory>
 
-#include "aboutform.h"
-#include "errorbox.h"
-#include "mainform.h"
+#include "about/aboutform.h"
+#include "app/errorbox.h"
+#include "app/mainform.h"
 
 namespace brennick {
 

@@ -1,4 +1,4 @@
-#include "backup.h"
+#include "cli/backup.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #ifdef _WIN32
-#include "win32.h"
+#include "formats/win32.h"
 #else
 #include <fcntl.h>
 #include <stdio.h>  // renameat2
@@ -213,7 +213,7 @@ std::filesystem::path BackupPath(const std::filesystem::path& model) {
     return backup;
 }
 
-bool WriteBackup(platform::RegularFile& source, const std::filesystem::path& model,
+bool WriteBackup(formats::RegularFile& source, const std::filesystem::path& model,
                  std::string& error) {
     const std::filesystem::path backup = BackupPath(model);
     std::error_code ec;

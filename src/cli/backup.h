@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "regularfile.h"
+#include "formats/regularfile.h"
 
 namespace brennick::cli {
 
@@ -17,7 +17,7 @@ std::filesystem::path BackupPath(const std::filesystem::path& model);
 // takes its name, without ever replacing a file there: an existing backup is
 // an error and stays as it was. On failure nothing is left behind and error
 // says why.
-bool WriteBackup(platform::RegularFile& source, const std::filesystem::path& model,
+bool WriteBackup(formats::RegularFile& source, const std::filesystem::path& model,
                  std::string& error);
 
 }  // namespace brennick::cli

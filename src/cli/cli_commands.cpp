@@ -1,12 +1,12 @@
-#include "cli_commands.h"
+#include "cli/cli_commands.h"
 
 #include <memory>
 
-#include "backup.h"
-#include "commands.h"
-#include "file_list.h"
-#include "output.h"
-#include "scan.h"
+#include "cli/backup.h"
+#include "cli/file_list.h"
+#include "cli/output.h"
+#include "model/commands.h"
+#include "model/scan.h"
 
 namespace brennick::cli {
 
@@ -76,7 +76,7 @@ Command AddConvertCommand(CLI::App& parent, const CommonOptions& common) {
                     ConvertOptions convert;
                     convert.dryRun = options->dryRun;
                     if (options->backup) {
-                        convert.beforeFirstWrite = [&target](platform::RegularFile& file,
+                        convert.beforeFirstWrite = [&target](formats::RegularFile& file,
                                                              std::string& error) {
                             return WriteBackup(file, target.path, error);
                         };

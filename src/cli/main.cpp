@@ -4,8 +4,8 @@
 #include <iostream>
 #include <vector>
 
-#include "cli_commands.h"
-#include "version_command.h"
+#include "cli/cli_commands.h"
+#include "cli/version_command.h"
 
 #ifndef BRENNICK_VERSION
 #error "BRENNICK_VERSION is set by the build"

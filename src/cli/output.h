@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "commands.h"
-#include "references.h"
+#include "model/commands.h"
+#include "model/references.h"
 
 namespace brennick::cli {
 

@@ -1,4 +1,4 @@
-#include "version_command.h"
+#include "cli/version_command.h"
 
 #include <filesystem>
 #include <iostream>
@@ -10,11 +10,11 @@
 #include <vector>
 
 #ifdef _WIN32
-#include "win32.h"
+#include "formats/win32.h"
 #endif
 
-#include "aboutversions.h"
-#include "versionlookup.h"
+#include "formats/aboutversions.h"
+#include "formats/versionlookup.h"
 
 namespace brennick::cli {
 
@@ -44,14 +44,14 @@ struct VersionOptions {
 
 int RunVersion(const VersionOptions& options, const CommonOptions& common) {
     const fs::path program = OwnProgramFile();
-    const platform::LookupContext ctx = platform::HostLookupContext(program);
+    const formats::LookupContext ctx = formats::HostLookupContext(program);
 
     if (!options.files.empty()) {
         // Each named file: a bare name is looked for like a library, a name with
         // a folder is taken as given.
         bool allFound = true;
         for (const std::string& file : options.files) {
-            const std::optional<std::string> text = platform::VersionTextOf(fs::path(file), ctx);
+            const std::optional<std::string> text = formats::VersionTextOf(fs::path(file), ctx);
             allFound = allFound && text.has_value();
             if (common.json) {
                 nlohmann::ordered_json line;
@@ -60,27 +60,27 @@ int RunVersion(const VersionOptions& options, const CommonOptions& common) {
                 std::cout << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
                           << '\n';
             } else {
-                std::cout << file << ": " << text.value_or(std::string(about::kNotFound)) << '\n';
+                std::cout << file << ": " << text.value_or(std::string(formats::kNotFound)) << '\n';
             }
         }
         return allFound ? kExitOk : kExitFailed;
     }
 
     // As the About window: this program's version line, then the libraries.
-    const std::string line = about::ProgramVersionLine(program).value_or(std::string());
+    const std::string line = formats::ProgramVersionLine(program).value_or(std::string());
     if (common.json) {
         nlohmann::ordered_json out;
         out["version"] = line;
         nlohmann::ordered_json rows = nlohmann::ordered_json::object();
-        for (std::string_view library : about::kMakerLibraries) {
-            rows[std::string(library)] = about::LibraryRow(fs::path(library), ctx);
+        for (std::string_view library : formats::kMakerLibraries) {
+            rows[std::string(library)] = formats::LibraryRow(fs::path(library), ctx);
         }
         out["libraries"] = rows;
         std::cout << out.dump() << '\n';
     } else {
         std::cout << line << '\n';
-        for (std::string_view library : about::kMakerLibraries) {
-            std::cout << library << ": " << about::LibraryRow(fs::path(library), ctx) << '\n';
+        for (std::string_view library : formats::kMakerLibraries) {
+            std::cout << library << ": " << formats::LibraryRow(fs::path(library), ctx) << '\n';
         }
     }
     return kExitOk;

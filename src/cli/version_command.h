@@ -4,7 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "cli_commands.h"
+#include "cli/cli_commands.h"
 
 namespace brennick::cli {
 

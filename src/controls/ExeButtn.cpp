@@ -1,17 +1,18 @@
-#include "ExeButtn.h"
+#include "controls/ExeButtn.h"
 
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPixmap>
 #include <string>
 
-#include "colors.h"
-#include "icons.h"
-#include "pathrules.h"
-#include "shell.h"
-#include "winepaths.h"
+#include "formats/winepaths.h"
+#include "platform/colors.h"
+#include "platform/icons.h"
+#include "platform/pathrules.h"
+#include "platform/shell.h"
 
 namespace platform = brennick::platform;
+namespace formats = brennick::formats;
 
 TExeButton::TExeButton(QWidget* parent) : TCustomControl(parent) {}
 
@@ -86,7 +87,7 @@ void TExeButton::UpdateLayout() {
 
 void TExeButton::Launch() {
     if (FFileExt == QLatin1String(".LNK")) {
-        const auto resolved = platform::ResolveShortcut(platform::ToFsPath(FFileName));
+        const auto resolved = formats::ResolveShortcut(platform::ToFsPath(FFileName));
         if (!resolved) return;
         TargetPath = platform::FromFsPath(resolved->target);
         WorkingDir = platform::FromFsPath(resolved->workingDir);

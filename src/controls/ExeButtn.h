@@ -17,7 +17,7 @@
 #include <QIcon>
 #include <QString>
 
-#include "customcontrol.h"
+#include "controls/customcontrol.h"
 
 class TExeButton : public TCustomControl {
     Q_OBJECT

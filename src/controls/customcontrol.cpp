@@ -1,4 +1,4 @@
-#include "customcontrol.h"
+#include "controls/customcontrol.h"
 
 #include <QContextMenuEvent>
 #include <QMouseEvent>

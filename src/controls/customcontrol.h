@@ -47,7 +47,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "colors.h"
+#include "platform/colors.h"
 
 class QPainter;
 

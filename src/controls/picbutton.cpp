@@ -1,4 +1,4 @@
-#include "picbutton.h"
+#include "controls/picbutton.h"
 
 #include <QPainter>
 #include <array>

@@ -10,7 +10,7 @@
 #include <QPixmap>
 #include <QPointer>
 
-#include "customcontrol.h"
+#include "controls/customcontrol.h"
 
 class TPicButton : public TCustomControl {
     Q_OBJECT

@@ -1,9 +1,9 @@
-#include "commands.h"
+#include "model/commands.h"
 
 #include <algorithm>
 
-#include "regularfile.h"
-#include "scan.h"
+#include "formats/regularfile.h"
+#include "model/scan.h"
 
 namespace brennick {
 
@@ -45,11 +45,11 @@ ConvertReport RunConvert(const std::filesystem::path& path, const ConvertHooks& 
                          const ConvertOptions& options) {
     ConvertReport report;
 
-    platform::RegularFile file;
+    formats::RegularFile file;
     std::string updateError;
     bool writable =
-        !options.dryRun && file.Open(path, platform::RegularFile::Mode::Update, updateError);
-    if (!writable && !file.Open(path, platform::RegularFile::Mode::Read, report.error) &&
+        !options.dryRun && file.Open(path, formats::RegularFile::Mode::Update, updateError);
+    if (!writable && !file.Open(path, formats::RegularFile::Mode::Read, report.error) &&
         report.error.empty())
         report.error = updateError;
     if (file.IsOpen()) report.before = CountOpenFile(file, report.error);

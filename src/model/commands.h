@@ -17,8 +17,8 @@
 #include <functional>
 #include <string>
 
-#include "references.h"
-#include "regularfile.h"
+#include "formats/regularfile.h"
+#include "model/references.h"
 
 namespace brennick {
 
@@ -46,7 +46,7 @@ struct ConvertOptions {
     // before the first write; only when there is something to overwrite (never
     // on a dry run). Returning false leaves the file untouched: the passes run
     // as for a file that cannot be written, and error becomes the report's.
-    std::function<bool(platform::RegularFile& file, std::string& error)> beforeFirstWrite;
+    std::function<bool(formats::RegularFile& file, std::string& error)> beforeFirstWrite;
 };
 
 struct ConvertReport {

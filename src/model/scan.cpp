@@ -1,4 +1,4 @@
-#include "scan.h"
+#include "model/scan.h"
 
 #include <algorithm>
 #include <cstring>
@@ -47,7 +47,7 @@ bool HasOpcodeWord(const std::uint8_t* p) {
 
 }  // namespace
 
-bool ScanStoreRecords(platform::RegularFile& file,
+bool ScanStoreRecords(formats::RegularFile& file,
                       const std::function<bool(const StoreRecord&)>& visit, std::string& error) {
     // A small file gets a small buffer. Any buffer holds at least one block
     // beyond the look-ahead, so that every fill moves the scan on.
@@ -98,7 +98,7 @@ bool ScanStoreRecords(platform::RegularFile& file,
     return ok;
 }
 
-ReferenceCounts CountOpenFile(platform::RegularFile& file, std::string& error) {
+ReferenceCounts CountOpenFile(formats::RegularFile& file, std::string& error) {
     std::int64_t counts[3] = {0, 0, 0};
     ScanStoreRecords(
         file,
@@ -117,8 +117,8 @@ ReferenceCounts CountOpenFile(platform::RegularFile& file, std::string& error) {
 
 ScanResult ScanFile(const std::filesystem::path& path) {
     ScanResult result;
-    platform::RegularFile file;
-    if (!file.Open(path, platform::RegularFile::Mode::Read, result.error)) return result;
+    formats::RegularFile file;
+    if (!file.Open(path, formats::RegularFile::Mode::Read, result.error)) return result;
     result.counts = CountOpenFile(file, result.error);
     std::string closeError;
     if (!file.Close(closeError) && result.error.empty()) result.error = closeError;
@@ -139,8 +139,8 @@ std::vector<std::uint8_t> FillerFor(std::uint64_t offset, std::uint64_t fileSize
 
 StripResult StripFirstReference(const std::filesystem::path& path) {
     StripResult result;
-    platform::RegularFile file;
-    if (!file.Open(path, platform::RegularFile::Mode::Update, result.error)) return result;
+    formats::RegularFile file;
+    if (!file.Open(path, formats::RegularFile::Mode::Update, result.error)) return result;
     std::optional<std::uint64_t> first;
     if (!ScanStoreRecords(
             file,

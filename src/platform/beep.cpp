@@ -1,4 +1,4 @@
-#include "beep.h"
+#include "platform/beep.h"
 
 #include <QApplication>
 #include <utility>

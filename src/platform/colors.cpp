@@ -1,4 +1,4 @@
-#include "colors.h"
+#include "platform/colors.h"
 
 namespace brennick::platform {
 

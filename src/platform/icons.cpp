@@ -1,6 +1,6 @@
-#include "icons.h"
+#include "platform/icons.h"
 
-#include "pathrules.h"
+#include "platform/pathrules.h"
 
 #include <QFileIconProvider>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
-#include "shell.h"
+#include "platform/shell.h"
 
 #include <QDesktopServices>
 #include <QProcess>
 
 #ifdef Q_OS_WIN
-#include "win32.h"
+#include "formats/win32.h"
 // shellapi.h needs windows.h before it.
 #include <shellapi.h>
 #endif

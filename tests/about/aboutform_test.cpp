@@ -12,25 +12,25 @@
 #include <functional>
 #include <vector>
 
-#include "aboutform.h"
-#include "aboutversions.h"
-#include "apptitle.h"
-#include "pe_builder.h"
-#include "shell.h"
+#include "about/aboutform.h"
+#include "about/apptitle.h"
+#include "formats/aboutversions.h"
+#include "platform/shell.h"
+#include "support/pe_builder.h"
 
 using brennick::platform::ShellRequest;
-using brennick::testing::FourPartVersion;
+using brennick::test::FourPartVersion;
 
 namespace {
 
 // Writes a PE file whose version record carries the given versions.
 void WritePe(const QString& path, FourPartVersion product, FourPartVersion file = {}) {
-    brennick::testing::VersionRecordFields fields;
+    brennick::test::VersionRecordFields fields;
     fields.product = product;
     fields.file = (file.a || file.b || file.c || file.d) ? file : product;
-    brennick::testing::PeSpec pe;
-    pe.resources.push_back(brennick::testing::VersionResource(fields));
-    const std::vector<std::uint8_t> bytes = brennick::testing::BuildPe(pe).bytes;
+    brennick::test::PeSpec pe;
+    pe.resources.push_back(brennick::test::VersionResource(fields));
+    const std::vector<std::uint8_t> bytes = brennick::test::BuildPe(pe).bytes;
     QFile out(path);
     QVERIFY(out.open(QIODevice::WriteOnly));
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
@@ -38,9 +38,9 @@ void WritePe(const QString& path, FourPartVersion product, FourPartVersion file 
 
 // A PE file with no resources at all.
 void WritePeWithoutRecord(const QString& path) {
-    brennick::testing::PeSpec pe;
+    brennick::test::PeSpec pe;
     pe.resourceSection = false;
-    const std::vector<std::uint8_t> bytes = brennick::testing::BuildPe(pe).bytes;
+    const std::vector<std::uint8_t> bytes = brennick::test::BuildPe(pe).bytes;
     QFile out(path);
     QVERIFY(out.open(QIODevice::WriteOnly));
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
@@ -187,7 +187,7 @@ void AboutFormTest::programVersionLine() {
             {static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b),
              static_cast<std::uint16_t>(c), static_cast<std::uint16_t>(d)},
             {7, 7, 7, 7});
-    const auto got = brennick::about::ProgramVersionLine(file.toStdString());
+    const auto got = brennick::formats::ProgramVersionLine(file.toStdString());
     QVERIFY(got.has_value());
     QCOMPARE(QString::fromStdString(*got), line);
 }

@@ -13,25 +13,25 @@
 #include <optional>
 #include <stdexcept>
 
-#include "aboutform.h"
-#include "application.h"
-#include "beep.h"
-#include "errorbox.h"
-#include "filedialog.h"
-#include "mainform.h"
-#include "pathrules.h"
-#include "references.h"
-#include "startup.h"
-#include "testsupport.h"
+#include "about/aboutform.h"
+#include "app/application.h"
+#include "app/errorbox.h"
+#include "app/filedialog.h"
+#include "app/mainform.h"
+#include "app/startup.h"
+#include "model/references.h"
+#include "platform/beep.h"
+#include "platform/pathrules.h"
+#include "support/qt_support.h"
 
 using brennick::kBombCode;
 using brennick::kDropTankCode;
 using brennick::kRocketCode;
-using testsupport::IsolatedSettings;
-using testsupport::ModelWith;
-using testsupport::ReadFile;
-using testsupport::Unwritable;
-using testsupport::WriteFile;
+using brennick::test::IsolatedSettings;
+using brennick::test::ModelWith;
+using brennick::test::ReadFile;
+using brennick::test::Unwritable;
+using brennick::test::WriteFile;
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "immutable.h"
-#include "model_bytes.h"
-#include "run_program.h"
-#include "scan.h"
-#include "test_files.h"
+#include "model/scan.h"
+#include "support/immutable.h"
+#include "support/model_bytes.h"
+#include "support/run_program.h"
+#include "support/test_files.h"
 
 namespace brennick {
 namespace {

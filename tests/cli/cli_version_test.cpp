@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "pe_builder.h"
-#include "run_program.h"
-#include "test_files.h"
+#include "support/pe_builder.h"
+#include "support/run_program.h"
+#include "support/test_files.h"
 
 namespace brennick {
 namespace {
@@ -24,23 +24,23 @@ ProgramResult Cli(const std::vector<std::string>& args) {
     return test::RunProgram(BRENNICK_CLI, args);
 }
 
-void WritePe(const fs::path& file, testing::FourPartVersion product,
-             testing::FourPartVersion fileVersion = {7, 7, 7, 7}) {
-    testing::VersionRecordFields fields;
+void WritePe(const fs::path& file, test::FourPartVersion product,
+             test::FourPartVersion fileVersion = {7, 7, 7, 7}) {
+    test::VersionRecordFields fields;
     fields.product = product;
     fields.file = fileVersion;
-    testing::PeSpec pe;
-    pe.resources.push_back(testing::VersionResource(fields));
-    const std::vector<std::uint8_t> bytes = testing::BuildPe(pe).bytes;
+    test::PeSpec pe;
+    pe.resources.push_back(test::VersionResource(fields));
+    const std::vector<std::uint8_t> bytes = test::BuildPe(pe).bytes;
     std::ofstream out(file, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
 }
 
 void WritePeWithoutRecord(const fs::path& file) {
-    testing::PeSpec pe;
+    test::PeSpec pe;
     pe.resourceSection = false;
-    const std::vector<std::uint8_t> bytes = testing::BuildPe(pe).bytes;
+    const std::vector<std::uint8_t> bytes = test::BuildPe(pe).bytes;
     std::ofstream out(file, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));

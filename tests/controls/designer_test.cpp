@@ -6,7 +6,7 @@
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
 #include <memory>
 
-#include "picbutton.h"
+#include "controls/picbutton.h"
 #include "ui_picform.h"
 
 class DesignerTest : public QObject {
@@ -27,7 +27,7 @@ class DesignerTest : public QObject {
             }
         }
         QVERIFY(entry != nullptr);
-        QCOMPARE(entry->includeFile(), QStringLiteral("picbutton.h"));
+        QCOMPARE(entry->includeFile(), QStringLiteral("controls/picbutton.h"));
         QVERIFY(!entry->isContainer());
         QVERIFY(entry->domXml().contains(QStringLiteral("class=\"TPicButton\"")));
         std::unique_ptr<QWidget> widget(entry->createWidget(nullptr));

@@ -16,11 +16,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ExeButtn.h"
-#include "colors.h"
-#include "lnk_builder.h"
-#include "pathrules.h"
-#include "shell.h"
+#include "controls/ExeButtn.h"
+#include "platform/colors.h"
+#include "platform/pathrules.h"
+#include "platform/shell.h"
+#include "support/lnk_builder.h"
 #include "ui_exeform.h"
 
 using namespace brennick::platform;
@@ -648,15 +648,15 @@ void ExeButtonTest::opensAShortcutsMappedTarget() {
     std::ofstream(prefix / "drive_c" / "Games" / "CFS2" / "CFS2.EXE") << "MZ";
     const fs::path drive = fs::canonical(prefix / "drive_c");
 
-    auto write = [&](const std::string& name, const brennick::testing::LnkLayout& layout) {
-        const auto bytes = brennick::testing::BuildLnk(layout).bytes;
+    auto write = [&](const std::string& name, const brennick::test::LnkLayout& layout) {
+        const auto bytes = brennick::test::BuildLnk(layout).bytes;
         const fs::path file = prefix / "drive_c" / "users" / "pilot" / "Desktop" / name;
         std::ofstream(file, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
         return FromFsPath(file);
     };
-    brennick::testing::LnkLayout layout;
+    brennick::test::LnkLayout layout;
     layout.unicodeStrings = true;
     layout.localBasePath = u"C:\\Games\\CFS2\\cfs2.exe";
     layout.workingDir = u"C:\\Games\\CFS2";
@@ -732,7 +732,7 @@ void ExeButtonTest::designerPluginOffersTheControl() {
         if (candidate->name() == QStringLiteral("TExeButton")) entry = candidate;
     QVERIFY(entry != nullptr);
     QCOMPARE(entry->group(), QStringLiteral("Halvane"));
-    QCOMPARE(entry->includeFile(), QStringLiteral("ExeButtn.h"));
+    QCOMPARE(entry->includeFile(), QStringLiteral("controls/ExeButtn.h"));
     std::unique_ptr<QWidget> widget(entry->createWidget(nullptr));
     QVERIFY(widget != nullptr);
     QVERIFY(widget->inherits("TExeButton"));

@@ -11,8 +11,8 @@
 #include <array>
 #include <memory>
 
-#include "colors.h"
-#include "picbutton.h"
+#include "controls/picbutton.h"
+#include "platform/colors.h"
 
 using namespace brennick::platform;
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "hook_recorder.h"
-#include "literal_engine.h"
-#include "model_bytes.h"
-#include "test_files.h"
+#include "model/commands.h"
+#include "model/literal_engine.h"
+#include "support/hook_recorder.h"
+#include "support/model_bytes.h"
+#include "support/test_files.h"
 
 namespace brennick::test {
 

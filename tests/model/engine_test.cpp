@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "convert_both.h"
-#include "hook_recorder.h"
-#include "literal_engine.h"
-#include "model_bytes.h"
-#include "scan.h"
-#include "test_files.h"
+#include "model/commands.h"
+#include "model/convert_both.h"
+#include "model/literal_engine.h"
+#include "model/scan.h"
+#include "support/hook_recorder.h"
+#include "support/model_bytes.h"
+#include "support/test_files.h"
 
 namespace brennick {
 namespace {
@@ -219,7 +219,7 @@ TEST(Convert, DryRunShowsTheSameButWritesNothing) {
     HookRecorder recorder;
     ConvertOptions options;
     options.dryRun = true;
-    options.beforeFirstWrite = [](platform::RegularFile&, std::string&) -> bool {
+    options.beforeFirstWrite = [](formats::RegularFile&, std::string&) -> bool {
         ADD_FAILURE() << "a dry run never prepares a write";
         return false;
     };
@@ -237,7 +237,7 @@ TEST(Convert, BeforeFirstWriteRunsOnceAndOnlyWhenSomethingChanges) {
     const auto path = dir / "m.mdl";
     int calls = 0;
     ConvertOptions options;
-    options.beforeFirstWrite = [&](platform::RegularFile& file, std::string&) {
+    options.beforeFirstWrite = [&](formats::RegularFile& file, std::string&) {
         ++calls;
         EXPECT_TRUE(file.IsOpen());
         return true;
@@ -256,7 +256,7 @@ TEST(Convert, RefusalBeforeFirstWriteLeavesTheFile) {
     const Bytes before = Make(60, {{0, kRocket}, {20, kBomb}});
     WriteBytes(path, before);
     ConvertOptions options;
-    options.beforeFirstWrite = [](platform::RegularFile&, std::string& error) {
+    options.beforeFirstWrite = [](formats::RegularFile&, std::string& error) {
         error = "backup exists";
         return false;
     };

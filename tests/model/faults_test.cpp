@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "hook_recorder.h"
-#include "immutable.h"
-#include "model_bytes.h"
-#include "scan.h"
-#include "test_files.h"
+#include "model/commands.h"
+#include "model/scan.h"
+#include "support/hook_recorder.h"
+#include "support/immutable.h"
+#include "support/model_bytes.h"
+#include "support/test_files.h"
 
 namespace brennick {
 namespace {
@@ -144,7 +144,7 @@ TEST(Faults, FailedWriteIsReported) {
     WriteBytes(path, before);
     std::unique_ptr<ImmutableFile> lock;
     ConvertOptions options;
-    options.beforeFirstWrite = [&](platform::RegularFile&, std::string&) {
+    options.beforeFirstWrite = [&](formats::RegularFile&, std::string&) {
         lock = std::make_unique<ImmutableFile>(path);
         return lock->error().empty();
     };
@@ -162,7 +162,7 @@ TEST(Faults, FileThatVanishesDuringConvertIsReported) {
     const auto path = dir / "m.mdl";
     WriteBytes(path, TwoRecords());
     ConvertOptions options;
-    options.beforeFirstWrite = [&](platform::RegularFile&, std::string&) {
+    options.beforeFirstWrite = [&](formats::RegularFile&, std::string&) {
         std::filesystem::remove(path);
         return true;
     };
@@ -190,9 +190,9 @@ TEST(Faults, WriteToAFileOpenedForReadingFails) {
     TempDir dir;
     const auto path = dir / "m.mdl";
     WriteBytes(path, TwoRecords());
-    platform::RegularFile file;
+    formats::RegularFile file;
     std::string error;
-    ASSERT_TRUE(file.Open(path, platform::RegularFile::Mode::Read, error)) << error;
+    ASSERT_TRUE(file.Open(path, formats::RegularFile::Mode::Read, error)) << error;
     const std::uint8_t byte = 0;
     EXPECT_FALSE(file.WriteAt(0, std::span(&byte, 1), error));
     EXPECT_NE(error, "");

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "hook_recorder.h"
-#include "literal_engine.h"
-#include "scan.h"
+#include "model/commands.h"
+#include "model/literal_engine.h"
+#include "model/scan.h"
+#include "support/hook_recorder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "literal_engine.h"
+#include "model/literal_engine.h"
 
 #include <sys/types.h>
 #include <cstdio>

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "commands.h"
-#include "references.h"
+#include "model/commands.h"
+#include "model/references.h"
 
 namespace brennick::literal {
 

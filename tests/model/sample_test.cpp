@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "commands.h"
-#include "literal_engine.h"
-#include "scan.h"
-#include "test_files.h"
+#include "model/commands.h"
+#include "model/literal_engine.h"
+#include "model/scan.h"
+#include "support/test_files.h"
 
 namespace brennick {
 namespace {

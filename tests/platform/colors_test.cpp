@@ -3,7 +3,7 @@
 
 #include <QPalette>
 
-#include "colors.h"
+#include "platform/colors.h"
 
 namespace brennick::platform {
 namespace {

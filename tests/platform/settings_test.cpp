@@ -1,4 +1,4 @@
-#include "settings.h"
+#include "platform/settings.h"
 
 #include <gtest/gtest.h>
 #include <QDir>

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "references.h"
+#include "model/commands.h"
+#include "model/references.h"
 
 namespace brennick::test {
 

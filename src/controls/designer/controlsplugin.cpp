@@ -1,9 +1,9 @@
-#include "controlsplugin.h"
+#include "controls/designer/controlsplugin.h"
 
 #include <utility>
 
-#include "ExeButtn.h"
-#include "picbutton.h"
+#include "controls/ExeButtn.h"
+#include "controls/picbutton.h"
 
 namespace {
 const char* const kGroup = "Halvane";
@@ -38,7 +38,8 @@ QString ControlPlugin::domXml() const {
 
 ControlsCollection::ControlsCollection(QObject* parent) : QObject(parent) {
     // One line per control, with its header included above.
-    Add<TPicButton>("TPicButton", "picbutton.h", "Push-button showing a picture", QSize(40, 40));
-    Add<TExeButton>("TExeButton", "ExeButtn.h", "Icon button that opens a file or shortcut",
-                    QSize(104, 40));
+    Add<TPicButton>("TPicButton", "controls/picbutton.h", "Push-button showing a picture",
+                    QSize(40, 40));
+    Add<TExeButton>("TExeButton", "controls/ExeButtn.h",
+                    "Icon button that opens a file or shortcut", QSize(104, 40));
 }

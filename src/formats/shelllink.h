@@ -26,7 +26,7 @@
 #include <string>
 #include <string_view>
 
-namespace brennick::platform {
+namespace brennick::formats {
 
 struct ShellLink {
     std::uint32_t flags = 0;
@@ -66,4 +66,4 @@ std::optional<ShellLink> ReadShellLink(const std::filesystem::path& file);
 // unassigned become the C1 control characters of the same value, as Windows does.
 std::string Windows1252ToUtf8(std::string_view text);
 
-}  // namespace brennick::platform
+}  // namespace brennick::formats

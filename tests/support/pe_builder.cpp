@@ -1,10 +1,10 @@
-#include "pe_builder.h"
+#include "support/pe_builder.h"
 
 #include <algorithm>
 #include <deque>
 #include <memory>
 
-namespace brennick::testing {
+namespace brennick::test {
 namespace {
 
 constexpr std::size_t kFileAlignment = 0x200;
@@ -305,4 +305,4 @@ BuiltPe BuildPe(const PeSpec& fields) {
     return built;
 }
 
-}  // namespace brennick::testing
+}  // namespace brennick::test

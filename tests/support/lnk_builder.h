@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace brennick::testing {
+namespace brennick::test {
 
 struct LnkLayout {
     // Strings use UTF-16. 8-bit strings are written in Windows-1252 (code
@@ -41,4 +41,4 @@ BuiltLnk BuildLnk(const LnkLayout& layout);
 // A few shortcuts of different shapes, for corpora and loops over variants.
 std::vector<std::pair<std::string, LnkLayout>> SampleLnks();
 
-}  // namespace brennick::testing
+}  // namespace brennick::test

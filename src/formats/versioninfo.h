@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace brennick::platform {
+namespace brennick::formats {
 
 // The buffer the program hands to the system's reader: at most this many bytes
 // of the record are copied; a longer record is cut, a shorter one copied whole.
@@ -74,4 +74,4 @@ std::string VersionText(const FixedFileInfo& info);
 std::optional<std::string> VersionTextOfImage(std::span<const std::uint8_t> image);
 std::optional<std::string> VersionTextOfFile(const std::filesystem::path& file);
 
-}  // namespace brennick::platform
+}  // namespace brennick::formats

@@ -1,13 +1,13 @@
 // Feeds arbitrary bytes to the shell-link reader. Any result is fine; a crash,
 // an over-read or a hang is not.
-#include "shelllink.h"
+#include "formats/shelllink.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto link = brennick::platform::ParseShellLink({data, size});
+    const auto link = brennick::formats::ParseShellLink({data, size});
     if (!link) return 0;
     // Every string comes from bytes of the input, at most three UTF-8 bytes
     // for each input byte (Windows-1252) or pair of bytes (UTF-16).

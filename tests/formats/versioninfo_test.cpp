@@ -1,4 +1,4 @@
-#include "versioninfo.h"
+#include "formats/versioninfo.h"
 
 #include <gtest/gtest.h>
 
@@ -12,23 +12,23 @@
 #include <random>
 #include <string>
 
-#include "pe_builder.h"
-#include "versionlookup.h"
+#include "formats/versionlookup.h"
+#include "support/pe_builder.h"
 
-namespace brennick::platform {
+namespace brennick::formats {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::BuildPe;
-using testing::BuiltPe;
-using testing::FourPartVersion;
-using testing::PeSpec;
-using testing::Put16;
-using testing::Put32;
-using testing::Resource;
-using testing::ResourceId;
-using testing::VersionRecordFields;
-using testing::VersionResource;
+using test::BuildPe;
+using test::BuiltPe;
+using test::FourPartVersion;
+using test::PeSpec;
+using test::Put16;
+using test::Put32;
+using test::Resource;
+using test::ResourceId;
+using test::VersionRecordFields;
+using test::VersionResource;
 
 Resource IconResource(std::uint16_t id) {
     return Resource{std::uint16_t{3}, id, 0x0409, std::vector<std::uint8_t>(40, 0xAB)};
@@ -162,7 +162,7 @@ TEST(VersionInfo, OtherEntriesAroundTheVersionResourceArePassedOver) {
         Resource{
             std::uint16_t{16}, std::u16string(u"ONE"), 0, {9, 9, 9}},  // nor a named entry id 1
         IconResource(16),
-        Resource{std::uint16_t{16}, std::uint16_t{2}, 0, testing::VersionRecord({{5, 0, 0, 5}})},
+        Resource{std::uint16_t{16}, std::uint16_t{2}, 0, test::VersionRecord({{5, 0, 0, 5}})},
         VersionResource({{6, 0, 0, 6}}),
         Resource{std::uint16_t{24}, std::uint16_t{1}, 0, {0x3C, 0x3F}},
     };
@@ -175,8 +175,7 @@ TEST(VersionInfo, ImagesWithoutAVersionRecordHaveNoText) {
     PeSpec others;
     others.resources = {IconResource(1), NamedResource(u"PNG", u"LOGO")};
     PeSpec otherId;  // a version resource, but not number 1
-    otherId.resources = {
-        Resource{std::uint16_t{16}, std::uint16_t{2}, 0, testing::VersionRecord({})}};
+    otherId.resources = {Resource{std::uint16_t{16}, std::uint16_t{2}, 0, test::VersionRecord({})}};
     PeSpec empty;  // a resource section without any entry
     for (const PeSpec* fields : {&none, &others, &otherId, &empty}) {
         for (const bool pe64 : {false, true}) {
@@ -236,8 +235,7 @@ const std::vector<Damage>& Damages() {
          [](BuiltPe& pe) { Put32(pe.bytes, pe.layout.resourceTable, 0x00900000); }},
         {"resource table at the end of its section",
          [](BuiltPe& pe) {
-             const std::uint32_t size =
-                 testing::Get32(pe.bytes, pe.layout.resourceSectionHeader + 16);
+             const std::uint32_t size = test::Get32(pe.bytes, pe.layout.resourceSectionHeader + 16);
              Put32(pe.bytes, pe.layout.resourceTable, pe.layout.resourceSectionRva + size - 8);
          }},
         {"section data past the end",
@@ -438,8 +436,8 @@ TEST(VersionInfoSeeds, DISABLED_WriteSeeds) {
               TypicalPe(true, {{1, 2, 3, 4}, {1, 0, 0, 0}, 0}).bytes);
     WriteFile(fs::path(out) / "pe32_languages", BuildPe(languages).bytes);
     WriteFile(fs::path(out) / "pe32_no_resources", BuildPe(none).bytes);
-    WriteFile(fs::path(out) / "record_only", testing::VersionRecord({{2, 0, 0, 14}}));
+    WriteFile(fs::path(out) / "record_only", test::VersionRecord({{2, 0, 0, 14}}));
 }
 
 }  // namespace
-}  // namespace brennick::platform
+}  // namespace brennick::formats

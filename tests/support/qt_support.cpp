@@ -1,4 +1,4 @@
-#include "testsupport.h"
+#include "support/qt_support.h"
 
 #include <unistd.h>
 
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <utility>
 
-namespace testsupport {
+namespace brennick::test {
 
 QByteArray ModelWith(const std::vector<std::uint16_t>& codes, int gap) {
     QByteArray bytes;
@@ -100,4 +100,4 @@ Unwritable::~Unwritable() {
         QFile::setPermissions(path_, QFile::permissions(path_) | QFile::WriteOwner);
 }
 
-}  // namespace testsupport
+}  // namespace brennick::test

@@ -1,4 +1,4 @@
-#include "regularfile.h"
+#include "formats/regularfile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,14 +7,14 @@
 #include <utility>
 
 #ifdef _WIN32
-#include "win32.h"
+#include "formats/win32.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
-namespace brennick::platform {
+namespace brennick::formats {
 
 namespace {
 
@@ -274,4 +274,4 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::pa
     return bytes;
 }
 
-}  // namespace brennick::platform
+}  // namespace brennick::formats

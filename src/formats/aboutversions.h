@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "versioninfo.h"
-#include "versionlookup.h"
+#include "formats/versioninfo.h"
+#include "formats/versionlookup.h"
 
-namespace brennick::about {
+namespace brennick::formats {
 
 // The maker's libraries, in the order of the window's rows.
 inline constexpr std::array<std::string_view, 4> kMakerLibraries = {
@@ -25,7 +25,7 @@ inline constexpr std::string_view kNotFound = "Not Found";
 // (used as given, no search); nothing when the file has no version record.
 inline std::optional<std::string> ProgramVersionLine(const std::filesystem::path& programFile) {
     if (programFile.empty()) return std::nullopt;
-    std::optional<std::string> text = platform::VersionTextOfFile(programFile);
+    std::optional<std::string> text = formats::VersionTextOfFile(programFile);
     if (!text) return std::nullopt;
     return "Version " + *text;
 }
@@ -33,8 +33,8 @@ inline std::optional<std::string> ProgramVersionLine(const std::filesystem::path
 // A library's row: its version text alone, or "Not Found". A bare name is
 // looked for the way the system looks for a library to load.
 inline std::string LibraryRow(const std::filesystem::path& library,
-                              const platform::LookupContext& ctx) {
-    return platform::VersionTextOf(library, ctx).value_or(std::string(kNotFound));
+                              const formats::LookupContext& ctx) {
+    return formats::VersionTextOf(library, ctx).value_or(std::string(kNotFound));
 }
 
-}  // namespace brennick::about
+}  // namespace brennick::formats

@@ -1,6 +1,6 @@
-#include "shelllink.h"
+#include "formats/shelllink.h"
 
-#include "lnk_builder.h"
+#include "support/lnk_builder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,14 +12,14 @@
 #include <functional>
 #include <map>
 
-namespace brennick::platform {
+namespace brennick::formats {
 namespace {
 
 namespace fs = std::filesystem;
 
-using testing::BuildLnk;
-using testing::BuiltLnk;
-using testing::LnkLayout;
+using test::BuildLnk;
+using test::BuiltLnk;
+using test::LnkLayout;
 
 std::optional<ShellLink> Parse(const std::vector<std::uint8_t>& bytes) {
     return ParseShellLink(bytes);
@@ -51,7 +51,7 @@ TEST(ShellLink, ReadsTheSampleShapes) {
         {"network", {"\\\\server\\share\\tools\\run.bat", ""}},
         {"noinfo", {"", "D:\\"}},
     };
-    for (const auto& [name, layout] : testing::SampleLnks()) {
+    for (const auto& [name, layout] : test::SampleLnks()) {
         const auto link = Parse(BuildLnk(layout).bytes);
         ASSERT_TRUE(link) << name;
         EXPECT_EQ(link->targetPath, expected.at(name).target) << name;
@@ -153,7 +153,7 @@ TEST(ShellLink, RejectsWhatIsNotAShellLink) {
 // Every prefix is copied into a buffer of its own size, so that the sanitizer
 // catches any read past its end.
 TEST(ShellLink, TruncatedAtEveryLengthFailsOrReadsTheSame) {
-    auto layouts = testing::SampleLnks();
+    auto layouts = test::SampleLnks();
     layouts.emplace_back("full", FullAnsiLayout());
     for (const auto& [name, layout] : layouts) {
         const auto bytes = BuildLnk(layout).bytes;
@@ -225,7 +225,7 @@ TEST(ShellLink, RejectsOneCorruptField) {
 }
 
 TEST(ShellLink, SurvivesEveryByteSetToExtremes) {
-    for (const auto& [name, layout] : testing::SampleLnks()) {
+    for (const auto& [name, layout] : test::SampleLnks()) {
         const auto bytes = BuildLnk(layout).bytes;
         for (std::size_t i = 0; i < bytes.size(); ++i) {
             for (const int value : {0x00, 0x7F, 0x80, 0xFF}) {
@@ -284,7 +284,7 @@ TEST_F(ShellLinkFile, RefusesWhatIsNotASmallRegularFile) {
 TEST(ShellLink, SeedCorpusMatchesTheSamples) {
     const fs::path corpus = BRENNICK_LNK_CORPUS;
     const bool update = std::getenv("BRENNICK_UPDATE_LNK_CORPUS") != nullptr;
-    for (const auto& [name, layout] : testing::SampleLnks()) {
+    for (const auto& [name, layout] : test::SampleLnks()) {
         const auto bytes = BuildLnk(layout).bytes;
         const fs::path file = corpus / (name + ".lnk");
         if (update) {
@@ -301,4 +301,4 @@ TEST(ShellLink, SeedCorpusMatchesTheSamples) {
 }
 
 }  // namespace
-}  // namespace brennick::platform
+}  // namespace brennick::formats

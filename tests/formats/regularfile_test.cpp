@@ -1,4 +1,4 @@
-#include "regularfile.h"
+#include "formats/regularfile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "immutable.h"
-#include "test_files.h"
+#include "support/immutable.h"
+#include "support/test_files.h"
 
-namespace brennick::platform {
+namespace brennick::formats {
 namespace {
 
 using test::Bytes;
@@ -95,4 +95,4 @@ TEST(RegularFile, WholeFilesAreReadUpToTheCap) {
 }
 
 }  // namespace
-}  // namespace brennick::platform
+}  // namespace brennick::formats

@@ -1,6 +1,6 @@
-#include "lnk_builder.h"
+#include "support/lnk_builder.h"
 
-namespace brennick::testing {
+namespace brennick::test {
 
 namespace {
 
@@ -155,4 +155,4 @@ std::vector<std::pair<std::string, LnkLayout>> SampleLnks() {
     return layouts;
 }
 
-}  // namespace brennick::testing
+}  // namespace brennick::test

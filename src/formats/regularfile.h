@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace brennick::platform {
+namespace brennick::formats {
 
 class RegularFile {
   public:
@@ -68,4 +68,4 @@ class RegularFile {
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& path,
                                                        std::uint64_t maxBytes);
 
-}  // namespace brennick::platform
+}  // namespace brennick::formats

@@ -1,13 +1,13 @@
-#include "winepaths.h"
+#include "formats/winepaths.h"
 
-#include "lnk_builder.h"
+#include "support/lnk_builder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
 
-namespace brennick::platform {
+namespace brennick::formats {
 namespace {
 
 namespace fs = std::filesystem;
@@ -59,8 +59,8 @@ class WinePrefix : public ::testing::Test {
 
     static void Touch(const fs::path& file) { std::ofstream(file) << "x"; }
 
-    fs::path WriteLnk(const fs::path& file, const testing::LnkLayout& layout) {
-        const auto bytes = testing::BuildLnk(layout).bytes;
+    fs::path WriteLnk(const fs::path& file, const test::LnkLayout& layout) {
+        const auto bytes = test::BuildLnk(layout).bytes;
         fs::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()),
@@ -125,7 +125,7 @@ TEST_F(WinePrefix, FindsThePrefixAboveTheShortcutFirst) {
 }
 
 TEST_F(WinePrefix, ResolvesAShortcutToHostPaths) {
-    testing::LnkLayout layout;
+    test::LnkLayout layout;
     layout.localBasePath = u"C:\\GAMES\\CFS2\\cfs2.exe";
     layout.workingDir = u"c:\\games\\cfs2";
     const fs::path lnk =
@@ -143,12 +143,12 @@ TEST_F(WinePrefix, ResolvesAShortcutToHostPaths) {
 
 TEST_F(WinePrefix, FailsWhenSomethingCannotBeMapped) {
     const fs::path desktop = prefix_ / "drive_c" / "users" / "pilot" / "Desktop";
-    testing::LnkLayout missingTarget;
+    test::LnkLayout missingTarget;
     missingTarget.localBasePath = u"C:\\Games\\CFS1\\cfs.exe";
-    testing::LnkLayout missingDir;
+    test::LnkLayout missingDir;
     missingDir.localBasePath = u"C:\\Games\\CFS2\\cfs2.exe";
     missingDir.workingDir = u"C:\\Gone";
-    testing::LnkLayout noTarget;
+    test::LnkLayout noTarget;
     noTarget.linkInfo = false;
     noTarget.workingDir = u"C:\\Games";
 
@@ -156,7 +156,7 @@ TEST_F(WinePrefix, FailsWhenSomethingCannotBeMapped) {
     EXPECT_FALSE(ResolveShortcut(WriteLnk(desktop / "b.lnk", missingDir), {}));
     EXPECT_FALSE(ResolveShortcut(WriteLnk(desktop / "c.lnk", noTarget), {}));
     // Outside any prefix, with none in the environment.
-    testing::LnkLayout good;
+    test::LnkLayout good;
     good.localBasePath = u"C:\\Games\\CFS2\\cfs2.exe";
     EXPECT_FALSE(ResolveShortcut(WriteLnk(root_ / "loose" / "d.lnk", good), {}));
     EXPECT_TRUE(ResolveShortcut(root_ / "loose" / "d.lnk", {prefix_, {}}));
@@ -166,4 +166,4 @@ TEST_F(WinePrefix, FailsWhenSomethingCannotBeMapped) {
 }
 
 }  // namespace
-}  // namespace brennick::platform
+}  // namespace brennick::formats

@@ -1,11 +1,11 @@
-#include "shelllink.h"
+#include "formats/shelllink.h"
 
 #include <array>
 #include <cstring>
 
-#include "regularfile.h"
+#include "formats/regularfile.h"
 
-namespace brennick::platform {
+namespace brennick::formats {
 
 namespace {
 
@@ -286,4 +286,4 @@ std::optional<ShellLink> ReadShellLink(const std::filesystem::path& file) {
     return ParseShellLink(*bytes);
 }
 
-}  // namespace brennick::platform
+}  // namespace brennick::formats

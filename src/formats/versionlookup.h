@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace brennick::platform {
+namespace brennick::formats {
 
 // Where a bare library name is looked for. Empty folders are passed over.
 struct LookupContext {
@@ -44,4 +44,4 @@ std::optional<std::filesystem::path> FindLibrary(const std::filesystem::path& na
 std::optional<std::string> VersionTextOf(const std::filesystem::path& file,
                                          const LookupContext& ctx);
 
-}  // namespace brennick::platform
+}  // namespace brennick::formats

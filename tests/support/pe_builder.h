@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-namespace brennick::testing {
+namespace brennick::test {
 
 // a.b.c.d as the version record stores it: (a << 16 | b) and (c << 16 | d).
 struct FourPartVersion {
@@ -78,4 +78,4 @@ void Put16(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint16_t v
 void Put32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value);
 std::uint32_t Get32(const std::vector<std::uint8_t>& bytes, std::size_t offset);
 
-}  // namespace brennick::testing
+}  // namespace brennick::test

@@ -1,15 +1,15 @@
-#include "versionlookup.h"
+#include "formats/versionlookup.h"
 
 #include <cstdlib>
 #include <system_error>
 
-#include "versioninfo.h"
+#include "formats/versioninfo.h"
 
 #ifdef _WIN32
-#include "win32.h"
+#include "formats/win32.h"
 #endif
 
-namespace brennick::platform {
+namespace brennick::formats {
 namespace {
 
 namespace fs = std::filesystem;
@@ -134,4 +134,4 @@ std::optional<std::string> VersionTextOf(const fs::path& file, const LookupConte
     return VersionTextOfFile(*found);
 }
 
-}  // namespace brennick::platform
+}  // namespace brennick::formats

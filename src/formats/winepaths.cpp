@@ -1,13 +1,13 @@
-#include "winepaths.h"
+#include "formats/winepaths.h"
 
-#include "shelllink.h"
+#include "formats/shelllink.h"
 
 #include <cstdlib>
 #include <string>
 #include <system_error>
 #include <vector>
 
-namespace brennick::platform {
+namespace brennick::formats {
 
 namespace fs = std::filesystem;
 
@@ -192,4 +192,4 @@ std::optional<ShortcutTarget> ResolveShortcut(const fs::path& shortcut) {
     return ResolveShortcut(shortcut, WineSearchFromEnvironment());
 }
 
-}  // namespace brennick::platform
+}  // namespace brennick::formats

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-namespace testsupport {
+namespace brennick::test {
 
 // A model file of reference records. Records go at even offsets, each the
 // opcode word 63 00, fourteen zero bytes, the code (low byte first) and two
@@ -56,4 +56,4 @@ class Unwritable {
 // Runs a program and returns its exit code, -1 when it could not start.
 int Run(const QString& program, const QStringList& arguments);
 
-}  // namespace testsupport
+}  // namespace brennick::test

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string_view>
 
-namespace brennick::platform {
+namespace brennick::formats {
 
 // Where to look for a Wine prefix besides the shortcut's own location.
 struct WineSearch {
@@ -53,4 +53,4 @@ std::optional<ShortcutTarget> ResolveShortcut(const std::filesystem::path& short
                                               const WineSearch& search);
 std::optional<ShortcutTarget> ResolveShortcut(const std::filesystem::path& shortcut);
 
-}  // namespace brennick::platform
+}  // namespace brennick::formats

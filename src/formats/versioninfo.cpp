@@ -1,16 +1,16 @@
-#include "versioninfo.h"
+#include "formats/versioninfo.h"
 
 #include <algorithm>
 #include <array>
 #include <set>
 
 #ifdef _WIN32
-#include "win32.h"
+#include "formats/win32.h"
 #endif
 
-#include "regularfile.h"
+#include "formats/regularfile.h"
 
-namespace brennick::platform {
+namespace brennick::formats {
 namespace {
 
 using u64 = std::uint64_t;
@@ -343,4 +343,4 @@ std::optional<std::string> VersionTextOfFile(const std::filesystem::path& file) 
     return TextOfRecord(ReadVersionRecord(file));
 }
 
-}  // namespace brennick::platform
+}  // namespace brennick::formats
