@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/cli_commands.h"
+#include "cli/host.h"
 #include "cli/version_command.h"
 
 #ifndef BRENNICK_VERSION
@@ -13,6 +14,12 @@
 
 int main(int argc, char** argv) {
     using namespace brennick::cli;
+    const Utf8Console console;
+    // Every path is built from these UTF-8 arguments (formats::PathFromUtf8).
+    std::vector<std::string> args = Utf8Arguments(argc, argv);
+    std::vector<char*> utf8Argv;
+    for (std::string& arg : args) utf8Argv.push_back(arg.data());
+    utf8Argv.push_back(nullptr);
 
     CLI::App app{
         "Counts and removes the rocket, bomb and drop-tank references of aircraft model "
@@ -20,6 +27,8 @@ int main(int argc, char** argv) {
         "brennick-cli"};
     app.set_version_flag("--version", "brennick-cli " BRENNICK_VERSION);
     app.require_subcommand(1);
+    // A rooted path such as /home/me/a.mdl is a path on Windows too, never an option.
+    app.allow_windows_style_options(false);
     app.fallthrough();  // shared options may follow the subcommand's name
     app.footer(
         "Exit status: 0 when every file was read (check) or ends with no references left "
@@ -37,7 +46,7 @@ int main(int argc, char** argv) {
     };
 
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(args.size()), utf8Argv.data());
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {

@@ -1,9 +1,10 @@
 #include "cli/output.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <nlohmann/json.hpp>
+
+#include "cli/host.h"
+#include "formats/pathtext.h"
 
 namespace brennick::cli {
 
@@ -41,9 +42,7 @@ void PrintLine(const std::string& line) {
 }  // namespace
 
 Output::Output(bool json, std::size_t total)
-    : json_(json),
-      progress_(total > kProgressThreshold && ::isatty(STDERR_FILENO) == 1),
-      total_(total) {}
+    : json_(json), progress_(total > kProgressThreshold && StderrIsTerminal()), total_(total) {}
 
 Output::~Output() { ClearProgress(); }
 
@@ -57,7 +56,7 @@ void Output::ClearProgress() {
 void Output::Starting(const std::filesystem::path& file) {
     ++done_;
     if (!progress_) return;
-    std::fprintf(stderr, "\r\033[K[%zu/%zu] %s", done_, total_, file.string().c_str());
+    std::fprintf(stderr, "\r\033[K[%zu/%zu] %s", done_, total_, formats::Utf8Of(file).c_str());
     std::fflush(stderr);
     progressShown_ = true;
 }
@@ -65,20 +64,20 @@ void Output::Starting(const std::filesystem::path& file) {
 void Output::Problem(const std::filesystem::path& file, const std::string& message) {
     failed_ = true;
     ClearProgress();
-    std::fprintf(stderr, "brennick-cli: %s: %s\n", file.string().c_str(), message.c_str());
+    std::fprintf(stderr, "brennick-cli: %s: %s\n", formats::Utf8Of(file).c_str(), message.c_str());
     std::fflush(stderr);
 }
 
 void Output::CheckResult(const std::filesystem::path& file, const ReferenceCounts& counts,
                          const std::string& error) {
     if (json_) {
-        Json line{{"file", file.string()}};
+        Json line{{"file", formats::Utf8Of(file)}};
         line.update(CountsJson(counts));
         line["error"] = ErrorJson(error);
         PrintLine(Dump(line));
     } else if (error.empty()) {
         ClearProgress();
-        PrintLine(file.string() + ": " + CountsText(counts));
+        PrintLine(formats::Utf8Of(file) + ": " + CountsText(counts));
     }
     if (!error.empty()) Problem(file, error);
 }
@@ -89,7 +88,7 @@ void Output::ConvertResult(const std::filesystem::path& file, const ConvertRepor
     const std::int32_t left = TotalOf(report.after);
     if (error.empty() && left > 0) error = "references are left after converting";
     if (json_) {
-        PrintLine(Dump(Json{{"file", file.string()},
+        PrintLine(Dump(Json{{"file", formats::Utf8Of(file)},
                             {"before", CountsJson(report.before)},
                             {"after", CountsJson(report.after)},
                             {"passes", report.passes},
@@ -98,10 +97,10 @@ void Output::ConvertResult(const std::filesystem::path& file, const ConvertRepor
         ClearProgress();
         const ReferenceCounts& b = report.before;
         const ReferenceCounts& a = report.after;
-        std::string line = file.string() + ": rockets " + std::to_string(b.Rocket) + " -> " +
-                           std::to_string(a.Rocket) + ", bombs " + std::to_string(b.Bomb) + " -> " +
-                           std::to_string(a.Bomb) + ", drop tanks " + std::to_string(b.DropTank) +
-                           " -> " + std::to_string(a.DropTank);
+        std::string line = formats::Utf8Of(file) + ": rockets " + std::to_string(b.Rocket) +
+                           " -> " + std::to_string(a.Rocket) + ", bombs " + std::to_string(b.Bomb) +
+                           " -> " + std::to_string(a.Bomb) + ", drop tanks " +
+                           std::to_string(b.DropTank) + " -> " + std::to_string(a.DropTank);
         if (dryRun && report.passes > 0) line += " (dry run, nothing written)";
         PrintLine(line);
     }

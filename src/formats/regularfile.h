@@ -51,13 +51,9 @@ class RegularFile {
     bool Close(std::string& error);
 
   private:
-#ifdef _WIN32
-    using Native = void*;  // a HANDLE
-    static constexpr Native kClosed = nullptr;
-#else
-    using Native = int;  // a file descriptor
+    // A file descriptor, or a HANDLE on Windows (regularfile_native.h).
+    using Native = std::intptr_t;
     static constexpr Native kClosed = -1;
-#endif
     Native native_ = kClosed;
     std::uint64_t size_ = 0;
 };

@@ -1,8 +1,6 @@
 // brennick-cli version, end to end, on PE files built for the test.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/pathtext.h"
+#include "support/host.h"
 #include "support/pe_builder.h"
-#include "support/run_program.h"
 #include "support/test_files.h"
 
 namespace brennick {
@@ -53,11 +52,11 @@ class ScopedPlace {
         : oldCurrent_(fs::current_path()),
           oldPath_(std::getenv("PATH") ? std::getenv("PATH") : "") {
         fs::current_path(current);
-        ::setenv("PATH", path.c_str(), 1);
+        test::SetEnvironment("PATH", path);
     }
     ~ScopedPlace() {
         fs::current_path(oldCurrent_);
-        ::setenv("PATH", oldPath_.c_str(), 1);
+        test::SetEnvironment("PATH", oldPath_);
     }
 
   private:
@@ -73,9 +72,9 @@ TEST(CliVersion, NamedFilesShowTheirProductVersionOrNotFound) {
     WritePe(dir.path() / "d.dll", {9, 0, 0xFFFF, 0xFFFF});
     WritePeWithoutRecord(dir.path() / "e.dll");
     const std::vector<std::string> files = {
-        (dir.path() / "a.dll").string(), (dir.path() / "b.dll").string(),
-        (dir.path() / "c.dll").string(), (dir.path() / "d.dll").string(),
-        (dir.path() / "e.dll").string(), (dir.path() / "missing.dll").string(),
+        formats::Utf8Of(dir.path() / "a.dll"), formats::Utf8Of(dir.path() / "b.dll"),
+        formats::Utf8Of(dir.path() / "c.dll"), formats::Utf8Of(dir.path() / "d.dll"),
+        formats::Utf8Of(dir.path() / "e.dll"), formats::Utf8Of(dir.path() / "missing.dll"),
     };
     const ProgramResult r =
         Cli({"version", files[0], files[1], files[2], files[3], files[4], files[5]});
@@ -91,7 +90,8 @@ TEST(CliVersion, WithoutFilesShowsTheAboutWindowRows) {
     WritePe(current.path() / "HalvaneGfx.DLL", {2, 0, 0, 14});  // any case
     WritePeWithoutRecord(current.path() / "halvanegfx24.dll");
     WritePe(onPath.path() / "halvanetiff.dll", {3, 1, 0, 2});
-    ScopedPlace place(current.path(), empty.path().string() + ":" + onPath.path().string());
+    ScopedPlace place(current.path(), formats::Utf8Of(empty.path()) + test::PathListSeparator() +
+                                          formats::Utf8Of(onPath.path()));
 
     const ProgramResult r = Cli({"version"});
     EXPECT_EQ(r.status, 0);

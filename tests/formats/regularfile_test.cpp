@@ -1,12 +1,11 @@
 #include "formats/regularfile.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
-#include "support/immutable.h"
+#include "support/host.h"
 #include "support/test_files.h"
 
 namespace brennick::formats {
@@ -19,19 +18,19 @@ using Mode = RegularFile::Mode;
 
 TEST(RegularFile, WhatIsNoRegularFileFailsAtOnceWithItsReason) {
     TempDir dir;
-    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
     std::filesystem::create_directory(dir / "folder");
     struct Case {
         std::filesystem::path path;
         std::string error;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"", "no file given"},
-        {dir / "missing", "cannot open: No such file or directory"},
+        {dir / "missing", "cannot open: " + test::NoSuchFile()},
         {dir / "folder", "cannot open: is a folder"},
-        {dir / "pipe", "cannot open: not a regular file"},  // no writer: must not wait for one
-        {"/dev/null", "cannot open: not a regular file"},
     };
+    // A FIFO without a writer among them: opening must not wait for one.
+    for (const auto& device : test::Devices(dir.path()))
+        cases.push_back({device, "cannot open: not a regular file"});
     for (const Case& c : cases) {
         for (const Mode mode : {Mode::Read, Mode::Update}) {
             SCOPED_TRACE(c.path);
@@ -42,19 +41,20 @@ TEST(RegularFile, WhatIsNoRegularFileFailsAtOnceWithItsReason) {
             EXPECT_FALSE(file.IsOpen());
         }
     }
-    EXPECT_FALSE(ReadWholeFile(dir / "pipe", 100));
+    for (const auto& device : test::Devices(dir / "folder"))
+        EXPECT_FALSE(ReadWholeFile(device, 100));
     EXPECT_FALSE(ReadWholeFile(dir / "folder", 100));
 }
 
 TEST(RegularFile, UnwritableFileOpensForReadingOnly) {
     TempDir dir;
     WriteBytes(dir / "locked", {1, 2});
-    const test::ImmutableFile locked(dir / "locked");
+    const test::UnwritableFile locked(dir / "locked");
     ASSERT_EQ(locked.error(), "");
     RegularFile file;
     std::string error;
     EXPECT_FALSE(file.Open(dir / "locked", Mode::Update, error));
-    EXPECT_EQ(error, "cannot open for writing: Operation not permitted");
+    EXPECT_EQ(error, "cannot open for writing: " + test::UnwritableFile::Refusal());
     EXPECT_TRUE(file.Open(dir / "locked", Mode::Read, error));
 }
 

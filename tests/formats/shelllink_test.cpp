@@ -1,10 +1,9 @@
 #include "formats/shelllink.h"
 
+#include "support/host.h"
 #include "support/lnk_builder.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -241,7 +240,7 @@ class ShellLinkFile : public ::testing::Test {
   protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() /
-               ("shelllink_test_" + std::to_string(::getpid()));
+               ("shelllink_test_" + std::to_string(test::ProcessId()));
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -266,9 +265,8 @@ TEST_F(ShellLinkFile, ReadsARegularFile) {
 TEST_F(ShellLinkFile, RefusesWhatIsNotASmallRegularFile) {
     EXPECT_FALSE(ReadShellLink(dir_ / "missing.lnk"));
     EXPECT_FALSE(ReadShellLink(dir_));
-    const auto fifo = dir_ / "fifo.lnk";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_FALSE(ReadShellLink(fifo));  // no writer: must not wait for one
+    for (const auto& device : test::Devices(dir_))
+        EXPECT_FALSE(ReadShellLink(device)) << device;  // a FIFO: must not wait for a writer
 
     // A valid shortcut followed by padding that takes it over the size cap.
     auto bytes = BuildLnk(FullAnsiLayout()).bytes;

@@ -2,27 +2,26 @@
 // hang, an endless read or a changed file, and the caller hears why.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
+#include "formats/pathtext.h"
 #include "model/commands.h"
 #include "model/scan.h"
 #include "support/hook_recorder.h"
-#include "support/immutable.h"
+#include "support/host.h"
 #include "support/model_bytes.h"
 #include "support/test_files.h"
 
 namespace brennick {
 namespace {
 
+using test::AsNobody;
 using test::Bytes;
 using test::HookRecorder;
-using test::ImmutableFile;
 using test::ReadBytes;
 using test::TempDir;
+using test::UnwritableFile;
 using test::WriteBytes;
 
 Bytes TwoRecords() {
@@ -41,28 +40,11 @@ const std::vector<std::string> kUnchangedTwoPasses = {
 const std::vector<std::string> kNothingOpened = {"show 0 0 0", "show 0 0 0", "show 0 0 0",
                                                  "show 0 0 0", "progress 0", "beep"};
 
-// Drops the effective user to nobody for its lifetime.
-class AsNobody {
-  public:
-    AsNobody() { ok_ = ::seteuid(65534) == 0; }
-    ~AsNobody() {
-        if (ok_ && ::seteuid(0) != 0) std::abort();
-    }
-    AsNobody(const AsNobody&) = delete;
-    AsNobody& operator=(const AsNobody&) = delete;
-    bool ok() const { return ok_; }
-
-  private:
-    bool ok_ = false;
-};
-
 TEST(Faults, PathsThatAreNoRegularFileCannotBeOpened) {
     TempDir dir;
-    const auto fifo = dir / "pipe.mdl";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     std::filesystem::create_directory(dir / "folder.mdl");
-    const std::vector<std::filesystem::path> paths = {"",   dir / "missing.mdl", dir / "folder.mdl",
-                                                      fifo, "/dev/zero",         "/dev/null"};
+    std::vector<std::filesystem::path> paths = {"", dir / "missing.mdl", dir / "folder.mdl"};
+    for (const auto& device : test::Devices(dir.path())) paths.push_back(device);
     for (const auto& path : paths) {
         SCOPED_TRACE(path);
         const ScanResult scan = ScanFile(path);
@@ -87,8 +69,8 @@ TEST(Faults, ImmutableFileRunsEveryPassAndKeepsItsBytes) {
     const auto path = dir / "locked.mdl";
     const Bytes before = TwoRecords();
     WriteBytes(path, before);
-    ImmutableFile lock(path);
-    ASSERT_EQ(lock.error(), "") << "chattr +i needs root (CAP_LINUX_IMMUTABLE)";
+    UnwritableFile lock(path);
+    ASSERT_EQ(lock.error(), "");
     HookRecorder recorder;
     const ConvertReport report = RunConvert(path, recorder.Hooks());
     EXPECT_EQ(recorder.calls, kUnchangedTwoPasses);
@@ -104,9 +86,10 @@ TEST(Faults, FileWithoutWritePermissionRunsEveryPass) {
     const auto path = dir / "readonly.mdl";
     const Bytes before = TwoRecords();
     WriteBytes(path, before);
-    ::chmod(path.c_str(), 0644);
+    std::filesystem::permissions(path, std::filesystem::perms(0644));
     HookRecorder recorder;
     ConvertReport report;
+    if (const std::string why = test::CannotBecomeNobody(); !why.empty()) GTEST_SKIP() << why;
     {
         AsNobody nobody;
         ASSERT_TRUE(nobody.ok());
@@ -121,9 +104,10 @@ TEST(Faults, FileWithoutReadPermissionGivesZeros) {
     TempDir dir;
     const auto path = dir / "secret.mdl";
     WriteBytes(path, TwoRecords());
-    ::chmod(path.c_str(), 0600);
+    std::filesystem::permissions(path, std::filesystem::perms(0600));
     ScanResult scan;
     HookRecorder recorder;
+    if (const std::string why = test::CannotBecomeNobody(); !why.empty()) GTEST_SKIP() << why;
     {
         AsNobody nobody;
         ASSERT_TRUE(nobody.ok());
@@ -136,21 +120,24 @@ TEST(Faults, FileWithoutReadPermissionGivesZeros) {
 }
 
 TEST(Faults, FailedWriteIsReported) {
-    // The file turns immutable after it was opened for update, so the first
+    // The file turns unwritable after it was opened for update, so the first
     // write itself fails.
     TempDir dir;
     const auto path = dir / "m.mdl";
     const Bytes before = TwoRecords();
     WriteBytes(path, before);
-    std::unique_ptr<ImmutableFile> lock;
+    if (const std::string why = UnwritableFile::CannotFailWrites(); !why.empty())
+        GTEST_SKIP() << why;
+    std::unique_ptr<UnwritableFile> lock;
     ConvertOptions options;
     options.beforeFirstWrite = [&](formats::RegularFile&, std::string&) {
-        lock = std::make_unique<ImmutableFile>(path);
+        lock = std::make_unique<UnwritableFile>(path, UnwritableFile::Way::FailWrites);
         return lock->error().empty();
     };
     HookRecorder recorder;
     const ConvertReport report = RunConvert(path, recorder.Hooks(), options);
-    ASSERT_TRUE(lock && lock->error().empty()) << "chattr +i needs root";
+    ASSERT_TRUE(lock);
+    ASSERT_EQ(lock->error(), "");
     EXPECT_NE(report.error, "");
     EXPECT_EQ(report.overwritten, 0);
     EXPECT_EQ(recorder.calls, kUnchangedTwoPasses);
@@ -162,11 +149,20 @@ TEST(Faults, FileThatVanishesDuringConvertIsReported) {
     const auto path = dir / "m.mdl";
     WriteBytes(path, TwoRecords());
     ConvertOptions options;
+    bool removed = false;
     options.beforeFirstWrite = [&](formats::RegularFile&, std::string&) {
-        std::filesystem::remove(path);
+        std::error_code ec;
+        removed = std::filesystem::remove(path, ec);
         return true;
     };
     const ConvertReport report = RunConvert(path, {}, options);
+    if (!removed) {
+        // Windows removes no file that is open without shared deletion: the
+        // convert simply goes on.
+        EXPECT_EQ(report.error, "");
+        EXPECT_EQ(report.after, ReferenceCounts{});
+        return;
+    }
     EXPECT_NE(report.error, "") << "the closing Check cannot find the file";
     EXPECT_EQ(report.after, ReferenceCounts{});
 }
@@ -176,7 +172,7 @@ TEST(Faults, NamesOutsideAscii) {
     // UTF-8 names, and a name in a single-byte code page that is no UTF-8.
     for (const std::string name : {"Flügelmodell_Ω.mdl", "機体.mdl", "\xE9t\xE9.mdl"}) {
         SCOPED_TRACE(name);
-        const std::filesystem::path path = dir.path() / name;
+        const std::filesystem::path path = dir.path() / formats::PathFromUtf8(name);
         WriteBytes(path, TwoRecords());
         EXPECT_EQ(CountReferences(path), (ReferenceCounts{1, 0, 1}));
         const ConvertReport report = RunConvert(path, {});

@@ -1,8 +1,6 @@
 // Scratch folders and whole-file reads and writes for the tests.
 #pragma once
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "support/host.h"
 
 namespace brennick::test {
 
@@ -23,7 +23,7 @@ class TempDir {
     TempDir() {
         static std::atomic<int> serial{0};
         path_ = std::filesystem::temp_directory_path() /
-                ("brennick-test-" + std::to_string(::getpid()) + "-" +
+                ("brennick-test-" + std::to_string(ProcessId()) + "-" +
                  std::to_string(serial.fetch_add(1)));
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);

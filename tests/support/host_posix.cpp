@@ -1,36 +1,28 @@
-// Runs a program with arguments and collects its exit status, standard output
-// and standard error, for end-to-end tests of the command-line tool.
-#pragma once
-
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
-#include <string>
-#include <vector>
+#include <system_error>
+
+#include "support/host.h"
 
 extern char** environ;
 
 namespace brennick::test {
 
-struct ProgramResult {
-    int status = -1;  // exit status, or -1 when the program did not exit normally
-    std::string out;
-    std::string err;
-};
-
-enum class StderrTo { Pipe, Terminal };
-
-// Runs program with args (argv[0] is program). With StderrTo::Terminal the
-// program's standard error is a pseudo-terminal, whose output lands in err.
-inline ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                                StderrTo stderrTo = StderrTo::Pipe) {
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         StderrTo stderrTo) {
     int outPipe[2];
     int errFds[2];  // [0] read end, [1] the child's end
     if (::pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
@@ -90,5 +82,72 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
+
+std::string CannotGiveATerminal() { return {}; }
+
+namespace {
+
+// Sets or clears the immutable flag; returns an empty string or the reason it failed.
+std::string SetImmutable(const std::filesystem::path& path, bool on) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    int flags = 0;
+    std::string error;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+        error = std::strerror(errno);
+    } else {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) error = std::strerror(errno);
+    }
+    ::close(fd);
+    return error;
+}
+
+}  // namespace
+
+UnwritableFile::UnwritableFile(std::filesystem::path path, Way /*way*/) : path_(std::move(path)) {
+    error_ = SetImmutable(path_, true);
+    if (!error_.empty()) error_ = "chattr +i needs root (CAP_LINUX_IMMUTABLE): " + error_;
+}
+
+UnwritableFile::~UnwritableFile() {
+    if (error_.empty()) SetImmutable(path_, false);
+}
+
+std::string UnwritableFile::CannotFailWrites() { return {}; }
+
+std::string UnwritableFile::Refusal() { return std::generic_category().message(EPERM); }
+
+std::vector<std::filesystem::path> Devices(const std::filesystem::path& dir) {
+    const std::filesystem::path fifo = dir / "fifo.mdl";
+    if (::mkfifo(fifo.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+    return {fifo, "/dev/null", "/dev/zero"};
+}
+
+AsNobody::AsNobody() { ok_ = ::seteuid(65534) == 0; }
+
+AsNobody::~AsNobody() {
+    if (ok_ && ::seteuid(0) != 0) std::abort();
+}
+
+std::string CannotBecomeNobody() { return {}; }
+
+bool MakeFifo(const std::filesystem::path& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
+
+bool CaseSensitiveNames() { return true; }
+
+std::string NoSuchFile() { return std::generic_category().message(ENOENT); }
+
+std::FILE* OpenStream(const std::filesystem::path& path, const char* mode) {
+    return std::fopen(path.c_str(), mode);
+}
+
+long ProcessId() { return static_cast<long>(::getpid()); }
+
+void SetEnvironment(const std::string& name, const std::string& value) {
+    ::setenv(name.c_str(), value.c_str(), 1);
+}
+
+char PathListSeparator() { return ':'; }
 
 }  // namespace brennick::test
