@@ -3,10 +3,12 @@
 //
 //   model_bench [--benchmark_filter=...]
 //
-// Files: random bytes with store records planted at random even offsets.
-// "16M/2000" is a 16 MiB file with 2,000 records; the literal Convert reads
-// the file about 2n + 2 times, so it runs on "1M/100" (1 MiB, 100 records),
-// where the fast engine runs too for comparison.
+// Files: random bytes with store records planted at random even offsets, in
+// /dev/shm (memory, where a flush costs nothing) when it exists. "256M/19200"
+// is a 256 MiB file with 19,200 records, "16M/2000" 16 MiB with 2,000; the
+// literal Convert reads the file about 2n + 2 times, so it runs on "1M/100"
+// (1 MiB, 100 records), where the fast engine runs too for comparison.
+// Compare CheckFast and ConvertFast with PlainRead of the same size.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -48,8 +50,22 @@ const Bytes& Contents(const Case& c) {
     return bytes;
 }
 
-const brennick::test::TempDir& Dir() {
-    static const brennick::test::TempDir dir;
+const std::filesystem::path& Dir() {
+    static const brennick::test::TempDir scratch;
+    static const std::filesystem::path dir = [] {
+        std::error_code ec;
+        const std::filesystem::path shm = "/dev/shm";
+        if (!std::filesystem::is_directory(shm, ec)) return scratch.path();
+        const auto in = shm / ("brennick-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(in, ec);
+        return ec ? scratch.path() : in;
+    }();
+    static const struct Cleanup {
+        ~Cleanup() {
+            std::error_code ec;
+            if (dir != scratch.path()) std::filesystem::remove_all(dir, ec);
+        }
+    } cleanup;
     return dir;
 }
 
@@ -65,9 +81,10 @@ Case CaseOf(const benchmark::State& state) {
             static_cast<std::size_t>(state.range(1))};
 }
 
+// What cat does: read(2) into a 128 KiB buffer.
 void PlainRead(benchmark::State& state) {
     const auto path = FileFor(CaseOf(state));
-    std::vector<char> buffer(std::size_t{1} << 20);
+    std::vector<char> buffer(std::size_t{128} << 10);
     for (auto _ : state) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         std::size_t total = 0;
@@ -127,10 +144,14 @@ void ConvertLiteral(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(PlainRead)->Args({16, 2000})->Unit(benchmark::kMillisecond);
-BENCHMARK(CheckFast)->Args({16, 2000})->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainRead)->Args({256, 19200})->Args({16, 2000})->Unit(benchmark::kMillisecond);
+BENCHMARK(CheckFast)->Args({256, 19200})->Args({16, 2000})->Unit(benchmark::kMillisecond);
 BENCHMARK(CheckLiteral)->Args({16, 2000})->Unit(benchmark::kMillisecond);
-BENCHMARK(ConvertFast)->Args({16, 2000})->Args({1, 100})->Unit(benchmark::kMillisecond);
+BENCHMARK(ConvertFast)
+    ->Args({256, 19200})
+    ->Args({16, 2000})
+    ->Args({1, 100})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(ConvertFastDryRun)->Args({16, 2000})->Unit(benchmark::kMillisecond);
 BENCHMARK(ConvertLiteral)->Args({1, 100})->Unit(benchmark::kMillisecond);
 

@@ -3,15 +3,19 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QUrl>
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "about/apptitle.h"
 #include "formats/aboutversions.h"
 #include "platform/fonts.h"
+#include "platform/keys.h"
 #include "platform/pathrules.h"
 #include "platform/shell.h"
 
@@ -30,6 +34,31 @@ void SizeToText(QLabel* label) { label->resize(label->sizeHint()); }
 void SizeToTextRight(QLabel* label, int right) {
     SizeToText(label);
     label->move(right - label->width(), label->y());
+}
+
+// Where a line edit draws its text's baseline, from the edit's top: a line of
+// the font centred in the style's contents rectangle, as QLineEdit places it.
+int TextBaseline(const QLineEdit* edit) {
+    QStyleOptionFrame panel;
+    panel.initFrom(edit);
+    panel.rect = edit->rect();
+    panel.lineWidth = edit->hasFrame()
+                          ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, edit)
+                          : 0;
+    panel.midLineWidth = 0;
+    panel.state |= QStyle::State_Sunken;
+    panel.features = QStyleOptionFrame::None;
+    const QRect contents = edit->style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &panel, edit)
+                               .marginsRemoved(edit->textMargins());
+    const QFontMetrics metrics = edit->fontMetrics();
+    return contents.y() + (contents.height() - metrics.height() + 1) / 2 + metrics.ascent();
+}
+
+// A label whose single line of text sits on the same baseline as the edit's.
+void AlignBaselines(QLabel* label, const QLineEdit* edit) {
+    label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    label->move(label->x(), edit->y() + TextBaseline(edit) - label->fontMetrics().ascent());
 }
 
 }  // namespace
@@ -73,7 +102,10 @@ TAboutForm::TAboutForm(QWidget* parent)
     // Keyboard order: "Close" first, then the page control and the controls of
     // the page shown, in the order they were made (Edit1 to Edit4 on the DLLs
     // page). The order of making gives that cycle already; Close starts it.
+    // Tab leaves the two text boxes instead of typing into them, and Return
+    // on a focused Close closes, though Close is no default button.
     Button1->setFocus();
+    brennick::platform::ClickOnReturn(Button1);
 
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
     connect(PicButton3, &TPicButton::OnClick, this, [this] { Button2Click(PicButton3); });
@@ -87,8 +119,14 @@ TAboutForm::TAboutForm(QWidget* parent)
 }
 
 void TAboutForm::PlaceLabels() {
-    // The library names end at x = 99, beside their boxes.
-    for (QLabel* label : {Label7, Label8, Label9, Label10}) SizeToTextRight(label, 99);
+    // The library names end at x = 99, beside their boxes, their text on the
+    // boxes' baseline.
+    const std::array<std::pair<QLabel*, QLineEdit*>, 4> rows = {
+        {{Label7, Edit1}, {Label8, Edit2}, {Label9, Edit3}, {Label10, Edit4}}};
+    for (const auto& [label, edit] : rows) {
+        SizeToTextRight(label, 99);
+        AlignBaselines(label, edit);
+    }
     SizeToText(Label2);
     // The two fixed-size notes on the DLLs page grow downwards, into free
     // space, where the substitute font needs a further line.
@@ -98,11 +136,15 @@ void TAboutForm::PlaceLabels() {
 }
 
 void TAboutForm::showEvent(QShowEvent* event) {
-    FormShow(this);
-    // Centred on the screen at every showing.
-    if (const QScreen* where = screen()) {
-        const QRect area = where->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
+    // A spontaneous show comes from the window system, as when the minimised
+    // window is restored: the window keeps its texts and its place then.
+    if (!event->spontaneous()) {
+        FormShow(this);
+        // Centred on the screen at every showing.
+        if (const QScreen* where = screen()) {
+            const QRect area = where->availableGeometry();
+            move(area.center() - QPoint(width() / 2, height() / 2));
+        }
     }
     QDialog::showEvent(event);
 }
@@ -122,10 +164,8 @@ void TAboutForm::FormShow(QObject* /*Sender*/) {
 
     const QString programFile = QCoreApplication::applicationFilePath();
     const std::filesystem::path program = platform::ToFsPath(programFile);
-    if (const auto line = formats::ProgramVersionLine(program)) {
-        Label2->setText(QString::fromStdString(*line));
-        SizeToText(Label2);
-    }
+    Label2->setText(QString::fromStdString(formats::ProgramVersionLine(program)));
+    SizeToText(Label2);
 
     Label1->setText(Description);
 
@@ -138,6 +178,8 @@ void TAboutForm::FormShow(QObject* /*Sender*/) {
                 formats::VersionTextOf(std::string(formats::kMakerLibraries[i]), ctx)) {
             rows[i]->setText(QString::fromStdString(*text));
         }
+        // The start shows: a long text keeps its major number in view.
+        rows[i]->setCursorPosition(0);
     }
 }
 

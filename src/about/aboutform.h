@@ -5,8 +5,10 @@
 // One instance lives for the whole run, created hidden at start-up. The main
 // window writes Description before each showing and shows it modally (exec()).
 // Between showings the window keeps what the user left: the page selected, the
-// text typed into its boxes and the look of ExeButton1. Escape does nothing;
-// "Close", the links and the title-bar close box close it.
+// text typed into its boxes and the look of ExeButton1; restoring it from
+// minimised keeps everything, its place too. Escape does nothing; "Close"
+// (clicked, or Space or Return while it has the focus), the links and the
+// title-bar close box close it.
 #pragma once
 
 #include <QDialog>

@@ -4,15 +4,20 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QUrl>
 #include <exception>
 #include <functional>
 
@@ -21,6 +26,7 @@
 #include "model/commands.h"
 #include "platform/beep.h"
 #include "platform/fonts.h"
+#include "platform/keys.h"
 #include "platform/pathrules.h"
 
 const QString ProgramName = QStringLiteral("Brennick");
@@ -51,8 +57,11 @@ void Guarded(const std::function<void()>& handler) {
 }
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, int left, int top) {
-    auto* label = new QLabel(caption, parent);
+    auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
+    // Plain text: a file name such as "<b>bold.mdl" shows as it is spelled.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(caption);
     label->move(left, top);
     label->adjustSize();
     return label;
@@ -73,6 +82,8 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
     button->setGeometry(left, top, width, height);
     button->setAutoDefault(false);
     button->setDefault(false);
+    // No default button, yet the focused one answers Return.
+    brennick::platform::ClickOnReturn(button);
     return button;
 }
 
@@ -96,6 +107,7 @@ TForm1::TForm1(QWidget* parent)
     BuildControls();
     // The window keeps the size of its menu bar plus the client area.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    setAcceptDrops(true);
 
     OpenSettings();
 }
@@ -201,14 +213,32 @@ void TForm1::SetProgress(int position) {
     ProgressBar1->repaint();
 }
 
-void TForm1::loaditClick(QObject* /*Sender*/) {
-    if (!load->Execute(this)) return;
+void TForm1::ChooseModel(const QString& path) {
+    if (path.isEmpty()) return;
+    load->FileName = path;
     load->SetInitialDir(brennick::platform::ExtractFilePath(load->FileName));
     save->SetInitialDir(load->InitialDir());
     save->FileName = load->FileName;
     Label1->setText(brennick::platform::ExtractFileName(load->FileName));
     Label1->adjustSize();
     Button4Click(this);
+}
+
+QString TForm1::DroppedModel(const QMimeData* data) {
+    if (!data || !data->hasUrls()) return {};
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) continue;
+        const QString path = url.toLocalFile();
+        if (brennick::platform::ExtractFileExt(path).compare(QStringLiteral(".mdl"),
+                                                             Qt::CaseInsensitive) == 0)
+            return path;
+    }
+    return {};
+}
+
+void TForm1::loaditClick(QObject* /*Sender*/) {
+    if (!load->Execute(this)) return;
+    ChooseModel(load->FileName);
 }
 
 void TForm1::Button4Click(QObject* /*Sender*/) {
@@ -274,4 +304,19 @@ void TForm1::showEvent(QShowEvent* event) {
         }
     }
     QMainWindow::showEvent(event);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedModel(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+    if (!DroppedModel(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const QString path = DroppedModel(event->mimeData());
+    if (path.isEmpty()) return;
+    event->acceptProposedAction();
+    Guarded([this, &path] { ChooseModel(path); });
 }

@@ -13,7 +13,11 @@
 
 class QAction;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QLabel;
+class QMimeData;
 class QMenu;
 class QMenuBar;
 class QProgressBar;
@@ -62,6 +66,15 @@ class TForm1 : public QMainWindow {
     // returns their sum.
     std::int32_t ShowReferenceCounts(std::int32_t Rocket, std::int32_t Bomb, std::int32_t DropTank);
 
+    // Takes a model file as if it had been chosen in the open dialog: both
+    // dialogs start in its folder, the save dialog takes the path, Label1 shows
+    // the file's name, and Check runs. A file that cannot be read shows zero
+    // counts. An empty path changes nothing.
+    void ChooseModel(const QString& path);
+    // The first local .mdl file (any letter case) among dropped items; empty
+    // when there is none.
+    static QString DroppedModel(const QMimeData* data);
+
     void loaditClick(QObject* Sender);   // choose a model file, then Check
     void Button4Click(QObject* Sender);  // Check
     void Button2Click(QObject* Sender);  // Convert
@@ -74,6 +87,10 @@ class TForm1 : public QMainWindow {
   protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // A model file dropped on the window is taken as if chosen in the dialog.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void BuildControls();

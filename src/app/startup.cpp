@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <exception>
 #include <memory>
 
@@ -10,7 +11,14 @@
 
 namespace brennick {
 
-int RunProgram(QApplication& app) {
+QString ModelArgument(const QStringList& arguments) {
+    if (arguments.isEmpty() || arguments.front().isEmpty()) return {};
+    // Not cleaned of "..": through a link to a folder, ".." leads where the
+    // system says, not where the text suggests.
+    return QFileInfo(arguments.front()).absoluteFilePath();
+}
+
+int RunProgram(QApplication& app, const QStringList& arguments) {
     std::unique_ptr<TForm1> mainWindow;
     std::unique_ptr<TAboutForm> about;
     try {
@@ -19,6 +27,7 @@ int RunProgram(QApplication& app) {
         app.setWindowIcon(mainWindow->windowIcon());
         about = std::make_unique<TAboutForm>();
         AboutForm = about.get();
+        mainWindow->ChooseModel(ModelArgument(arguments));
         mainWindow->show();
         QApplication::exec();
     } catch (const std::exception& error) {

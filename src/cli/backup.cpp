@@ -3,17 +3,27 @@
 #include <system_error>
 
 #include "cli/backup_native.h"
-#include "formats/pathtext.h"
+#include "cli/name_bytes.h"
 
 namespace brennick::cli {
 
 namespace {
 
 std::string ExistsMessage(const std::filesystem::path& backup) {
-    return "backup " + formats::Utf8Of(backup) + " already exists; nothing was changed";
+    return "backup " + NameBytes(backup.filename()) +
+           " already exists, nothing was changed: move the old backup away, or run without "
+           "--backup";
 }
 
 }  // namespace
+
+std::string ExistingBackupError(const std::filesystem::path& model) {
+    const std::filesystem::path backup = BackupPath(model);
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(backup, ec))
+               ? ExistsMessage(backup)
+               : std::string();
+}
 
 std::filesystem::path BackupPath(const std::filesystem::path& model) {
     std::filesystem::path backup = model;
@@ -24,11 +34,8 @@ std::filesystem::path BackupPath(const std::filesystem::path& model) {
 bool WriteBackup(formats::RegularFile& source, const std::filesystem::path& model,
                  std::string& error) {
     const std::filesystem::path backup = BackupPath(model);
-    std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(backup, ec))) {
-        error = ExistsMessage(backup);
-        return false;
-    }
+    error = ExistingBackupError(model);
+    if (!error.empty()) return false;
     bool alreadyExists = false;
     if (!native::CopyToNewFile(source, model, backup, alreadyExists, error)) {
         if (alreadyExists) error = ExistsMessage(backup);

@@ -12,6 +12,10 @@ namespace brennick::cli {
 // The backup's path: the model's full name with ".bak" added.
 std::filesystem::path BackupPath(const std::filesystem::path& model);
 
+// The refusal WriteBackup would give because the backup is already there
+// (saying how to go on), or an empty text.
+std::string ExistingBackupError(const std::filesystem::path& model);
+
 // Copies the open model, byte for byte, to BackupPath(model). The copy goes
 // to a temporary name in the same folder, is flushed to disk and only then
 // takes its name, without ever replacing a file there: an existing backup is

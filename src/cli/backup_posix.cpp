@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/backup_native.h"
+#include "cli/interrupt.h"
 
 namespace brennick::cli::native {
 
@@ -140,6 +141,10 @@ bool CopyToNewFile(formats::RegularFile& source, const std::filesystem::path& mo
     std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
     std::uint64_t copied = 0;
     for (;;) {
+        if (InterruptRequested()) {
+            error = "the backup was given up";  // the temporary file goes with temp
+            return false;
+        }
         std::string readError;
         const std::size_t got = source.ReadAt(copied, buffer, readError);
         if (!readError.empty()) {

@@ -1,8 +1,10 @@
 // On Windows the system copies the file; told to fail if the backup exists,
-// it never replaces one, and it removes its partial copy when it fails.
+// it never replaces one, and it removes its partial copy when it fails or
+// is cancelled (an interruption).
 #include <system_error>
 
 #include "cli/backup_native.h"
+#include "cli/interrupt.h"
 #include "formats/win32.h"
 
 namespace brennick::cli::native {
@@ -11,12 +13,26 @@ namespace {
 
 std::string Message(DWORD code) { return std::system_category().message(static_cast<int>(code)); }
 
+DWORD CALLBACK CancelOnInterrupt(LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER, DWORD,
+                                 DWORD, HANDLE, HANDLE, LPVOID) {
+    return InterruptRequested() ? PROGRESS_CANCEL : PROGRESS_CONTINUE;
+}
+
 }  // namespace
 
 bool CopyToNewFile(formats::RegularFile& /*source*/, const std::filesystem::path& model,
                    const std::filesystem::path& backup, bool& alreadyExists, std::string& error) {
-    if (!CopyFileW(model.c_str(), backup.c_str(), TRUE)) {
+    if (InterruptRequested()) {
+        error = "the backup was given up";
+        return false;
+    }
+    if (!CopyFileExW(model.c_str(), backup.c_str(), CancelOnInterrupt, nullptr, nullptr,
+                     COPY_FILE_FAIL_IF_EXISTS)) {
         const DWORD code = GetLastError();
+        if (code == ERROR_REQUEST_ABORTED || InterruptRequested()) {
+            error = "the backup was given up";
+            return false;
+        }
         alreadyExists = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
         error = "cannot back up: " + Message(code);
         return false;

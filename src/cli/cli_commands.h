@@ -27,7 +27,10 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
-Command AddCheckCommand(CLI::App& parent, const CommonOptions& common);
-Command AddConvertCommand(CLI::App& parent, const CommonOptions& common);
+// Adds --json to a command, so that its help lists it too.
+void AddJsonOption(CLI::App& app, CommonOptions& common);
+
+Command AddCheckCommand(CLI::App& parent, CommonOptions& common);
+Command AddConvertCommand(CLI::App& parent, CommonOptions& common);
 
 }  // namespace brennick::cli

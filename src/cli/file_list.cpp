@@ -58,6 +58,8 @@ std::vector<Target> CollectTargets(const std::vector<std::string>& paths) {
             std::sort(found.begin(), found.end(), [](const Target& a, const Target& b) {
                 return a.path.native() < b.path.native();
             });
+            if (found.empty() && errors.empty())
+                errors.push_back({path, "no .mdl files found"});  // a mistyped folder, say
             targets.insert(targets.end(), found.begin(), found.end());
             targets.insert(targets.end(), errors.begin(), errors.end());
         } else {

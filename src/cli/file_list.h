@@ -15,8 +15,9 @@ struct Target {
 // A named file is taken as it is, whatever its extension; a named folder
 // stands for every regular file below it whose extension is ".mdl" in any
 // case, in sorted order. Symbolic links to folders are not followed, so no
-// walk can loop. A folder that cannot be listed gives a target with an error;
-// a named path that does not exist is left for opening to report.
+// walk can loop. A folder that cannot be listed, or holds no model file at
+// all, gives a target with an error; a named path that does not exist is left
+// for opening to report.
 std::vector<Target> CollectTargets(const std::vector<std::string>& paths);
 
 // True for ".mdl" in any mix of case.

@@ -1,6 +1,6 @@
 // What the command-line tool needs from the system it runs on: its arguments
-// as UTF-8, a console that shows UTF-8 text, whether standard error is a
-// terminal, and the path of its own program file. One source file per system
+// as UTF-8, a console that shows UTF-8 text, and the path of its own program
+// file (cli/terminal.h has the terminal itself). One source file per system
 // (host_posix.cpp, host_win.cpp) implements it.
 #pragma once
 
@@ -31,9 +31,6 @@ class Utf8Console {
     unsigned long savedMode_ = 0;
     bool modeSaved_ = false;
 };
-
-// True when standard error goes to a terminal (a console on Windows).
-bool StderrIsTerminal();
 
 // The full path of this program's file; empty when the system does not say.
 std::filesystem::path OwnProgramFile();

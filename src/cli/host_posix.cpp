@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <system_error>
 
 #include "cli/host.h"
@@ -12,8 +10,6 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
 
 Utf8Console::Utf8Console() = default;
 Utf8Console::~Utf8Console() = default;
-
-bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
 std::filesystem::path OwnProgramFile() {
     std::error_code error;

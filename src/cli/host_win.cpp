@@ -52,8 +52,6 @@ Utf8Console::~Utf8Console() {
     if (modeSaved_) SetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), savedMode_);
 }
 
-bool StderrIsTerminal() { return IsConsole(STD_ERROR_HANDLE); }
-
 std::filesystem::path OwnProgramFile() {
     std::wstring buffer(32768, L'\0');
     const DWORD length =

@@ -1,16 +1,29 @@
 // brennick-cli: Check and Convert for model files from the command line.
 #include <CLI/CLI.hpp>
+#include <cstdio>
 #include <exception>
-#include <iostream>
+#include <string>
 #include <vector>
 
 #include "cli/cli_commands.h"
+#include "cli/help_text.h"
 #include "cli/host.h"
+#include "cli/standard_output.h"
+#include "cli/usage.h"
 #include "cli/version_command.h"
 
 #ifndef BRENNICK_VERSION
 #error "BRENNICK_VERSION is set by the build"
 #endif
+
+namespace {
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "brennick-cli: %s\n", message.c_str());
+    return brennick::cli::kExitFailed;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace brennick::cli;
@@ -29,15 +42,12 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     // A rooted path such as /home/me/a.mdl is a path on Windows too, never an option.
     app.allow_windows_style_options(false);
-    app.fallthrough();  // shared options may follow the subcommand's name
-    app.footer(
-        "Exit status: 0 when every file was read (check) or ends with no references left "
-        "(convert); 1 when any file failed, with the reason on standard error; 2 for a usage "
-        "error.");
+    app.fallthrough();  // shared options may follow the command's name
+    app.formatter_fn(
+        [](const CLI::App*, std::string, CLI::AppFormatMode) { return ProgramHelp(); });
 
     CommonOptions common;
-    app.add_flag("--json", common.json,
-                 "Print one JSON object per file and line instead of plain text");
+    AddJsonOption(app, common);
 
     const std::vector<Command> commands = {
         AddCheckCommand(app, common),
@@ -46,24 +56,37 @@ int main(int argc, char** argv) {
     };
 
     try {
-        app.parse(static_cast<int>(args.size()), utf8Argv.data());
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        app.exit(e);
-        return kExitUsage;
-    }
+        if (const auto error =
+                FindUsageError(app, std::vector<std::string>(args.begin() + 1, args.end())))
+            return ReportUsageError(*error);
+        try {
+            app.parse(static_cast<int>(args.size()), utf8Argv.data());
+        } catch (const CLI::CallForHelp& e) {
+            app.exit(e);
+            FlushOut();
+            return kExitOk;
+        } catch (const CLI::CallForAllHelp& e) {
+            app.exit(e);
+            FlushOut();
+            return kExitOk;
+        } catch (const CLI::CallForVersion& e) {
+            app.exit(e);
+            FlushOut();
+            return kExitOk;
+        } catch (const CLI::ParseError& e) {
+            return ReportUsageError(FromParseError(app, e));
+        }
 
-    try {
-        for (const Command& command : commands)
-            if (command.app->parsed()) return command.run();
+        for (const Command& command : commands) {
+            if (!command.app->parsed()) continue;
+            const int status = command.run();
+            FlushOut();
+            return status;
+        }
+    } catch (const StandardOutputError& e) {
+        return Fail(e.what());
     } catch (const std::exception& e) {
-        std::cerr << "brennick-cli: " << e.what() << '\n';
-        return kExitFailed;
+        return Fail(e.what());
     }
     return kExitUsage;
 }

@@ -1,22 +1,15 @@
 #include "cli/output.h"
 
 #include <cstdio>
-#include <nlohmann/json.hpp>
 
-#include "cli/host.h"
-#include "formats/pathtext.h"
+#include "cli/json_name.h"
+#include "cli/name_bytes.h"
+#include "cli/standard_output.h"
+#include "cli/terminal_text.h"
 
 namespace brennick::cli {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
-
-// File names are bytes; names that are not UTF-8 still print, with U+FFFD
-// for the bytes that are not.
-std::string Dump(const Json& json) {
-    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
 
 Json CountsJson(const ReferenceCounts& counts) {
     return Json{{"rocket", counts.Rocket}, {"bomb", counts.Bomb}, {"droptank", counts.DropTank}};
@@ -33,53 +26,104 @@ std::string CountsText(const ReferenceCounts& c) {
            Counted(c.DropTank, "drop tank", "drop tanks");
 }
 
-void PrintLine(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+std::string RecordLine(const StoreRecord& record) {
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(record.offset));
+    return "  offset " + std::to_string(record.offset) + " (0x" + hex +
+           "): " + KindText(record.kind) + "\n";
+}
+
+std::string RecordJson(const StoreRecord& record) {
+    return "{\"offset\":" + std::to_string(record.offset) + ",\"kind\":\"" + KindKey(record.kind) +
+           "\"}";
 }
 
 }  // namespace
 
-Output::Output(bool json, std::size_t total)
-    : json_(json), progress_(total > kProgressThreshold && StderrIsTerminal()), total_(total) {}
-
-Output::~Output() { ClearProgress(); }
-
-void Output::ClearProgress() {
-    if (!progressShown_) return;
-    std::fputs("\r\033[K", stderr);
-    std::fflush(stderr);
-    progressShown_ = false;
+const char* KindText(StoreKind kind) {
+    switch (kind) {
+        case StoreKind::Rocket:
+            return "rocket";
+        case StoreKind::Bomb:
+            return "bomb";
+        case StoreKind::DropTank:
+            break;
+    }
+    return "drop tank";
 }
+
+const char* KindKey(StoreKind kind) {
+    return kind == StoreKind::DropTank ? "droptank" : KindText(kind);
+}
+
+Output::Output(bool json, std::size_t total, bool listRecords)
+    : json_(json),
+      listRecords_(listRecords),
+      total_(total),
+      progress_(total > kProgressThreshold) {}
 
 void Output::Starting(const std::filesystem::path& file) {
     ++done_;
-    if (!progress_) return;
-    std::fprintf(stderr, "\r\033[K[%zu/%zu] %s", done_, total_, formats::Utf8Of(file).c_str());
-    std::fflush(stderr);
-    progressShown_ = true;
+    progress_.Show(done_, total_, ShownName(file));
+}
+
+void Output::Row(const std::string& line) {
+    progress_.MakeRoomForOutput();
+    WriteOut(line);
+    WriteOut("\n");
+    FlushOut();
 }
 
 void Output::Problem(const std::filesystem::path& file, const std::string& message) {
     failed_ = true;
-    ClearProgress();
-    std::fprintf(stderr, "brennick-cli: %s: %s\n", formats::Utf8Of(file).c_str(), message.c_str());
+    progress_.Clear();
+    FlushOut();  // the rows before it come first where both streams meet
+    const std::string line =
+        "brennick-cli: " + ShownName(file) + ": " + EscapeForTerminal(message) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
 }
 
+std::string Output::ListRecords(const RecordWalk& records) {
+    bool first = true;
+    return records([&](const StoreRecord& record) {
+        if (json_) {
+            if (!first) WriteOut(",");
+            WriteOut(RecordJson(record));
+        } else {
+            WriteOut(RecordLine(record));
+        }
+        first = false;
+    });
+}
+
 void Output::CheckResult(const std::filesystem::path& file, const ReferenceCounts& counts,
-                         const std::string& error) {
+                         const std::string& error, const RecordWalk* records) {
+    std::string problem = error;
     if (json_) {
-        Json line{{"file", formats::Utf8Of(file)}};
+        Json line;
+        PutFileName(line, file);
         line.update(CountsJson(counts));
-        line["error"] = ErrorJson(error);
-        PrintLine(Dump(line));
+        if (!listRecords_ || records == nullptr) {
+            if (listRecords_) line["records"] = nullptr;
+            line["error"] = ErrorJson(error);
+            Row(JsonLine(line));
+        } else {
+            // The records go out as they are found: a file may hold millions.
+            std::string head = JsonLine(line);
+            head.pop_back();  // the closing brace
+            progress_.MakeRoomForOutput();
+            WriteOut(head + ",\"records\":[");
+            problem = ListRecords(*records);
+            Row("],\"error\":" + JsonLine(ErrorJson(problem)) + "}");
+        }
     } else if (error.empty()) {
-        ClearProgress();
-        PrintLine(formats::Utf8Of(file) + ": " + CountsText(counts));
+        progress_.MakeRoomForOutput();
+        WriteOut(ShownName(file) + ": " + CountsText(counts) + "\n");
+        if (listRecords_ && records != nullptr) problem = ListRecords(*records);
+        FlushOut();
     }
-    if (!error.empty()) Problem(file, error);
+    if (!problem.empty()) Problem(file, problem);
 }
 
 void Output::ConvertResult(const std::filesystem::path& file, const ConvertReport& report,
@@ -88,21 +132,22 @@ void Output::ConvertResult(const std::filesystem::path& file, const ConvertRepor
     const std::int32_t left = TotalOf(report.after);
     if (error.empty() && left > 0) error = "references are left after converting";
     if (json_) {
-        PrintLine(Dump(Json{{"file", formats::Utf8Of(file)},
-                            {"before", CountsJson(report.before)},
-                            {"after", CountsJson(report.after)},
-                            {"passes", report.passes},
-                            {"error", ErrorJson(error)}}));
+        Json line;
+        PutFileName(line, file);
+        line["before"] = CountsJson(report.before);
+        line["after"] = CountsJson(report.after);
+        line["passes"] = report.passes;
+        line["error"] = ErrorJson(error);
+        Row(JsonLine(line));
     } else if (error.empty()) {
-        ClearProgress();
         const ReferenceCounts& b = report.before;
         const ReferenceCounts& a = report.after;
-        std::string line = formats::Utf8Of(file) + ": rockets " + std::to_string(b.Rocket) +
-                           " -> " + std::to_string(a.Rocket) + ", bombs " + std::to_string(b.Bomb) +
-                           " -> " + std::to_string(a.Bomb) + ", drop tanks " +
-                           std::to_string(b.DropTank) + " -> " + std::to_string(a.DropTank);
+        std::string line = ShownName(file) + ": rockets " + std::to_string(b.Rocket) + " -> " +
+                           std::to_string(a.Rocket) + ", bombs " + std::to_string(b.Bomb) + " -> " +
+                           std::to_string(a.Bomb) + ", drop tanks " + std::to_string(b.DropTank) +
+                           " -> " + std::to_string(a.DropTank);
         if (dryRun && report.passes > 0) line += " (dry run, nothing written)";
-        PrintLine(line);
+        Row(line);
     }
     if (!error.empty()) {
         std::string message = error;

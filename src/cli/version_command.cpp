@@ -1,15 +1,18 @@
 #include "cli/version_command.h"
 
+#include <cstdio>
 #include <filesystem>
-#include <iostream>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "cli/help_text.h"
 #include "cli/host.h"
+#include "cli/json_name.h"
+#include "cli/standard_output.h"
+#include "cli/terminal_text.h"
 #include "formats/aboutversions.h"
 #include "formats/pathtext.h"
 #include "formats/versionlookup.h"
@@ -37,41 +40,50 @@ int RunVersion(const VersionOptions& options, const CommonOptions& common) {
                 formats::VersionTextOf(formats::PathFromUtf8(file), ctx);
             allFound = allFound && text.has_value();
             if (common.json) {
-                nlohmann::ordered_json line;
-                line["file"] = file;
-                line["version"] = text ? nlohmann::ordered_json(*text) : nullptr;
-                std::cout << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
-                          << '\n';
+                Json line;
+                PutFileName(line, formats::PathFromUtf8(file));
+                line["version"] = text ? Json(*text) : Json(nullptr);
+                WriteOut(JsonLine(line) + "\n");
             } else {
-                std::cout << file << ": " << text.value_or(std::string(formats::kNotFound)) << '\n';
+                WriteOut(EscapeForTerminal(file) + ": " +
+                         text.value_or(std::string(formats::kNotFound)) + "\n");
+            }
+            if (!text) {
+                FlushOut();  // the row first, where both streams meet
+                std::fprintf(stderr, "brennick-cli: %s: not found, or it has no version record\n",
+                             EscapeForTerminal(file).c_str());
+                std::fflush(stderr);
             }
         }
+        FlushOut();
         return allFound ? kExitOk : kExitFailed;
     }
 
     // As the About window: this program's version line, then the libraries.
-    const std::string line = formats::ProgramVersionLine(program).value_or(std::string());
+    const std::string line = formats::ProgramVersionLine(program);
     if (common.json) {
-        nlohmann::ordered_json out;
+        Json out;
         out["version"] = line;
-        nlohmann::ordered_json rows = nlohmann::ordered_json::object();
+        Json rows = Json::object();
         for (std::string_view library : formats::kMakerLibraries) {
             rows[std::string(library)] = formats::LibraryRow(fs::path(library), ctx);
         }
         out["libraries"] = rows;
-        std::cout << out.dump() << '\n';
+        WriteOut(JsonLine(out) + "\n");
     } else {
-        std::cout << line << '\n';
+        WriteOut(EscapeForTerminal(line) + "\n");
         for (std::string_view library : formats::kMakerLibraries) {
-            std::cout << library << ": " << formats::LibraryRow(fs::path(library), ctx) << '\n';
+            WriteOut(std::string(library) + ": " +
+                     EscapeForTerminal(formats::LibraryRow(fs::path(library), ctx)) + "\n");
         }
     }
+    FlushOut();
     return kExitOk;
 }
 
 }  // namespace
 
-Command AddVersionCommand(CLI::App& parent, const CommonOptions& common) {
+Command AddVersionCommand(CLI::App& parent, CommonOptions& common) {
     auto options = std::make_shared<VersionOptions>();
     CLI::App* sub = parent.add_subcommand(
         "version",
@@ -81,7 +93,9 @@ Command AddVersionCommand(CLI::App& parent, const CommonOptions& common) {
     sub->add_option("FILE", options->files,
                     "A program or library file; a name without a folder is looked for in this "
                     "program's folder, the current folder and PATH, ignoring case");
-    sub->footer("Exit status: 0, except 1 when a named FILE is missing or has no version record.");
+    AddJsonOption(*sub, common);
+    sub->formatter_fn(
+        [](const CLI::App*, std::string, CLI::AppFormatMode) { return VersionHelp(); });
     return {sub, [options, &common] { return RunVersion(*options, common); }};
 }
 

@@ -8,6 +8,6 @@
 
 namespace brennick::cli {
 
-Command AddVersionCommand(CLI::App& parent, const CommonOptions& common);
+Command AddVersionCommand(CLI::App& parent, CommonOptions& common);
 
 }  // namespace brennick::cli

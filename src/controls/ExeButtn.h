@@ -45,6 +45,7 @@ class TExeButton : public TCustomControl {
         kDown = 6,
     };
 
+    // A raised button with a large icon and a label, no file, no auto size.
     explicit TExeButton(QWidget* parent = nullptr);
     ~TExeButton() override;
 
@@ -56,6 +57,8 @@ class TExeButton : public TCustomControl {
     // The 16x16 copy of Icon, drawn when LargeIcon is false.
     const QIcon& SmallIcon() const { return FSmallIcon; }
 
+    // The file the button stands for and opens; writing it fills in the icon,
+    // Caption, FilePath and FileExt (SetFileName).
     const QString& FileName() const { return FFileName; }
     void setFileName(const QString& name) { SetFileName(name); }
     // The folder part of FileName, with its trailing separator.
@@ -64,27 +67,35 @@ class TExeButton : public TCustomControl {
     // the value and does nothing else.
     const QString& FileExt() const { return FFileExt; }
     void setFileExt(const QString& ext) { FFileExt = ext; }
+    // The label text, shortened with dots to fit when drawn.
     const QString& Caption() const { return FCaption; }
     void setCaption(const QString& text) { SetCaption(text); }
 
-    // Writing Latch only stores it.
+    // Latch: each press toggles Down instead of holding it. Writing it only
+    // stores it.
     bool Latch() const { return FLatch; }
     void setLatch(bool value) { FLatch = value; }
+    // Down: drawn pressed, the frame sunken.
     bool Down() const { return FDown; }
     void setDown(bool value) { SetFlag(kDown, value); }
+    // Auto: the control sizes itself to its icon and label.
     bool Auto() const { return FAuto; }
     void setAuto(bool value) { SetFlag(kAuto, value); }
+    // AutoRun: a release over the control opens FileName (Launch).
     bool AutoRun() const { return FAutoRun; }
     void setAutoRun(bool value) { SetFlag(kAutoRun, value); }
+    // ShowIcon, ShowLabel: which of icon and label are drawn (both by default).
     bool ShowIcon() const { return FShowIcon; }
     void setShowIcon(bool value) { SetFlag(kShowIcon, value); }
     bool ShowLabel() const { return FShowLabel; }
     void setShowLabel(bool value) { SetFlag(kShowLabel, value); }
+    // LargeIcon: a 32x32 icon, else the 16x16 SmallIcon (default true).
     bool LargeIcon() const { return FLargeIcon; }
     void setLargeIcon(bool value) { SetFlag(kLargeIcon, value); }
 
     // Icon edge in pixels: 32 with LargeIcon, else 16 (set by UpdateLayout).
     int IconSize() const { return FIconSize; }
+    // Where the icon is drawn, in client pixels (4, 4).
     int IconLeft() const { return FIconLeft; }
     int IconTop() const { return FIconTop; }
     // The width auto size adds for the caption.

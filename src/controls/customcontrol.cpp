@@ -57,17 +57,10 @@ void TCustomControl::setParentColor(bool value) {
 }
 
 QColor TCustomControl::BackgroundColor() const {
-    if (!FParentColor) {
-        return ResolveColor(FColor);
-    }
-    QWidget* parent = parentWidget();
-    if (const auto* control = qobject_cast<const TCustomControl*>(parent)) {
-        return control->BackgroundColor();
-    }
-    if (parent != nullptr) {
-        return parent->palette().color(parent->backgroundRole());
-    }
-    return palette().color(QPalette::Window);
+    // With ParentColor the control draws no background of its own: the parent
+    // shows through exactly as it painted itself.
+    if (FParentColor) return QColor(Qt::transparent);
+    return ResolveColor(FColor);
 }
 
 QColor TCustomControl::ResolveColor(TColor color) const {
@@ -113,7 +106,8 @@ void TCustomControl::Click() { emit OnClick(); }
 
 void TCustomControl::paintEvent(QPaintEvent* /*event*/) {
     QPainter canvas(this);
-    canvas.fillRect(rect(), BackgroundColor());
+    const QColor background = BackgroundColor();
+    if (background.alpha() != 0) canvas.fillRect(rect(), background);
     Paint(canvas);
 }
 

@@ -1,15 +1,13 @@
-// The common base of the custom-drawn controls: a widget that clears itself to
-// its colour before each paint, repaints at once on request, and turns Qt's
-// mouse events into press, move and release hooks with the click notification
-// of the Windows class library.
+// TCustomControl: the common base of the custom-drawn controls. A widget that
+// draws its background (or lets its parent show through), repaints at once on
+// request, and turns Qt's mouse events into press, move and release hooks
+// with a click notification.
 //
-// What the base gives, and how it maps onto Qt:
-//  - Color / ParentColor: the background is cleared to the control's colour
-//    before every paint (paintEvent fills the whole client area, then calls
-//    Paint). With ParentColor true (the default) the colour is the parent's:
-//    the background colour of a parent control of this kind, else the parent's
-//    palette colour for its background role (Window). Writing Color turns
-//    ParentColor off.
+//  - Color / ParentColor: with ParentColor true (the default) the control
+//    draws no background of its own, so the parent shows through exactly as
+//    the parent and its style painted it (a tab page drawn lighter than its
+//    palette, for example). Otherwise the whole client area is cleared to
+//    Color before every paint. Writing Color turns ParentColor off.
 //  - Repaint(): the immediate repaint. The whole client area is painted before
 //    the call returns. A control "has no window" while it is not visible, that
 //    is, while it or one of its parents has not been shown yet or is hidden
@@ -36,10 +34,10 @@
 // Signal handlers must not delete the control while it is handling the event;
 // use deleteLater().
 //
-// Published properties are Qt properties named as in the class library. Their
-// setters are named setXxx, the form uic expects for the properties of a
-// Designer form; the constructor's values are the defaults, so a form stores
-// only what differs from them.
+// The properties Designer shows are Qt properties with capitalised names
+// (Color, Hint, ...). Their setters are named setXxx, the form uic expects;
+// the constructor's values are the defaults, so a form stores only what
+// differs from them.
 #pragma once
 
 #include <QMenu>
@@ -63,9 +61,12 @@ class TCustomControl : public QWidget {
   public:
     using TColor = brennick::platform::TColor;
 
+    // The mouse button a press or release hook reports.
     enum TMouseButton { mbLeft, mbRight, mbMiddle };
     Q_ENUM(TMouseButton)
 
+    // Keys and buttons held during a mouse event; ssDouble marks the second
+    // press of a double click.
     enum TShiftFlag {
         ssShift = 0x01,
         ssAlt = 0x02,
@@ -81,22 +82,30 @@ class TCustomControl : public QWidget {
     explicit TCustomControl(QWidget* parent = nullptr);
     ~TCustomControl() override;
 
+    // The background colour (default clWindow); writing it turns ParentColor
+    // off and repaints.
     TColor Color() const { return FColor; }
     void setColor(TColor color);
+    // Whether the parent shows through instead of Color (default true).
     bool ParentColor() const { return FParentColor; }
     void setParentColor(bool value);
-    // The colour the background is cleared to, with ParentColor applied.
+    // What the background is cleared to: Color as drawn, or transparent with
+    // ParentColor. Parts drawn "in the background colour" use it too.
     QColor BackgroundColor() const;
     // A TColor as drawn on this control (system colours from its palette).
     QColor ResolveColor(TColor color) const;
 
+    // The tool tip text, shown only while ShowHint is true.
     QString Hint() const { return toolTip(); }
     void setHint(const QString& hint) { setToolTip(hint); }
+    // Whether the tool tip shows; writing it turns ParentShowHint off.
     bool ShowHint() const;
     void setShowHint(bool value);
+    // Whether ShowHint follows the parent's (default true).
     bool ParentShowHint() const { return FParentShowHint; }
     void setParentShowHint(bool value) { FParentShowHint = value; }
 
+    // The right button's context menu; not owned.
     QMenu* PopupMenu() const { return FPopupMenu; }
     void setPopupMenu(QMenu* menu) { FPopupMenu = menu; }
 
@@ -106,7 +115,9 @@ class TCustomControl : public QWidget {
     void Repaint();
 
   signals:
+    // A left click on the control (see Click above).
     void OnClick();
+    // The mouse hooks' notifications, raised before the control reacts.
     void OnMouseDown(TCustomControl::TMouseButton button, TCustomControl::TShiftState shift, int x,
                      int y);
     void OnMouseMove(TCustomControl::TShiftState shift, int x, int y);

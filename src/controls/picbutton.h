@@ -40,10 +40,13 @@ class TPicButton : public TCustomControl {
         kHighlight = 8,
     };
 
+    // A momentary button with a frame, a stretched picture (none yet) and
+    // hover highlighting.
     explicit TPicButton(QWidget* parent = nullptr);
     ~TPicButton() override;
 
-    // The drop-down menu is not owned; one that is destroyed is forgotten.
+    // The menu a press opens below the control, if any. Not owned; one that is
+    // destroyed is forgotten.
     QMenu* DropDownMenu() const { return FDropDownMenu; }
     void setDropDownMenu(QMenu* menu) { FDropDownMenu = menu; }
 
@@ -53,16 +56,24 @@ class TPicButton : public TCustomControl {
     const QPixmap& Bitmap() const { return FBitmap; }
     void setBitmap(const QPixmap& source) { AssignBitmap(source); }
 
+    // Latch: each press toggles Down instead of holding it (default false).
     bool Latch() const { return FLatch; }
     void setLatch(bool value) { SetFlag(kLatch, value); }
+    // Highlight: track the pointer over the control and draw the frame when
+    // the hovering begins, even with Border off (default true).
     bool Highlight() const { return FHighlight; }
     void setHighlight(bool value) { SetFlag(kHighlight, value); }
+    // Down: drawn pressed, the frame sunken.
     bool Down() const { return FDown; }
     void setDown(bool value) { SetFlag(kDown, value); }
+    // Border: the frame shows while the button is up (default true).
     bool Border() const { return FBorder; }
     void setBorder(bool value) { SetFlag(kBorder, value); }
+    // Stretch: the picture fills a square from the control's height; off, it
+    // is drawn unscaled and centred (default true).
     bool Stretch() const { return FStretch; }
     void setStretch(bool value) { SetFlag(kStretch, value); }
+    // RockerLR: a press sinks only the half it lands on; ClickLeft says which.
     bool RockerLR() const { return FRockerLR; }
     void setRockerLR(bool value) { SetFlag(kRockerLR, value); }
     // Held and stored only: nothing in drawing or pointer handling uses it.

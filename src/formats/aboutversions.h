@@ -4,11 +4,13 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "formats/projectversion.h"
 #include "formats/versioninfo.h"
 #include "formats/versionlookup.h"
 
@@ -21,13 +23,34 @@ inline constexpr std::array<std::string_view, 4> kMakerLibraries = {
 // What a row shows when the library is missing or carries no version record.
 inline constexpr std::string_view kNotFound = "Not Found";
 
+// The text a version record with product version a.b.c.d gives: a, ".00.",
+// then c * 65536 + d (see VersionText).
+inline std::string ProductVersionText(std::uint16_t a, std::uint16_t b, std::uint16_t c,
+                                      std::uint16_t d) {
+    FixedFileInfo info;
+    info.dwProductVersionMS = (std::uint32_t{a} << 16) | std::uint32_t{b};
+    info.dwProductVersionLS = (std::uint32_t{c} << 16) | std::uint32_t{d};
+    return VersionText(info);
+}
+
+// This program's version as the project states it. The project's version
+// MAJOR.MINOR.PATCH[.TWEAK] is read as the product version a version record
+// of the program would carry, so the text is the one such a record gives:
+// 1.0.0 gives "1.00.0", 1.2.3 gives "1.00.196608".
+inline std::string ProjectVersionText() {
+    return ProductVersionText(static_cast<std::uint16_t>(kProjectVersionMajor),
+                              static_cast<std::uint16_t>(kProjectVersionMinor),
+                              static_cast<std::uint16_t>(kProjectVersionPatch),
+                              static_cast<std::uint16_t>(kProjectVersionTweak));
+}
+
 // The program's own line: "Version " and the version text of the program file
-// (used as given, no search); nothing when the file has no version record.
-inline std::optional<std::string> ProgramVersionLine(const std::filesystem::path& programFile) {
-    if (programFile.empty()) return std::nullopt;
-    std::optional<std::string> text = formats::VersionTextOfFile(programFile);
-    if (!text) return std::nullopt;
-    return "Version " + *text;
+// (used as given, no search), or, when the file carries no version record (a
+// Linux program never does), the project's version text.
+inline std::string ProgramVersionLine(const std::filesystem::path& programFile) {
+    std::optional<std::string> text;
+    if (!programFile.empty()) text = VersionTextOfFile(programFile);
+    return "Version " + text.value_or(ProjectVersionText());
 }
 
 // A library's row: its version text alone, or "Not Found". A bare name is

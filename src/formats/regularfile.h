@@ -1,13 +1,8 @@
-// A file opened for one job: regular files only, read and written at absolute
-// offsets. Anything that is not a regular file (a folder, a FIFO, a device)
-// fails to open, and opening never waits, so no reader can block or read
-// without end. This is the one way the program opens the files it reads.
-//
-// It stands in for the C library's buffered streams (fopen "rb" and "rb+",
-// byte reads and writes, seeks to absolute offsets): reads and writes land at
-// the same absolute offsets, but callers move whole blocks rather than single
-// bytes, and a path that is not a regular file fails where fopen would have
-// opened it and waited.
+// A file opened for one job: regular files only, read and written in whole
+// blocks at absolute offsets. Anything that is not a regular file (a folder, a
+// FIFO, a device) fails to open, and opening never waits, so no reader can
+// block or read without end. This is the one way the program opens the files
+// it reads.
 //
 // Error texts are short and readable ("cannot open: is a folder",
 // "cannot read: Input/output error") and are shown to users as they are.
@@ -49,6 +44,10 @@ class RegularFile {
     bool WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data, std::string& error);
     // Closes the file; reports a failure that only shows at close.
     bool Close(std::string& error);
+
+    // The host's descriptor (a HANDLE on Windows) as a std::intptr_t, for
+    // formats/inplacewriter.
+    auto NativeHandle() const { return native_; }
 
   private:
     // A file descriptor, or a HANDLE on Windows (regularfile_native.h).

@@ -247,35 +247,37 @@ std::optional<ShellLink> ParseShellLink(std::span<const std::uint8_t> bytes) {
         return std::nullopt;
 
     ShellLink link;
-    link.flags = *in.U32(0x14);
+    const std::uint32_t flags = *in.U32(0x14);
     std::uint64_t pos = kHeaderSize;
 
-    if (link.flags & f::kHasTargetIdList) {
+    if (flags & f::kHasTargetIdList) {
         const auto idListSize = in.U16(pos);
         if (!idListSize || !in.Has(pos + 2, *idListSize)) return std::nullopt;
         pos += 2u + *idListSize;
     }
 
-    if (link.flags & f::kHasLinkInfo) {
+    if (flags & f::kHasLinkInfo) {
         const auto info = ReadLinkInfo(in, pos);
         if (!info) return std::nullopt;
-        if (!(link.flags & f::kForceNoLinkInfo)) link.targetPath = info->target;
+        if (!(flags & f::kForceNoLinkInfo)) link.targetPath = info->target;
         pos = info->next;
     }
 
-    const bool unicode = (link.flags & f::kIsUnicode) != 0;
+    // The strings in their stored order; each present one must be well-formed,
+    // whether it is kept or not.
+    const bool unicode = (flags & f::kIsUnicode) != 0;
     const std::pair<std::uint32_t, std::string*> strings[] = {
-        {f::kHasName, &link.name},
-        {f::kHasRelativePath, &link.relativePath},
+        {f::kHasName, nullptr},
+        {f::kHasRelativePath, nullptr},
         {f::kHasWorkingDir, &link.workingDir},
-        {f::kHasArguments, &link.arguments},
-        {f::kHasIconLocation, &link.iconLocation},
+        {f::kHasArguments, nullptr},
+        {f::kHasIconLocation, nullptr},
     };
-    for (const auto& [flag, field] : strings) {
-        if (!(link.flags & flag)) continue;
+    for (const auto& [flag, kept] : strings) {
+        if (!(flags & flag)) continue;
         auto text = ReadCountedString(in, pos, unicode);
         if (!text) return std::nullopt;
-        *field = std::move(*text);
+        if (kept) *kept = std::move(*text);
     }
     return link;
 }

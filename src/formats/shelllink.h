@@ -1,21 +1,19 @@
-// A portable reader of Windows shell links (".lnk" shortcuts).
-//
-// It stands in for the shell's IShellLink object where the program only needs
-// a shortcut's target and working folder. The bytes are untrusted: every size
-// and offset is checked before it is used, and a malformed file is a failure,
-// never a crash or an over-read.
+// A portable reader of Windows shell links (".lnk" shortcuts): it gives the
+// file-launch button a shortcut's target and working folder on every host. The
+// bytes are untrusted: every size and offset is checked before it is used, and
+// a malformed file is a failure, never a crash or an over-read.
 //
 // What is read: the header (size 0x4C and the shell-link class id), the flags,
 // the target id list (skipped by its size), the link info (the local base path
 // with the common path suffix, or the network share with the suffix; the
 // Unicode forms when present), and the string data (name, relative path,
-// working folder, arguments, icon location). Extra-data blocks are not read.
+// working folder, arguments, icon location), of which only the working folder
+// is kept; the others are still checked. Extra-data blocks are not read.
 //
-// Differences from the shell: the target is not "resolved" (a moved target is
-// not searched for), the long path form is returned rather than the 8.3 short
-// form, and an 8-bit string is decoded as Windows-1252 whatever code page the
-// shortcut's creator used. Paths come back in Windows form ("C:\Games\x.exe"),
-// as UTF-8.
+// The target is taken as stored: a moved target is not searched for, the long
+// path form is returned rather than the 8.3 short form, and an 8-bit string is
+// decoded as Windows-1252 whatever code page the shortcut's creator used.
+// Paths come back in Windows form ("C:\Games\x.exe"), as UTF-8.
 #pragma once
 
 #include <cstddef>
@@ -29,13 +27,8 @@
 namespace brennick::formats {
 
 struct ShellLink {
-    std::uint32_t flags = 0;
     std::string targetPath;  // local base path + common path suffix; empty when the link has none
-    std::string name;        // the description
-    std::string relativePath;
-    std::string workingDir;
-    std::string arguments;
-    std::string iconLocation;
+    std::string workingDir;  // empty when the link names none
 };
 
 // Link flags, as stored in the header.

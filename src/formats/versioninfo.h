@@ -1,10 +1,9 @@
 // Version records of Windows program and library files (PE images), read
 // without the system's help, so that every host can show them.
 //
-// The reader stands in for the two calls the program makes:
-//   GetFileVersionInfoA(file, 0, 1020, buffer)  ReadVersionRecord(file)
-//   VerQueryValueA(buffer, "\", ...)             QueryRootBlock(record)
-// and VersionText turns the fixed block into the text the About window shows.
+// ReadVersionRecord copies the first 1020 bytes of a file's version record,
+// QueryRootBlock finds the record's fixed block in them, and VersionText turns
+// that block into the text the About window and the command-line tool show.
 //
 // The files are untrusted: every read is bounds-checked, the resource tree is
 // walked exactly three levels deep and no directory is visited twice. A damaged
@@ -21,8 +20,8 @@
 
 namespace brennick::formats {
 
-// The buffer the program hands to the system's reader: at most this many bytes
-// of the record are copied; a longer record is cut, a shorter one copied whole.
+// At most this many bytes of a record are copied; a longer record is cut, a
+// shorter one copied whole.
 inline constexpr std::size_t kVersionInfoBufferSize = 1020;
 
 inline constexpr std::uint32_t kFixedFileInfoSignature = 0xFEEF04BD;

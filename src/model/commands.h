@@ -7,9 +7,11 @@
 //            then Check, setProgress(0), beep().
 //
 // The total is what showCounts returned for the opening Check. Convert reads
-// the file once to count, once more to overwrite the records in file order,
-// and once for the closing Check; the counts it shows between passes are the
-// ones a fresh scan would find. Filler never reaches past the end of the file.
+// the file once: that one read finds every record, and the counts of each
+// pass and the closing ones follow from that list, as a fresh scan would find
+// them. Each record is written whole (model/recordsection.h), and the file is
+// flushed to its disk before the closing Check is shown. Filler never reaches
+// past the end of the file.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,7 @@
 #include <functional>
 #include <string>
 
+#include "formats/inplacewriter.h"
 #include "formats/regularfile.h"
 #include "model/references.h"
 
@@ -47,16 +50,33 @@ struct ConvertOptions {
     // on a dry run). Returning false leaves the file untouched: the passes run
     // as for a file that cannot be written, and error becomes the report's.
     std::function<bool(formats::RegularFile& file, std::string& error)> beforeFirstWrite;
+    // Asked before each record is written: true stops Convert there, between
+    // two records, and the report says it was interrupted. The file is
+    // flushed and closed as after a complete run.
+    std::function<bool()> stopRequested;
+    // Makes the bytes written durable; once, after the last write, only when
+    // something was written. Empty: writer.Flush. A stand-in lets tests count
+    // or fail the flush; a failed flush is a failed Convert.
+    std::function<bool(formats::InPlaceWriter& writer, std::string& error)> flush;
+    // For tests: called inside the section that writes record number pass (1
+    // for the first), where the requests to end the program wait.
+    std::function<void(std::int32_t pass)> insideRecordWrite;
 };
 
 struct ConvertReport {
     ReferenceCounts before;        // counts of the opening Check
-    ReferenceCounts after;         // counts of the closing Check, read afresh from the file
-    std::int32_t passes = 0;       // passes run (the opening total)
+    ReferenceCounts after;         // counts of the closing Check
+    std::int32_t passes = 0;       // passes run
     std::int32_t overwritten = 0;  // records overwritten (or that would be, on a dry run)
-    std::string error;             // empty unless the file could not be read or written
+    bool interrupted = false;      // stopRequested ended Convert between two records
+    std::string error;             // empty unless the file could not be read, written or flushed
 };
 
+// Opens the file for update (for reading only on a dry run), reads it once
+// to count and find its records, overwrites them through an InPlaceWriter,
+// flushes, and shows the closing counts. A file that can be read but not
+// written runs every pass and keeps its bytes; error says why. After any
+// error the closing counts are read afresh from the file.
 ConvertReport RunConvert(const std::filesystem::path& path, const ConvertHooks& hooks,
                          const ConvertOptions& options = {});
 

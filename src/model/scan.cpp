@@ -1,8 +1,8 @@
 #include "model/scan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
-#include <optional>
 
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
 #include <emmintrin.h>
@@ -12,7 +12,7 @@ namespace brennick {
 
 namespace {
 
-constexpr std::size_t kChunk = std::size_t{1} << 20;
+constexpr std::size_t kDefaultChunk = std::size_t{1} << 17;
 // Bytes an opcode word needs after it to carry a whole code.
 constexpr std::size_t kLookahead = kCodeOffset + 2;
 
@@ -45,13 +45,16 @@ bool HasOpcodeWord(const std::uint8_t* p) {
 #endif
 }
 
+std::atomic<std::size_t> gChunk{kDefaultChunk};
+
 }  // namespace
 
 bool ScanStoreRecords(formats::RegularFile& file,
                       const std::function<bool(const StoreRecord&)>& visit, std::string& error) {
     // A small file gets a small buffer. Any buffer holds at least one block
     // beyond the look-ahead, so that every fill moves the scan on.
-    const std::uint64_t want = std::min<std::uint64_t>(file.Size() + 1, kChunk) & ~std::uint64_t{1};
+    const std::uint64_t want =
+        std::min<std::uint64_t>(file.Size() + 1, ScanChunkSize()) & ~std::uint64_t{1};
     std::vector<std::uint8_t> buffer(std::max<std::size_t>(static_cast<std::size_t>(want), kBlock) +
                                      kLookahead);
     std::uint64_t base = 0;  // file offset of buffer[0]; always even
@@ -137,26 +140,12 @@ std::vector<std::uint8_t> FillerFor(std::uint64_t offset, std::uint64_t fileSize
     return filler;
 }
 
-StripResult StripFirstReference(const std::filesystem::path& path) {
-    StripResult result;
-    formats::RegularFile file;
-    if (!file.Open(path, formats::RegularFile::Mode::Update, result.error)) return result;
-    std::optional<std::uint64_t> first;
-    if (!ScanStoreRecords(
-            file,
-            [&](const StoreRecord& record) {
-                first = record.offset;
-                return false;
-            },
-            result.error))
-        return result;
-    if (first) {
-        if (!file.WriteAt(*first, FillerFor(*first, file.Size()), result.error)) return result;
-        result.overwritten = true;
-    }
-    std::string closeError;
-    if (!file.Close(closeError) && result.error.empty()) result.error = closeError;
-    return result;
+std::size_t ScanChunkSize() { return gChunk.load(std::memory_order_relaxed); }
+
+void SetScanChunkSizeForTesting(std::size_t bytes) {
+    if (bytes == 0) bytes = kDefaultChunk;
+    bytes = std::max(bytes + (bytes & 1), kBlock);
+    gChunk.store(bytes, std::memory_order_relaxed);
 }
 
 }  // namespace brennick

@@ -1,6 +1,7 @@
-// Counting and stripping reference records in one model file.
+// Finding and counting the store reference records of one model file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -47,12 +48,10 @@ ReferenceCounts CountReferences(const std::filesystem::path& path);
 // cut short where the file ends so that the file never grows.
 std::vector<std::uint8_t> FillerFor(std::uint64_t offset, std::uint64_t fileSize);
 
-struct StripResult {
-    bool overwritten = false;
-    std::string error;  // empty unless opening, reading or writing failed
-};
-
-// Overwrites the first store reference record of the file with filler.
-StripResult StripFirstReference(const std::filesystem::path& path);
+// The scanner reads a file in chunks of ScanChunkSize() bytes. Tests make the
+// chunks small to put chunk boundaries into small files; a size of 0 brings
+// back the default. The size is rounded up to an even count of at least 64.
+std::size_t ScanChunkSize();
+void SetScanChunkSizeForTesting(std::size_t bytes);
 
 }  // namespace brennick

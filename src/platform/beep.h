@@ -1,11 +1,12 @@
-// The system's default sound (MessageBeep with MB_OK on Windows).
+// The desktop's default alert sound, played when Convert ends.
 #pragma once
 
 #include <functional>
 
 namespace brennick::platform {
 
-// Sounds the platform's bell; silent where the platform has none.
+// Sounds the platform's bell (QApplication::beep); silent where the platform
+// has none.
 void MessageBeep();
 
 // Tests count beeps with a handler of their own; an empty one restores the

@@ -1,5 +1,7 @@
 #include "platform/colors.h"
 
+#include <iterator>
+
 namespace brennick::platform {
 
 namespace {
@@ -9,7 +11,9 @@ struct SystemRole {
     QPalette::ColorRole role;
 };
 
-// Indexed by the low byte of a system colour; see the table in colors.h.
+// The system colours, indexed by the low byte of a TColor with its top bit
+// set, and the palette role each is drawn with. An index past the end, or
+// 0x19, is black.
 constexpr QPalette::ColorGroup kCur = QPalette::Current;
 constexpr SystemRole kSystemRoles[] = {
     {kCur, QPalette::Button},                         // 0x00 clScrollBar
@@ -53,7 +57,7 @@ QColor ResolveColor(TColor color, const QPalette& palette) {
                       static_cast<int>((color >> 16) & 0xFFu));
     }
     const TColor index = color & 0xFFu;
-    // Windows keeps only the low byte of a system colour reference.
+    // Only the low byte of a system colour counts.
     if (index >= std::size(kSystemRoles) || kSystemRoles[index].role == QPalette::NoRole) {
         return QColor(0, 0, 0);
     }

@@ -1,4 +1,4 @@
-// Icons for files, standing in for ExtractAssociatedIconA and CopyImage.
+// Icons for files: the desktop's icon for a file and its 16x16 copy.
 #pragma once
 
 #include <QIcon>

@@ -44,10 +44,11 @@ RegIniFile::RegIniFile(QString organisation) : organisation_(std::move(organisat
 QString RegIniFile::ReadString(const QString& section, const QString& name,
                                const QString& defaultValue) const {
     const auto settings = Open(organisation_);
+    if (!settings->contains(Key(section, name))) return defaultValue;
     const QVariant value = settings->value(Key(section, name));
-    if (!value.isValid()) return defaultValue;
-    // An INI line "Load=a,b" without quotes parses as a list; a registry value
-    // may be a number or binary data. Only a plain string is a folder.
+    // An INI line "Load=a,b" without quotes parses as a list, "@Invalid()" as
+    // no value at all; a registry value may be a number or binary data. Only a
+    // plain string is a folder.
     if (value.typeId() != QMetaType::QString)
         throw ERegistryException(QStringLiteral("Invalid data type for '%1'").arg(name));
     return value.toString();

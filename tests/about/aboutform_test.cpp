@@ -1,5 +1,6 @@
 // The About window: version rows, description, links, closing, the program
 // title and what persists between showings.
+#include <QtTest/qtestspontaneevent.h>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <array>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "about/aboutform.h"
@@ -24,10 +28,10 @@ using brennick::test::FourPartVersion;
 namespace {
 
 // Writes a PE file whose version record carries the given versions.
-void WritePe(const QString& path, FourPartVersion product, FourPartVersion file = {}) {
+void WritePe(const QString& path, FourPartVersion product) {
     brennick::test::VersionRecordFields fields;
     fields.product = product;
-    fields.file = (file.a || file.b || file.c || file.d) ? file : product;
+    fields.file = product;
     brennick::test::PeSpec pe;
     pe.resources.push_back(brennick::test::VersionResource(fields));
     const std::vector<std::uint8_t> bytes = brennick::test::BuildPe(pe).bytes;
@@ -109,8 +113,6 @@ class AboutFormTest : public QObject {
     void titleRule_data();
     void titleRule();
     void exeButtonShowsProgramTitle();
-    void programVersionLine_data();
-    void programVersionLine();
     void rowsFilledInOrderAndResetAtEachShowing();
     void descriptionShownAgainAtEachShowing();
     void linksOpenTheirAddressAndClose_data();
@@ -119,7 +121,17 @@ class AboutFormTest : public QObject {
     void closeBoxClosesLikeClose();
     void pagesTextAndExeButtonPersist();
     void texts();
+    void keyboardOrder_data();
     void keyboardOrder();
+    void returnOnFocusedCloseCloses();
+    void restoreKeepsTextsAndPlace();
+    void versionEditsShowTheirStart();
+    void projectVersionText_data();
+    void projectVersionText();
+    void programLineFallsBackToTheProjectVersion();
+    void labelsShareTheirEditsBaseline();
+    void parentColorLooksLikeThePageAsDrawn_data();
+    void parentColorLooksLikeThePageAsDrawn();
 
   private:
     QString previousDir_;
@@ -162,36 +174,6 @@ void AboutFormTest::exeButtonShowsProgramTitle() {
     QCOMPARE(form.ExeButton1->size(), QSize(104, 40));
 }
 
-void AboutFormTest::programVersionLine_data() {
-    QTest::addColumn<int>("a");
-    QTest::addColumn<int>("b");
-    QTest::addColumn<int>("c");
-    QTest::addColumn<int>("d");
-    QTest::addColumn<QString>("line");
-    QTest::newRow("1.0.0.5") << 1 << 0 << 0 << 5 << "Version 1.00.5";
-    QTest::newRow("minor not shown") << 2 << 3 << 0 << 7 << "Version 2.00.7";
-    QTest::newRow("whole low word") << 1 << 2 << 3 << 4 << "Version 1.00.196612";
-    QTest::newRow("top build, unsigned") << 9 << 0 << 0xFFFF << 0xFFFF << "Version 9.00.4294967295";
-}
-
-void AboutFormTest::programVersionLine() {
-    QFETCH(int, a);
-    QFETCH(int, b);
-    QFETCH(int, c);
-    QFETCH(int, d);
-    QFETCH(QString, line);
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("prog.exe"));
-    // The file version differs: the product version is the one shown.
-    WritePe(file,
-            {static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b),
-             static_cast<std::uint16_t>(c), static_cast<std::uint16_t>(d)},
-            {7, 7, 7, 7});
-    const auto got = brennick::formats::ProgramVersionLine(file.toStdString());
-    QVERIFY(got.has_value());
-    QCOMPARE(QString::fromStdString(*got), line);
-}
-
 void AboutFormTest::rowsFilledInOrderAndResetAtEachShowing() {
     // The libraries sit in the current folder and on PATH, named in any case.
     QTemporaryDir current, onPath;
@@ -217,7 +199,6 @@ void AboutFormTest::rowsFilledInOrderAndResetAtEachShowing() {
         {"Edit3", "Not Found"}, {"Edit3", "2.00.7"},  {"Edit4", "Not Found"},
     };
     QCOMPARE(changes, expected);
-    QCOMPARE(form.Label2->text(), QString());  // the test program has no version record
 
     // A library removed and one installed while the program runs show at the
     // next showing; what the user typed is replaced.
@@ -343,24 +324,213 @@ void AboutFormTest::texts() {
     }
 }
 
+void AboutFormTest::keyboardOrder_data() {
+    // From Close, Tab runs forwards and Shift+Tab backwards through the same
+    // stops: the page control, then the boxes of the page shown. The pictures
+    // and the program button are no stops; Tab leaves the text boxes.
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QStringList>("stops");
+    QTest::newRow("Program") << 0 << QStringList({"PageControl1"});
+    QTest::newRow("Halvane Graphics") << 1 << QStringList({"PageControl1", "Memo3"});
+    QTest::newRow("DLLs") << 2 << QStringList({"PageControl1", "Edit1", "Edit2", "Edit3", "Edit4"});
+    QTest::newRow("Copyrights") << 3 << QStringList({"PageControl1", "Memo2"});
+}
+
 void AboutFormTest::keyboardOrder() {
-    // Close first, then the page control, then the page's boxes in order; the
-    // pictures are no stops.
+    QFETCH(int, page);
+    QFETCH(QStringList, stops);
     TAboutForm form;
-    form.PageControl1->setCurrentWidget(form.TabSheet4);
+    form.PageControl1->setCurrentIndex(page);
+    const QString promo = form.Memo3->toPlainText();
+    const QString notice = form.Memo2->toPlainText();
     form.show();
     QApplication::setActiveWindow(&form);
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QCOMPARE(QApplication::focusWidget(), form.Button1);
-    QStringList order;
-    for (int i = 0; i < 6; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QWidget* focus = QApplication::focusWidget();
-        order << (focus->parentWidget() == form.PageControl1 ? QStringLiteral("PageControl1")
-                                                             : focus->objectName());
-    }
-    QCOMPARE(order, QStringList({"PageControl1", "Edit1", "Edit2", "Edit3", "Edit4", "Button1"}));
+    const auto walk = [&form](Qt::KeyboardModifiers modifiers) {
+        QStringList order;
+        for (int i = 0; i < 8; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+            QWidget* focus = QApplication::focusWidget();
+            if (focus == form.Button1) break;
+            order << (focus->parentWidget() == form.PageControl1 ? QStringLiteral("PageControl1")
+                                                                 : focus->objectName());
+        }
+        return order;
+    };
+    QCOMPARE(walk(Qt::NoModifier), stops);
+    QStringList backwards = stops;
+    std::reverse(backwards.begin(), backwards.end());
+    QCOMPARE(walk(Qt::ShiftModifier), backwards);
+    QCOMPARE(QApplication::focusWidget(), form.Button1);
+    // Nothing was typed on the way.
+    QCOMPARE(form.Memo3->toPlainText(), promo);
+    QCOMPARE(form.Memo2->toPlainText(), notice);
     form.close();
+}
+
+void AboutFormTest::returnOnFocusedCloseCloses() {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        TAboutForm form;
+        QVERIFY(!form.Button1->isDefault() && !form.Button1->autoDefault());
+        const int result = RunModal(form, [&form, key] {
+            form.Button1->setFocus();
+            QTest::keyClick(form.Button1, key);
+        });
+        QCOMPARE(result, int(QDialog::Rejected));
+    }
+}
+
+void AboutFormTest::restoreKeepsTextsAndPlace() {
+    // The window system restores a minimised window with a spontaneous show:
+    // that is no new showing.
+    OpenerRecorder opener(true);
+    TAboutForm form;
+    form.PageControl1->setCurrentIndex(2);
+    QCOMPARE(RunModal(form,
+                      [&form] {
+                          form.Edit1->setText(QStringLiteral("typed"));
+                          form.Description = QStringLiteral("changed");
+                          const QPoint elsewhere = form.pos() + QPoint(37, 23);
+                          form.move(elsewhere);
+                          QShowEvent restore;
+                          QSpontaneKeyEvent::setSpontaneous(&restore);
+                          QCoreApplication::instance()->notify(&form,
+                                                               &restore);  // keeps it spontaneous
+                          QCOMPARE(form.Edit1->text(), QStringLiteral("typed"));
+                          QCOMPARE(form.Label1->text(), QString());
+                          QCOMPARE(form.pos(), elsewhere);
+                      }),
+             -1);
+}
+
+void AboutFormTest::versionEditsShowTheirStart() {
+    // Product version 10.0.10240.0: build 671088640, longer than the box.
+    QTemporaryDir current;
+    WritePe(current.filePath(QStringLiteral("halvanegfx.dll")), {10, 0, 10240, 0});
+    WritePe(current.filePath(QStringLiteral("halvanepng.dll")), {2, 0, 0, 14});
+    QDir::setCurrent(current.path());
+    TAboutForm form;
+    QCOMPARE(RunModal(form, [] {}), -1);
+    QCOMPARE(form.Edit1->text(), QStringLiteral("10.00.671088640"));
+    for (QLineEdit* edit : {form.Edit1, form.Edit2, form.Edit3, form.Edit4}) {
+        QCOMPARE(edit->cursorPosition(), 0);
+    }
+}
+
+void AboutFormTest::projectVersionText_data() {
+    // The project's version read as a record's product version a.b.c.d.
+    QTest::addColumn<QList<int>>("version");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("1.0.0") << QList<int>({1, 0, 0, 0}) << "1.00.0";
+    QTest::newRow("minor not shown") << QList<int>({2, 5, 0, 0}) << "2.00.0";
+    QTest::newRow("patch is the high word of the build")
+        << QList<int>({1, 2, 3, 0}) << "1.00.196608";
+    QTest::newRow("tweak the low word") << QList<int>({1, 0, 0, 7}) << "1.00.7";
+}
+
+void AboutFormTest::projectVersionText() {
+    QFETCH(QList<int>, version);
+    QFETCH(QString, text);
+    const auto part = [&version](int i) { return static_cast<std::uint16_t>(version[i]); };
+    QCOMPARE(QString::fromStdString(
+                 brennick::formats::ProductVersionText(part(0), part(1), part(2), part(3))),
+             text);
+}
+
+void AboutFormTest::programLineFallsBackToTheProjectVersion() {
+    // The project's version, CMake's MAJOR.MINOR.PATCH.
+    const QStringList parts = QStringLiteral(BRENNICK_VERSION).split(u'.');
+    const QString expected = QStringLiteral("Version %1.00.%2")
+                                 .arg(parts.value(0))
+                                 .arg(parts.value(2).toUInt() * 65536u + parts.value(3).toUInt());
+    QTemporaryDir dir;
+    const QString bare = dir.filePath(QStringLiteral("prog.exe"));
+    WritePeWithoutRecord(bare);
+    for (const std::string& file : {bare.toStdString(), std::string(), std::string("/no/such")}) {
+        QCOMPARE(QString::fromStdString(brennick::formats::ProgramVersionLine(file)), expected);
+    }
+    // The window shows it for this test program, which has no version record.
+    TAboutForm form;
+    QCOMPARE(RunModal(form, [] {}), -1);
+    QCOMPARE(form.Label2->text(), expected);
+    QVERIFY(form.Label2->width() >= form.Label2->fontMetrics().horizontalAdvance(expected));
+}
+
+namespace {
+
+// The lowest row holding ink (a pixel much darker than the background) within
+// a rectangle of the image; -1 when there is none.
+int LowestInkRow(const QImage& image, const QRect& area) {
+    const QRgb back = image.pixel(area.topLeft());
+    for (int y = area.bottom(); y >= area.top(); --y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (qGray(image.pixel(x, y)) + 100 < qGray(back)) return y;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+void AboutFormTest::labelsShareTheirEditsBaseline() {
+    TAboutForm form;
+    form.PageControl1->setCurrentIndex(2);
+    QCOMPARE(RunModal(form,
+                      [&form] {
+                          // Neither text has a letter below the line: their
+                          // lowest ink is the row above the baseline.
+                          form.Edit4->setText(QStringLiteral("Not Found"));
+                          form.Edit4->setCursorPosition(0);
+                          const QImage page = form.TabSheet4->grab().toImage();
+                          const QRect edit = form.Edit4->geometry().adjusted(3, 3, -3, -3);
+                          const int label = LowestInkRow(page, form.Label10->geometry());
+                          QVERIFY(label >= 0);
+                          QCOMPARE(label, LowestInkRow(page, edit));
+                      }),
+             -1);
+    // Every row keeps the same offset between its name and its box.
+    const std::array<std::pair<QLabel*, QLineEdit*>, 4> rows = {{{form.Label7, form.Edit1},
+                                                                 {form.Label8, form.Edit2},
+                                                                 {form.Label9, form.Edit3},
+                                                                 {form.Label10, form.Edit4}}};
+    for (const auto& [label, edit] : rows) {
+        QCOMPARE(label->y() - edit->y(), form.Label10->y() - form.Edit4->y());
+        QCOMPARE(label->x() + label->width(), 99);
+    }
+}
+
+void AboutFormTest::parentColorLooksLikeThePageAsDrawn_data() {
+    // A control, a point of its background, and a point of the page beside it
+    // (window coordinates are worked out from the control).
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QPoint>("inside");
+    QTest::addColumn<QPoint>("beside");
+    QTest::newRow("program button") << "ExeButton1" << 0 << QPoint(2, 20) << QPoint(-4, 20);
+    QTest::newRow("large picture") << "PicButton1" << 0 << QPoint(2, 70) << QPoint(-4, 70);
+    QTest::newRow("web site, Halvane page") << "PicButton3" << 1 << QPoint(2, 20) << QPoint(-3, 20);
+    QTest::newRow("contact") << "PicButton2" << 1 << QPoint(46, 20) << QPoint(52, 20);
+    QTest::newRow("web site, DLLs page") << "PicButton4" << 2 << QPoint(2, 20) << QPoint(-4, 20);
+}
+
+void AboutFormTest::parentColorLooksLikeThePageAsDrawn() {
+    QFETCH(QString, control);
+    QFETCH(int, page);
+    QFETCH(QPoint, inside);
+    QFETCH(QPoint, beside);
+    TAboutForm form;
+    form.PageControl1->setCurrentIndex(page);
+    auto* widget = form.findChild<TCustomControl*>(control);
+    QVERIFY(widget);
+    QVERIFY(widget->ParentColor());
+    QCOMPARE(RunModal(form,
+                      [&] {
+                          const QImage window = form.grab().toImage();
+                          const QColor drawn = window.pixelColor(widget->mapTo(&form, beside));
+                          QCOMPARE(window.pixelColor(widget->mapTo(&form, inside)), drawn);
+                      }),
+             -1);
 }
 
 QTEST_MAIN(AboutFormTest)

@@ -1,5 +1,8 @@
 // The real program on a virtual X server: it starts with its window, and
-// clicking Exit ends it with the folders and its own path stored.
+// clicking Exit ends it with the folders and its own path stored. Started with
+// a model file, as a file manager's "Open with" does, it stores that file's
+// folder.
+#include <QFile>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -8,12 +11,12 @@
 
 namespace {
 
-// Started by xvfb-run with the program as $1. Finds the window by its title,
+// Started by xvfb-run with the program and its arguments. Finds the window by its title,
 // clicks the middle of the Exit button (left 216, width 97, 16 pixels above
 // the bottom of the 140-pixel client area, which lies under the menu bar) and
 // waits for the program to end.
 const char* const kScript = R"sh(
-timeout 60 "$1" &
+timeout 60 "$@" &
 pid=$!
 wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Brennick$' | head -n 1)
 if [ -z "$wid" ]; then echo "no window"; kill $pid; exit 2; fi
@@ -30,10 +33,22 @@ class EndToEndTest : public QObject {
     Q_OBJECT
 
   private slots:
+    void startsAndExitsStoringTheFolders_data();
     void startsAndExitsStoringTheFolders();
 };
 
+void EndToEndTest::startsAndExitsStoringTheFolders_data() {
+    QTest::addColumn<QStringList>("arguments");  // "<models>" is a folder holding a model
+    QTest::addColumn<QString>("stored");         // "<home>" or "<models>"
+    QTest::newRow("no argument") << QStringList() << "<home>";
+    QTest::newRow("a model file") << QStringList({"<models>/spit.mdl"}) << "<models>";
+    QTest::newRow("a model file and more")
+        << QStringList({"<models>/spit.mdl", "-x", "<home>"}) << "<models>";
+}
+
 void EndToEndTest::startsAndExitsStoringTheFolders() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, stored);
     const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
     if (xvfbRun.isEmpty())
         QSKIP(
@@ -43,6 +58,23 @@ void EndToEndTest::startsAndExitsStoringTheFolders() {
 
     QTemporaryDir config;
     QTemporaryDir home;
+    QTemporaryDir models;
+    QFile model(models.filePath(QStringLiteral("spit.mdl")));
+    QVERIFY(model.open(QIODevice::WriteOnly));
+    model.close();
+    const auto place = [&](QString text) {
+        return text.replace(QStringLiteral("<models>"), models.path())
+            .replace(QStringLiteral("<home>"), home.path());
+    };
+    QStringList command = {QStringLiteral("-a"),
+                           QStringLiteral("-s"),
+                           QStringLiteral("-screen 0 1024x768x24"),
+                           QStringLiteral("bash"),
+                           QStringLiteral("-c"),
+                           QString::fromLatin1(kScript),
+                           QStringLiteral("bash"),
+                           QStringLiteral(BRENNICK_PROGRAM)};
+    for (const QString& argument : arguments) command << place(argument);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.remove(QStringLiteral("DISPLAY"));
@@ -53,10 +85,7 @@ void EndToEndTest::startsAndExitsStoringTheFolders() {
     QProcess run;
     run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(xvfbRun,
-              {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
-               QStringLiteral("bash"), QStringLiteral("-c"), QString::fromLatin1(kScript),
-               QStringLiteral("bash"), QStringLiteral(BRENNICK_PROGRAM)});
+    run.start(xvfbRun, command);
     QVERIFY(run.waitForStarted());
     if (!run.waitForFinished(120000)) {
         run.kill();
@@ -65,11 +94,11 @@ void EndToEndTest::startsAndExitsStoringTheFolders() {
     const QString output = QString::fromLocal8Bit(run.readAll());
     QVERIFY2(output.contains(QStringLiteral("exit 0")), qPrintable(output));
 
-    const QSettings stored(config.filePath(QStringLiteral("Halvane.conf")), QSettings::IniFormat);
-    QCOMPARE(stored.value(QStringLiteral("Brennick/Program")).toString(),
+    const QSettings settings(config.filePath(QStringLiteral("Halvane.conf")), QSettings::IniFormat);
+    QCOMPARE(settings.value(QStringLiteral("Brennick/Program")).toString(),
              QFileInfo(QStringLiteral(BRENNICK_PROGRAM)).absoluteFilePath());
-    QCOMPARE(stored.value(QStringLiteral("Brennick/Load")).toString(), home.path());
-    QCOMPARE(stored.value(QStringLiteral("Brennick/Save")).toString(), home.path());
+    QCOMPARE(settings.value(QStringLiteral("Brennick/Load")).toString(), place(stored));
+    QCOMPARE(settings.value(QStringLiteral("Brennick/Save")).toString(), place(stored));
 }
 
 QTEST_GUILESS_MAIN(EndToEndTest)

@@ -1,17 +1,23 @@
 // The main window: choosing, checking and converting a model file from the
 // buttons and the menu, the About window, start-up, and the remembered folders.
 #include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QTimer>
+#include <QUrl>
 #include <QtTest>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "about/aboutform.h"
 #include "app/application.h"
@@ -23,10 +29,12 @@
 #include "platform/beep.h"
 #include "platform/pathrules.h"
 #include "support/qt_support.h"
+#include "support/unwritable.h"
 
 using brennick::kBombCode;
 using brennick::kDropTankCode;
 using brennick::kRocketCode;
+using brennick::test::FsPath;
 using brennick::test::IsolatedSettings;
 using brennick::test::ModelWith;
 using brennick::test::ReadFile;
@@ -105,6 +113,14 @@ class MainFormTest : public QObject {
     void menuItemsBehaveAsButtons_data();
     void menuItemsBehaveAsButtons();
     void aboutShowsTheDescriptionEachTime();
+    void keyboardOrder();
+    void returnOnTheFocusedButton_data();
+    void returnOnTheFocusedButton();
+    void fileNameShowsAsPlainText();
+    void startingWithAModel_data();
+    void startingWithAModel();
+    void droppingAModel_data();
+    void droppingAModel();
 
     void firstStartRecordsProgramAndOffersTheDefaultFolder();
     void foldersSurviveARestart_data();
@@ -400,6 +416,218 @@ void MainFormTest::aboutShowsTheDescriptionEachTime() {
     QCOMPARE(about.windowTitle(), QStringLiteral("About "));
 }
 
+void MainFormTest::keyboardOrder() {
+    // From "?", Tab runs ?, Convert, Exit, Check and round again; Shift+Tab the
+    // other way. Escape does nothing.
+    TForm1 form;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(QApplication::focusWidget(), form.Button1);
+    const auto walk = [](Qt::KeyboardModifiers modifiers) {
+        QStringList order;
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+            order << QApplication::focusWidget()->objectName();
+        }
+        return order;
+    };
+    QCOMPARE(walk(Qt::NoModifier), QStringList({"Button2", "Button3", "Button4", "Button1"}));
+    QCOMPARE(walk(Qt::ShiftModifier), QStringList({"Button4", "Button3", "Button2", "Button1"}));
+    QTest::keyClick(form.Button1, Qt::Key_Escape);
+    QVERIFY(form.isVisible());
+    QCOMPARE(QApplication::focusWidget(), form.Button1);
+    QVERIFY(form.close());
+}
+
+void MainFormTest::returnOnTheFocusedButton_data() {
+    // The focused button answers Return (and Enter and Space) as a click,
+    // though no button is a default button.
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("outcome");
+    for (const auto& [key, name] :
+         {std::pair{Qt::Key_Return, "Return"}, std::pair{Qt::Key_Enter, "Enter"},
+          std::pair{Qt::Key_Space, "Space"}}) {
+        QTest::addRow("? %s", name) << "Button1" << int(key) << "chose";
+        QTest::addRow("Check %s", name) << "Button4" << int(key) << "checked";
+        QTest::addRow("Convert %s", name) << "Button2" << int(key) << "converted";
+        QTest::addRow("Exit %s", name) << "Button3" << int(key) << "closed";
+    }
+}
+
+void MainFormTest::returnOnTheFocusedButton() {
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(QString, outcome);
+    const QString path = ModelPath(QStringLiteral("mosquito.mdl"));
+    WriteFile(path, ModelWith({kRocketCode, kBombCode}));
+    TForm1 form;
+    form.load->FileName = path;
+    bool chose = false;
+    TFileDialog::SetChooser([&chose](const TFileDialog&) -> std::optional<QString> {
+        chose = true;
+        return std::nullopt;
+    });
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto* target = form.findChild<QPushButton*>(button);
+    QVERIFY(target);
+    QVERIFY(!target->isDefault() && !target->autoDefault());
+    target->setFocus();
+    QTest::keyClick(target, static_cast<Qt::Key>(key));
+
+    QCOMPARE(chose, outcome == QStringLiteral("chose"));
+    QCOMPARE(form.isVisible(), outcome != QStringLiteral("closed"));
+    QCOMPARE(Counts(form),
+             outcome == QStringLiteral("checked")     ? QStringList({"1   ", "1   ", "0   "})
+             : outcome == QStringLiteral("converted") ? QStringList({"0   ", "0   ", "0   "})
+                                                      : QStringList({"0", "0", "0"}));
+    QCOMPARE(beeps_, outcome == QStringLiteral("converted") ? 1 : 0);
+    if (form.isVisible()) QVERIFY(form.close());
+}
+
+void MainFormTest::fileNameShowsAsPlainText() {
+    // A model named like markup shows its name as it is spelled.
+    const QString name = QStringLiteral("<h1>big<b>bold &amp; more.mdl");
+    const QString path = ModelPath(name);
+    WriteFile(path, ModelWith({kRocketCode}));
+    TForm1 form;
+    ChooseInTurn({path});
+    form.Button1->click();
+    QCOMPARE(form.Label1->text(), name);
+    for (QLabel* label : form.findChildren<QLabel*>()) {
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+    }
+    QVERIFY(form.Label1->width() >= form.Label1->fontMetrics().horizontalAdvance(name));
+}
+
+void MainFormTest::startingWithAModel_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("path");  // the model file taken; empty: none
+    QTest::addColumn<QStringList>("counts");
+
+    const QStringList none = {"0", "0", "0"};
+    QTest::newRow("no argument") << QStringList() << QString() << none;
+    QTest::newRow("empty argument") << QStringList({""}) << QString() << none;
+    QTest::newRow("model in a sub-folder")
+        << QStringList({"<models>/Bf 109/bf109.mdl"}) << "<models>/Bf 109/bf109.mdl"
+        << QStringList({"2   ", "1   ", "0   "});
+    QTest::newRow("relative to the current folder")
+        << QStringList({"Bf 109/bf109.mdl"}) << "<models>/Bf 109/bf109.mdl"
+        << QStringList({"2   ", "1   ", "0   "});
+    QTest::newRow("extra arguments ignored")
+        << QStringList({"<models>/Bf 109/bf109.mdl", "<models>/other.mdl", "--flag"})
+        << "<models>/Bf 109/bf109.mdl" << QStringList({"2   ", "1   ", "0   "});
+    QTest::newRow("file that cannot be read")
+        << QStringList({"<models>/missing/gone.mdl"}) << "<models>/missing/gone.mdl"
+        << QStringList({"0   ", "0   ", "0   "});
+    QTest::newRow("a folder") << QStringList({"<models>/Bf 109"}) << "<models>/Bf 109"
+                              << QStringList({"0   ", "0   ", "0   "});
+}
+
+// Start-up with command-line arguments ("Open with" from a file manager): the
+// model file is taken as if chosen in the open dialog, and the folder memory
+// stores its folder at exit.
+void MainFormTest::startingWithAModel() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, path);
+    QFETCH(QStringList, counts);
+    for (QString& argument : arguments)
+        argument.replace(QStringLiteral("<models>"), models_->path());
+    path.replace(QStringLiteral("<models>"), models_->path());
+    WriteFile(ModelPath(QStringLiteral("Bf 109/bf109.mdl")),
+              ModelWith({kRocketCode, kBombCode, kRocketCode}));
+    WriteFile(ModelPath(QStringLiteral("other.mdl")), ModelWith({kDropTankCode}));
+    const QString home = brennick::platform::DialogFolder(brennick::platform::DefaultFolder());
+    const QString folder = path.isEmpty() ? home : QFileInfo(path).absolutePath();
+
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(models_->path()));
+    QStringList seen;
+    QTimer::singleShot(0, [&] {
+        seen << Form1->load->FileName << Form1->save->FileName << Form1->load->InitialDir()
+             << Form1->save->InitialDir() << Form1->Label1->text() << Counts(*Form1)
+             << QString::number(Form1->TotalReferences);
+        Form1->Button3->click();
+    });
+    const int exitCode = brennick::RunProgram(*qApp, arguments);
+    QDir::setCurrent(before);
+
+    QCOMPARE(exitCode, 0);
+    QStringList expected = {
+        path, path, folder, folder,
+        path.isEmpty() ? QStringLiteral("No Model Selected") : QFileInfo(path).fileName()};
+    expected << counts;
+    int total = 0;
+    for (const QString& count : counts) total += count.trimmed().toInt();
+    expected << QString::number(total);
+    QCOMPARE(seen, expected);
+    QCOMPARE(StoredValue(QStringLiteral("Load")), folder);
+    QCOMPARE(StoredValue(QStringLiteral("Save")), folder);
+    QVERIFY(errors_.isEmpty());
+}
+
+void MainFormTest::droppingAModel_data() {
+    QTest::addColumn<QStringList>("dropped");  // local files, or addresses with "://"
+    QTest::addColumn<QString>("taken");        // empty: the drop is refused
+
+    QTest::newRow("model file") << QStringList({"<models>/a/spit.mdl"}) << "<models>/a/spit.mdl";
+    QTest::newRow("upper-case extension")
+        << QStringList({"<models>/a/SPIT.MDL"}) << "<models>/a/SPIT.MDL";
+    QTest::newRow("first model among other files")
+        << QStringList({"<models>/notes.txt", "<models>/a/spit.mdl", "<models>/b.mdl"})
+        << "<models>/a/spit.mdl";
+    QTest::newRow("not a model") << QStringList({"<models>/notes.txt"}) << QString();
+    QTest::newRow("no extension") << QStringList({"<models>/mdl"}) << QString();
+    QTest::newRow("remote address")
+        << QStringList({"https://www.halvane.example/spit.mdl"}) << QString();
+}
+
+void MainFormTest::droppingAModel() {
+    QFETCH(QStringList, dropped);
+    QFETCH(QString, taken);
+    taken.replace(QStringLiteral("<models>"), models_->path());
+    QList<QUrl> urls;
+    for (QString item : dropped) {
+        item.replace(QStringLiteral("<models>"), models_->path());
+        urls.append(item.contains(QStringLiteral("://")) ? QUrl(item) : QUrl::fromLocalFile(item));
+        if (!item.contains(QStringLiteral("://")))
+            WriteFile(item, ModelWith({kBombCode, kDropTankCode}));
+    }
+
+    TForm1 form;
+    QVERIFY(form.acceptDrops());
+    const QString home = form.load->InitialDir();
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(150, 60), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &enter);
+    QCOMPARE(enter.isAccepted(), !taken.isEmpty());
+    QDropEvent drop(QPointF(150, 60), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &drop);
+
+    if (taken.isEmpty()) {
+        QCOMPARE(form.load->FileName, QString());
+        QCOMPARE(form.save->FileName, QString());
+        QCOMPARE(form.load->InitialDir(), home);
+        QCOMPARE(form.Label1->text(), QStringLiteral("No Model Selected"));
+        QCOMPARE(Counts(form), QStringList({"0", "0", "0"}));
+        return;
+    }
+    const QString folder = QFileInfo(taken).absolutePath();
+    QCOMPARE(form.load->FileName, taken);
+    QCOMPARE(form.save->FileName, taken);
+    QCOMPARE(form.load->InitialDir(), folder);
+    QCOMPARE(form.save->InitialDir(), folder);
+    QCOMPARE(form.Label1->text(), QFileInfo(taken).fileName());
+    QCOMPARE(Counts(form), QStringList({"0   ", "1   ", "1   "}));
+    QCOMPARE(form.TotalReferences, 2);
+    QVERIFY(form.close());
+    QCOMPARE(StoredValue(QStringLiteral("Load")), folder);
+}
+
 void MainFormTest::firstStartRecordsProgramAndOffersTheDefaultFolder() {
     QVERIFY(!QFile::exists(settings_->File()));
     auto form = std::make_unique<TForm1>();
@@ -472,6 +700,8 @@ void MainFormTest::valueOfTheWrongKindStopsTheStart_data() {
         << QByteArray("[Brennick]\nLoad=/a\nSave=c, d\n") << "Invalid data type for 'Save'";
     QTest::newRow("binary data") << QByteArray("[Brennick]\nLoad=@ByteArray(/a)\n")
                                  << "Invalid data type for 'Load'";
+    QTest::newRow("no value at all")
+        << QByteArray("[Brennick]\nLoad=@Invalid()\n") << "Invalid data type for 'Load'";
 }
 
 void MainFormTest::valueOfTheWrongKindStopsTheStart() {
@@ -499,9 +729,9 @@ void MainFormTest::unwritableSettingsStopTheStart() {
     if (fileExists) settings_->WriteRaw("[Brennick]\nLoad=/models\n");
     const QByteArray storedBefore = settings_->ReadRaw();
     {
-        Unwritable locked(fileExists ? settings_->File() : settings_->Folder());
-        QVERIFY2(locked.Ok(), "could not make the settings unwritable");
-        qInfo("settings made unwritable with %s", qPrintable(locked.How()));
+        const Unwritable locked(FsPath(fileExists ? settings_->File() : settings_->Folder()));
+        if (!locked.ok()) QSKIP(locked.reason().c_str());
+        qInfo("settings made unwritable with %s", locked.how().c_str());
 
         try {
             TForm1 form;
@@ -535,9 +765,9 @@ void MainFormTest::unwritableSettingsKeepTheWindowOpenAtClose() {
     ChooseInTurn({path});
     form.Button1->click();
     {
-        Unwritable locked(lockFolder ? settings_->Folder() : settings_->File());
-        QVERIFY2(locked.Ok(), "could not make the settings unwritable");
-        qInfo("settings made unwritable with %s", qPrintable(locked.How()));
+        const Unwritable locked(FsPath(lockFolder ? settings_->Folder() : settings_->File()));
+        if (!locked.ok()) QSKIP(locked.reason().c_str());
+        qInfo("settings made unwritable with %s", locked.how().c_str());
         form.Button3->click();  // Exit
         QVERIFY(form.isVisible());
         QVERIFY(form.Settings != nullptr);

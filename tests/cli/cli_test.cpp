@@ -11,6 +11,7 @@
 #include "support/host.h"
 #include "support/model_bytes.h"
 #include "support/test_files.h"
+#include "support/unwritable.h"
 
 namespace brennick {
 namespace {
@@ -169,8 +170,10 @@ TEST(Cli, BackupRefusesToReplaceAnExistingOne) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(ReadBytes(path), before) << "the model is untouched";
     EXPECT_EQ(ReadBytes(dir / "a.mdl.bak"), (Bytes{1, 2, 3}));
-    EXPECT_NE(r.err.find(S(path)), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("already exists"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "brennick-cli: " + S(path) +
+                         ": backup a.mdl.bak already exists, nothing was changed: move the old "
+                         "backup away, or run without --backup (1 rocket, 0 bombs, 0 drop tanks "
+                         "left)\n");
 }
 
 TEST(Cli, BackupIsSkippedWhenThereIsNothingToConvert) {
@@ -199,7 +202,14 @@ TEST(Cli, ExitStatus) {
         {{"frobnicate", ok}, 2},
         {{"check", "--no-such-option", ok}, 2},
         {{"convert", "--dry-run=maybe", ok}, 2},
+        {{"check", ""}, 2},
+        {{"check", "-x.mdl"}, 2},
+        {{"check", "--", (dir / "empty").string()}, 1},
+        {{"convert", (dir / "empty").string()}, 1},
+        {{"check", "--records", ok}, 0},
+        {{"version", "--json"}, 0},
     };
+    fs::create_directory(dir / "empty");
     for (const fs::path& device : test::Devices(dir.path())) {
         cases.push_back({{"check", S(device)}, 1});
         cases.push_back({{"convert", S(device)}, 1});
@@ -221,8 +231,8 @@ TEST(Cli, ConvertOfAFileThatCannotBeWrittenFails) {
     const auto path = dir / "locked.mdl";
     const Bytes before = Model(1, 0, 1);
     WriteBytes(path, before);
-    test::UnwritableFile lock(path);
-    ASSERT_EQ(lock.error(), "");
+    const test::Unwritable lock(path);
+    if (!lock.ok()) GTEST_SKIP() << lock.reason();
     const ProgramResult r = Cli({"convert", S(path)});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(ReadBytes(path), before);
@@ -279,27 +289,31 @@ TEST(Cli, NamesOutsideAscii) {
     });
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(Preferred(lines[i]["file"]), Preferred(sorted[i]));
+        EXPECT_FALSE(lines[i].contains("file_base64"));
         EXPECT_EQ(CountReferences(formats::PathFromUtf8(sorted[i])), ReferenceCounts{});
     }
 }
 
-// A name that is no UTF-8: on Linux its bytes name the file and JSON shows
-// U+FFFD for them; on Windows, where names are UTF-16, it cannot arise, and
-// the same text names the file whose name holds U+FFFD.
+// A name that is no UTF-8, where names are bytes (Linux): the text shows its
+// bytes escaped, so the terminal never gets them, and JSON gives U+FFFD for
+// them plus the name's own bytes. On Windows names are UTF-16 and every one
+// is text.
 TEST(Cli, NameThatIsNoUtf8) {
+    if (!test::NamesAreBytes()) GTEST_SKIP() << "names are UTF-16 here; every name is text";
     TempDir dir;
-    const fs::path path = dir / formats::PathFromUtf8("\xE9t\xE9.mdl");
-    WriteBytes(path, Model(0, 1, 0));
-    const std::string name = S(path);
-    const ProgramResult text = Cli({"check", name});
+    const std::string latin1 = (dir / "\xE9t\xE9.mdl").string();
+    WriteBytes(latin1, Model(0, 1, 0));
+    const ProgramResult text = Cli({"check", latin1});
     EXPECT_EQ(text.status, 0) << text.err;
-    EXPECT_EQ(text.out, name + ": 0 rockets, 1 bomb, 0 drop tanks\n");
-    const ProgramResult r = Cli({"convert", "--json", name});
+    EXPECT_EQ(text.out,
+              dir.path().string() + "/\\xe9t\\xe9.mdl: 0 rockets, 1 bomb, 0 drop tanks\n");
+    const ProgramResult r = Cli({"convert", "--json", latin1});
     EXPECT_EQ(r.status, 0) << r.err;
     const auto lines = JsonLines(r.out);  // valid JSON even for the name that is no UTF-8
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0]["file"], S(dir / formats::PathFromUtf8("\xEF\xBF\xBDt\xEF\xBF\xBD.mdl")));
-    EXPECT_EQ(CountReferences(path), ReferenceCounts{});
+    EXPECT_EQ(lines[0]["file"], (dir / "\xEF\xBF\xBDt\xEF\xBF\xBD.mdl").string());
+    EXPECT_TRUE(lines[0].contains("file_base64"));
+    EXPECT_EQ(CountReferences(latin1), ReferenceCounts{});
 }
 
 // Rooted paths in either style name files: "/..." (as Unix-style tools and
@@ -343,14 +357,36 @@ TEST(Cli, ProgressGoesToATerminalOnlyAndNeverToStandardOutput) {
 }
 
 TEST(Cli, HelpAndVersion) {
-    const ProgramResult help = Cli({"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("check"), std::string::npos);
-    EXPECT_NE(help.out.find("convert"), std::string::npos);
-    const ProgramResult convertHelp = Cli({"convert", "--help"});
-    EXPECT_EQ(convertHelp.status, 0);
-    EXPECT_NE(convertHelp.out.find("--dry-run"), std::string::npos);
-    EXPECT_NE(convertHelp.out.find("--backup"), std::string::npos);
+    // Each help lists every option that works there, the way to name files
+    // that start with '-', and the exit statuses.
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> mentions;
+    };
+    const std::vector<Case> cases = {
+        {{"--help"},
+         {"Usage: brennick-cli", "check", "convert", "version", "--json", "--records", "--dry-run",
+          "--backup", "--version", "file_base64", "-- ", "Exit status:"}},
+        {{"check", "--help"},
+         {"Usage: brennick-cli check", "--records", "--json", "-- ", "file_base64",
+          "Exit status:"}},
+        {{"convert", "--help"},
+         {"Usage: brennick-cli convert", "--dry-run", "--backup", "--json", "-- ", "file_base64",
+          "Exit status:"}},
+        {{"--json", "convert", "-h"}, {"Usage: brennick-cli convert"}},
+        {{"version", "--help"}, {"Usage: brennick-cli version", "--json", "Exit status:"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
+        const ProgramResult help = Cli(c.args);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.err, "");
+        for (const std::string& mention : c.mentions)
+            EXPECT_NE(help.out.find(mention), std::string::npos) << mention;
+        std::istringstream lines(help.out);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_LE(line.size(), 80u) << line;  // tidy in a terminal and a manual page
+    }
     const ProgramResult version = Cli({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("brennick-cli ") + BRENNICK_VERSION + "\n");

@@ -3,11 +3,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "formats/aboutversions.h"
 #include "formats/pathtext.h"
 #include "support/host.h"
 #include "support/pe_builder.h"
@@ -30,19 +30,13 @@ void WritePe(const fs::path& file, test::FourPartVersion product,
     fields.file = fileVersion;
     test::PeSpec pe;
     pe.resources.push_back(test::VersionResource(fields));
-    const std::vector<std::uint8_t> bytes = test::BuildPe(pe).bytes;
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
+    test::WriteBytes(file, test::BuildPe(pe).bytes);
 }
 
 void WritePeWithoutRecord(const fs::path& file) {
     test::PeSpec pe;
     pe.resourceSection = false;
-    const std::vector<std::uint8_t> bytes = test::BuildPe(pe).bytes;
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
+    test::WriteBytes(file, test::BuildPe(pe).bytes);
 }
 
 // Runs with a current folder and PATH of the test's choosing.
@@ -64,25 +58,18 @@ class ScopedPlace {
     std::string oldPath_;
 };
 
+// The version texts themselves are the reader's table (formats/versioninfo_test.cpp).
 TEST(CliVersion, NamedFilesShowTheirProductVersionOrNotFound) {
     test::TempDir dir;
-    WritePe(dir.path() / "a.dll", {1, 0, 0, 5});
-    WritePe(dir.path() / "b.dll", {2, 3, 0, 7});
-    WritePe(dir.path() / "c.dll", {1, 2, 3, 4});
-    WritePe(dir.path() / "d.dll", {9, 0, 0xFFFF, 0xFFFF});
-    WritePeWithoutRecord(dir.path() / "e.dll");
-    const std::vector<std::string> files = {
-        formats::Utf8Of(dir.path() / "a.dll"), formats::Utf8Of(dir.path() / "b.dll"),
-        formats::Utf8Of(dir.path() / "c.dll"), formats::Utf8Of(dir.path() / "d.dll"),
-        formats::Utf8Of(dir.path() / "e.dll"), formats::Utf8Of(dir.path() / "missing.dll"),
-    };
-    const ProgramResult r =
-        Cli({"version", files[0], files[1], files[2], files[3], files[4], files[5]});
+    WritePe(dir / "a.dll", {1, 2, 3, 4});
+    WritePeWithoutRecord(dir / "e.dll");
+    const std::string a = formats::Utf8Of(dir / "a.dll");
+    const std::string e = formats::Utf8Of(dir / "e.dll");
+    const std::string missing = formats::Utf8Of(dir / "missing.dll");
+    const ProgramResult r = Cli({"version", a, e, missing});
     EXPECT_EQ(r.status, 1);  // two of them have no version text
-    EXPECT_EQ(r.out, files[0] + ": 1.00.5\n" + files[1] + ": 2.00.7\n" + files[2] +
-                         ": 1.00.196612\n" + files[3] + ": 9.00.4294967295\n" + files[4] +
-                         ": Not Found\n" + files[5] + ": Not Found\n");
-    EXPECT_EQ(Cli({"version", files[0]}).status, 0);
+    EXPECT_EQ(r.out, a + ": 1.00.196612\n" + e + ": Not Found\n" + missing + ": Not Found\n");
+    EXPECT_EQ(Cli({"version", a}).status, 0);
 }
 
 TEST(CliVersion, WithoutFilesShowsTheAboutWindowRows) {
@@ -95,18 +82,19 @@ TEST(CliVersion, WithoutFilesShowsTheAboutWindowRows) {
 
     const ProgramResult r = Cli({"version"});
     EXPECT_EQ(r.status, 0);
-    // The program itself carries no version record: an empty line.
-    EXPECT_EQ(r.out,
-              "\n"
-              "halvanegfx.dll: 2.00.14\n"
-              "halvanegfx24.dll: Not Found\n"
-              "halvanepng.dll: Not Found\n"
-              "halvanetiff.dll: 3.00.2\n");
+    // The program itself carries no version record: the project's version.
+    const std::string own = "Version " + formats::ProjectVersionText();
+    EXPECT_EQ(r.out, own +
+                         "\n"
+                         "halvanegfx.dll: 2.00.14\n"
+                         "halvanegfx24.dll: Not Found\n"
+                         "halvanepng.dll: Not Found\n"
+                         "halvanetiff.dll: 3.00.2\n");
 
     const ProgramResult j = Cli({"version", "--json"});
     EXPECT_EQ(j.status, 0);
     const nlohmann::json parsed = nlohmann::json::parse(j.out);
-    EXPECT_EQ(parsed["version"], "");
+    EXPECT_EQ(parsed["version"], own);
     EXPECT_EQ(parsed["libraries"]["halvanegfx.dll"], "2.00.14");
     EXPECT_EQ(parsed["libraries"]["halvanepng.dll"], "Not Found");
 

@@ -1,4 +1,4 @@
-// The Designer plugin loads and offers the controls in the group "Halvane";
+// The Designer plugin loads and offers both controls in the group "Halvane";
 // a form that places them compiles through uic and sets their properties.
 #include <QPluginLoader>
 #include <QtTest>
@@ -13,29 +13,50 @@ class DesignerTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void pluginOffersThePicButton() {
+    void pluginOffersTheControl_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("includeFile");
+        QTest::addColumn<QVariantMap>("defaults");  // what Designer compares a form against
+        QTest::newRow("TPicButton")
+            << QStringLiteral("TPicButton") << QStringLiteral("controls/picbutton.h")
+            << QVariantMap{{QStringLiteral("Border"), true}, {QStringLiteral("Latch"), false}};
+        QTest::newRow("TExeButton")
+            << QStringLiteral("TExeButton") << QStringLiteral("controls/ExeButtn.h")
+            << QVariantMap{{QStringLiteral("ShowIcon"), true}, {QStringLiteral("AutoRun"), false}};
+    }
+
+    void pluginOffersTheControl() {
+        QFETCH(QString, name);
+        QFETCH(QString, includeFile);
+        QFETCH(QVariantMap, defaults);
         QPluginLoader loader(QStringLiteral(BRENNICK_DESIGNER_PLUGIN));
         QVERIFY2(loader.load(), qPrintable(loader.errorString()));
         auto* collection =
             qobject_cast<QDesignerCustomWidgetCollectionInterface*>(loader.instance());
         QVERIFY(collection != nullptr);
         QDesignerCustomWidgetInterface* entry = nullptr;
+        QSet<QByteArray> icons;
         for (QDesignerCustomWidgetInterface* candidate : collection->customWidgets()) {
             QCOMPARE(candidate->group(), QStringLiteral("Halvane"));
-            if (candidate->name() == QStringLiteral("TPicButton")) {
-                entry = candidate;
-            }
+            if (candidate->name() == name) entry = candidate;
+            // Each control has an icon of its own in the widget box.
+            const QIcon icon = candidate->icon();
+            QVERIFY(!icon.isNull());
+            const QImage image =
+                icon.pixmap(22, 22).toImage().convertToFormat(QImage::Format_ARGB32);
+            icons.insert(
+                QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()));
         }
+        QCOMPARE(icons.size(), collection->customWidgets().size());
         QVERIFY(entry != nullptr);
-        QCOMPARE(entry->includeFile(), QStringLiteral("controls/picbutton.h"));
+        QCOMPARE(entry->includeFile(), includeFile);
         QVERIFY(!entry->isContainer());
-        QVERIFY(entry->domXml().contains(QStringLiteral("class=\"TPicButton\"")));
+        QVERIFY(entry->domXml().contains(QStringLiteral("class=\"%1\"").arg(name)));
         std::unique_ptr<QWidget> widget(entry->createWidget(nullptr));
         QVERIFY(widget != nullptr);
-        QVERIFY(widget->inherits("TPicButton"));
-        // Designer stores what differs from a fresh instance: the defaults.
-        QCOMPARE(widget->property("Border"), QVariant(true));
-        QCOMPARE(widget->property("Latch"), QVariant(false));
+        QVERIFY(widget->inherits(qPrintable(name)));
+        for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
+            QCOMPARE(widget->property(qPrintable(it.key())), it.value());
     }
 
     void formSetsTheStoredProperties() {

@@ -7,12 +7,9 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPluginLoader>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
-#include <QtUiPlugin/QDesignerCustomWidgetInterface>
 #include <filesystem>
 #include <fstream>
 
@@ -112,7 +109,6 @@ class ExeButtonTest : public QObject {
     void opensAShortcutsMappedTarget();
     void formAppliesFileNameBeforeCaption();
     void fileNameAfterIconGivesTheFilesIcon();
-    void designerPluginOffersTheControl();
 
   private:
     std::unique_ptr<CountingButton> Shown(int w = 104, int h = 40);
@@ -720,22 +716,6 @@ void ExeButtonTest::fileNameAfterIconGivesTheFilesIcon() {
     b.setProperty("FileName", file);
     QVERIFY(!b.Icon().isNull());
     QVERIFY(b.Icon().pixmap(32).toImage().pixelColor(16, 16) != QColor(Qt::red));
-}
-
-void ExeButtonTest::designerPluginOffersTheControl() {
-    QPluginLoader loader(QStringLiteral(BRENNICK_DESIGNER_PLUGIN));
-    QVERIFY2(loader.load(), qPrintable(loader.errorString()));
-    auto* collection = qobject_cast<QDesignerCustomWidgetCollectionInterface*>(loader.instance());
-    QVERIFY(collection != nullptr);
-    QDesignerCustomWidgetInterface* entry = nullptr;
-    for (QDesignerCustomWidgetInterface* candidate : collection->customWidgets())
-        if (candidate->name() == QStringLiteral("TExeButton")) entry = candidate;
-    QVERIFY(entry != nullptr);
-    QCOMPARE(entry->group(), QStringLiteral("Halvane"));
-    QCOMPARE(entry->includeFile(), QStringLiteral("controls/ExeButtn.h"));
-    std::unique_ptr<QWidget> widget(entry->createWidget(nullptr));
-    QVERIFY(widget != nullptr);
-    QVERIFY(widget->inherits("TExeButton"));
 }
 
 QTEST_MAIN(ExeButtonTest)

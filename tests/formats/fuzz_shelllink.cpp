@@ -9,12 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto link = brennick::formats::ParseShellLink({data, size});
     if (!link) return 0;
-    // Every string comes from bytes of the input, at most three UTF-8 bytes
+    // Both paths come from bytes of the input, at most three UTF-8 bytes
     // for each input byte (Windows-1252) or pair of bytes (UTF-16).
-    std::size_t total = 0;
-    for (const std::string* s : {&link->targetPath, &link->name, &link->relativePath,
-                                 &link->workingDir, &link->arguments, &link->iconLocation})
-        total += s->size();
-    if (total > 3 * size) std::abort();
+    if (link->targetPath.size() + link->workingDir.size() > 3 * size) std::abort();
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "support/host.h"
 #include "support/test_files.h"
+#include "support/unwritable.h"
 
 namespace brennick::formats {
 namespace {
@@ -49,12 +50,12 @@ TEST(RegularFile, WhatIsNoRegularFileFailsAtOnceWithItsReason) {
 TEST(RegularFile, UnwritableFileOpensForReadingOnly) {
     TempDir dir;
     WriteBytes(dir / "locked", {1, 2});
-    const test::UnwritableFile locked(dir / "locked");
-    ASSERT_EQ(locked.error(), "");
+    const test::Unwritable locked(dir / "locked");
+    if (!locked.ok()) GTEST_SKIP() << locked.reason();
     RegularFile file;
     std::string error;
     EXPECT_FALSE(file.Open(dir / "locked", Mode::Update, error));
-    EXPECT_EQ(error, "cannot open for writing: " + test::UnwritableFile::Refusal());
+    EXPECT_EQ(error, "cannot open for writing: " + locked.refusal()) << locked.how();
     EXPECT_TRUE(file.Open(dir / "locked", Mode::Read, error));
 }
 

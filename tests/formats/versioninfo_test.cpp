@@ -3,16 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <random>
 #include <string>
 
+#include "formats/aboutversions.h"
 #include "formats/pathtext.h"
 #include "formats/userlanguage.h"
 #include "formats/versionlookup.h"
 #include "support/host.h"
 #include "support/pe_builder.h"
+#include "support/test_files.h"
 
 namespace brennick::formats {
 namespace {
@@ -26,8 +26,10 @@ using test::Put16;
 using test::Put32;
 using test::Resource;
 using test::ResourceId;
+using test::TempDir;
 using test::VersionRecordFields;
 using test::VersionResource;
+using test::WriteBytes;
 
 Resource IconResource(std::uint16_t id) {
     return Resource{std::uint16_t{3}, id, 0x0409, std::vector<std::uint8_t>(40, 0xAB)};
@@ -45,35 +47,6 @@ BuiltPe TypicalPe(bool pe64, VersionRecordFields version = {}) {
                         VersionResource(version, 0x0409)};
     return BuildPe(fields);
 }
-
-void WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << path;
-}
-
-// A folder of its own below the system's temporary folder, removed afterwards.
-class TempFolder {
-  public:
-    TempFolder() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ =
-            fs::temp_directory_path() /
-            ("brennick_versioninfo_" + std::to_string(std::random_device{}()) + "_" + info->name());
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
 
 struct VersionCase {
     FourPartVersion product;
@@ -312,21 +285,21 @@ TEST(VersionInfo, DamagedImagesFailCleanly) {
 }
 
 TEST(VersionInfo, FilesAreReadLikeTheirBytes) {
-    TempFolder temp;
+    TempDir temp;
     const BuiltPe pe = TypicalPe(false, {{2, 3, 0, 7}});
-    WriteFile(temp.path() / "halvanegfx.dll", pe.bytes);
+    WriteBytes(temp.path() / "halvanegfx.dll", pe.bytes);
     EXPECT_EQ(VersionTextOfFile(temp.path() / "halvanegfx.dll"), "2.00.7");
 
     // A large file: the record is found without reading the rest.
     const fs::path big = temp.path() / "big.dll";
-    WriteFile(big, pe.bytes);
+    WriteBytes(big, pe.bytes);
     fs::resize_file(big, (std::uintmax_t{5} << 30) + 3);
     EXPECT_EQ(VersionTextOfFile(big), "2.00.7");
 
     std::vector<std::uint8_t> cut(pe.bytes.begin(), pe.bytes.end() - 1);
-    WriteFile(temp.path() / "cut.dll", cut);
-    WriteFile(temp.path() / "text.dll", std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o'});
-    WriteFile(temp.path() / "empty.dll", {});
+    WriteBytes(temp.path() / "cut.dll", cut);
+    WriteBytes(temp.path() / "text.dll", std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o'});
+    WriteBytes(temp.path() / "empty.dll", {});
     for (const char* name : {"cut.dll", "text.dll", "empty.dll", "missing.dll"}) {
         EXPECT_FALSE(VersionTextOfFile(temp.path() / name)) << name;
     }
@@ -334,6 +307,28 @@ TEST(VersionInfo, FilesAreReadLikeTheirBytes) {
         EXPECT_FALSE(VersionTextOfFile(device)) << device;
     EXPECT_FALSE(VersionTextOfFile(temp.path()));  // a folder
     EXPECT_FALSE(VersionTextOfFile(fs::path()));
+}
+
+// What the About window and the command-line tool show: the program's line and
+// a library's row. The version text itself is the table above.
+TEST(AboutVersions, ProgramLineAndLibraryRow) {
+    TempDir temp;
+    WriteBytes(temp.path() / "prog.exe", TypicalPe(false, {{2, 3, 0, 7}, {7, 7, 7, 7}}).bytes);
+    PeSpec bare;
+    bare.resourceSection = false;
+    WriteBytes(temp.path() / "bare.exe", BuildPe(bare).bytes);
+    EXPECT_EQ(ProgramVersionLine(temp.path() / "prog.exe"), "Version 2.00.7");
+    // Without a record the line shows the project's version.
+    const std::string own = "Version " + ProjectVersionText();
+    EXPECT_EQ(ProgramVersionLine(temp.path() / "bare.exe"), own);
+    EXPECT_EQ(ProgramVersionLine(temp.path() / "missing.exe"), own);
+    EXPECT_EQ(ProgramVersionLine(fs::path()), own);
+
+    LookupContext ctx;
+    ctx.currentFolder = temp.path();
+    EXPECT_EQ(LibraryRow("prog.exe", ctx), "2.00.7");
+    EXPECT_EQ(LibraryRow("bare.exe", ctx), "Not Found");
+    EXPECT_EQ(LibraryRow("missing.dll", ctx), "Not Found");
 }
 
 // The lookup: each folder holds a library whose major version says which folder it is in.
@@ -353,10 +348,10 @@ class LibraryLookup : public ::testing::Test {
     }
 
     void Place(const fs::path& file, std::uint16_t major) {
-        WriteFile(file, TypicalPe(false, {{major, 0, 0, 1}}).bytes);
+        WriteBytes(file, TypicalPe(false, {{major, 0, 0, 1}}).bytes);
     }
 
-    TempFolder temp_;
+    TempDir temp_;
     LookupContext ctx_;
 };
 
@@ -375,7 +370,7 @@ TEST_F(LibraryLookup, FoldersAreSearchedInOrder) {
 
 TEST_F(LibraryLookup, FirstFileFoundWinsEvenWithoutARecord) {
     Place(ctx_.searchPath[0] / "halvanepng.dll", 4);
-    WriteFile(ctx_.currentFolder / "halvanepng.dll", {'n', 'o', 't', ' ', 'a', ' ', 'P', 'E'});
+    WriteBytes(ctx_.currentFolder / "halvanepng.dll", {'n', 'o', 't', ' ', 'a', ' ', 'P', 'E'});
     EXPECT_FALSE(VersionTextOf("halvanepng.dll", ctx_));
     // A folder or a FIFO (where there are FIFOs) of that name is no library: the search goes on.
     fs::remove(ctx_.currentFolder / "halvanepng.dll");
@@ -444,12 +439,12 @@ TEST(VersionInfoSeeds, DISABLED_WriteSeeds) {
                            VersionResource({{2, 0, 0, 2}}, 0x0000)};
     PeSpec none;
     none.resourceSection = false;
-    WriteFile(fs::path(out) / "pe32_typical", TypicalPe(false, {{2, 3, 0, 7}}).bytes);
-    WriteFile(fs::path(out) / "pe64_typical",
-              TypicalPe(true, {{1, 2, 3, 4}, {1, 0, 0, 0}, 0}).bytes);
-    WriteFile(fs::path(out) / "pe32_languages", BuildPe(languages).bytes);
-    WriteFile(fs::path(out) / "pe32_no_resources", BuildPe(none).bytes);
-    WriteFile(fs::path(out) / "record_only", test::VersionRecord({{2, 0, 0, 14}}));
+    WriteBytes(fs::path(out) / "pe32_typical", TypicalPe(false, {{2, 3, 0, 7}}).bytes);
+    WriteBytes(fs::path(out) / "pe64_typical",
+               TypicalPe(true, {{1, 2, 3, 4}, {1, 0, 0, 0}, 0}).bytes);
+    WriteBytes(fs::path(out) / "pe32_languages", BuildPe(languages).bytes);
+    WriteBytes(fs::path(out) / "pe32_no_resources", BuildPe(none).bytes);
+    WriteBytes(fs::path(out) / "record_only", test::VersionRecord({{2, 0, 0, 14}}));
 }
 
 }  // namespace

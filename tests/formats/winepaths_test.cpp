@@ -1,11 +1,9 @@
 #include "formats/winepaths.h"
 
-#include "support/lnk_builder.h"
-
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <fstream>
+#include "support/lnk_builder.h"
+#include "support/test_files.h"
 
 namespace brennick::formats {
 namespace {
@@ -39,7 +37,6 @@ TEST(WinePaths, ComparesNamesWithoutCase) {
 class WinePrefix : public ::testing::Test {
   protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("winepaths_test_" + std::to_string(::getpid()));
         prefix_ = root_ / "pfx";
         fs::create_directories(prefix_ / "dosdevices");
         fs::create_directories(prefix_ / "drive_c" / "Games" / "CFS2");
@@ -55,20 +52,16 @@ class WinePrefix : public ::testing::Test {
         Touch(root_ / "share" / "tools" / "run.bat");
         drive_ = fs::canonical(prefix_ / "drive_c");
     }
-    void TearDown() override { fs::remove_all(root_); }
-
-    static void Touch(const fs::path& file) { std::ofstream(file) << "x"; }
+    static void Touch(const fs::path& file) { test::WriteBytes(file, {'x'}); }
 
     fs::path WriteLnk(const fs::path& file, const test::LnkLayout& layout) {
-        const auto bytes = test::BuildLnk(layout).bytes;
-        fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+        test::WriteBytes(file, test::BuildLnk(layout).bytes);
         return file;
     }
 
-    fs::path root_, prefix_, drive_;
+    test::TempDir temp_;
+    const fs::path root_ = temp_.path();
+    fs::path prefix_, drive_;
 };
 
 TEST_F(WinePrefix, MapsDrivePathsThroughDosDevices) {

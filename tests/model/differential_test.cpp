@@ -22,7 +22,15 @@ using test::Bytes;
 using test::TempDir;
 using test::WriteBytes;
 
-constexpr std::size_t kChunk = std::size_t{1} << 20;  // the scanner's read size
+// Small chunks put chunk boundaries into files of a few kilobytes.
+class SmallChunks {
+  public:
+    explicit SmallChunks(std::size_t bytes) { SetScanChunkSizeForTesting(bytes); }
+    ~SmallChunks() { SetScanChunkSizeForTesting(0); }
+    SmallChunks(const SmallChunks&) = delete;
+    SmallChunks& operator=(const SmallChunks&) = delete;
+    std::size_t size() const { return ScanChunkSize(); }
+};
 
 // A code that is a store code most of the time and a near miss otherwise.
 std::uint16_t SomeCode(std::mt19937& rng) {
@@ -91,9 +99,11 @@ TEST(Differential, DenseRecords) {
 TEST(Differential, RecordsAtEveryAlignmentAroundChunkBoundaries) {
     // A record placed at each offset near the first and second chunk ends, so
     // that its opcode word, its code or both fall across a read boundary.
+    const SmallChunks chunks(1024);
+    const std::size_t chunk = chunks.size();
     TempDir dir;
-    const Bytes quiet = test::QuietBytes(2 * kChunk + 64, 5);
-    for (const std::size_t boundary : {kChunk, 2 * kChunk}) {
+    const Bytes quiet = test::QuietBytes(2 * chunk + 64, 5);
+    for (const std::size_t boundary : {chunk, 2 * chunk}) {
         for (std::size_t at = boundary - 24; at <= boundary + 4; ++at) {
             SCOPED_TRACE(at);
             Bytes bytes = quiet;
@@ -105,21 +115,24 @@ TEST(Differential, RecordsAtEveryAlignmentAroundChunkBoundaries) {
             EXPECT_EQ(fast.counts, literal::CountReferences(path));
             EXPECT_EQ(fast.counts.Bomb, at % 2 == 0 ? 1 : 0);
             EXPECT_EQ(fast.counts.Rocket, 1);
+            ExpectSameConvert(bytes);
         }
     }
 }
 
-TEST(Differential, LargeFilesAcrossManyChunks) {
+TEST(Differential, FilesAcrossManyChunks) {
+    const SmallChunks chunks(4096);
+    const std::size_t chunk = chunks.size();
     TempDir dir;
     std::mt19937 rng(99);
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE(round);
         // Plain random bytes: opcode words occur by chance too.
-        Bytes bytes(kChunk * 2 + rng() % kChunk);
+        Bytes bytes(chunk * 2 + rng() % chunk);
         for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
         Plant(bytes, rng, 12);
         for (std::size_t k = 1; k <= 2; ++k)  // a record straddling each chunk end
-            test::PutRecord(bytes, k * kChunk - 2 * (1 + rng() % 8), 0xDC90);
+            test::PutRecord(bytes, k * chunk - 2 * (1 + rng() % 8), 0xDC90);
         WriteBytes(dir / "large.mdl", bytes);
         ExpectSameCounts(dir / "large.mdl");
         ExpectSameConvert(bytes);

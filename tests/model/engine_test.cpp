@@ -25,8 +25,8 @@ using test::HookRecorder;
 using test::kBomb;
 using test::kDropTank;
 using test::kRocket;
+using test::Put16;
 using test::PutRecord;
-using test::PutWord;
 using test::QuietBytes;
 using test::ReadBytes;
 using test::TempDir;
@@ -77,8 +77,8 @@ std::vector<CountCase> CountCases() {
     cases[2].bytes.push_back(0x63);
     // A code in place after a first word that is not the opcode word.
     Bytes noOpcode = QuietBytes(40, 3);
-    PutWord(noOpcode, 0, 0x0064);
-    PutWord(noOpcode, 16, kRocket);
+    Put16(noOpcode, 0, 0x0064);
+    Put16(noOpcode, 16, kRocket);
     cases.push_back({"code after a word other than the opcode", noOpcode, Counts(0, 0, 0)});
     // An opcode word whose code slot holds another opcode word: the second
     // record counts, the first does not.

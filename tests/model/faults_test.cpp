@@ -12,16 +12,17 @@
 #include "support/host.h"
 #include "support/model_bytes.h"
 #include "support/test_files.h"
+#include "support/unwritable.h"
 
 namespace brennick {
 namespace {
 
-using test::AsNobody;
 using test::Bytes;
 using test::HookRecorder;
 using test::ReadBytes;
 using test::TempDir;
-using test::UnwritableFile;
+using test::Unwritable;
+using test::WithPermissions;
 using test::WriteBytes;
 
 Bytes TwoRecords() {
@@ -51,7 +52,6 @@ TEST(Faults, PathsThatAreNoRegularFileCannotBeOpened) {
         EXPECT_NE(scan.error, "");
         EXPECT_EQ(scan.counts, ReferenceCounts{});
         EXPECT_EQ(CountReferences(path), ReferenceCounts{});
-        EXPECT_EQ(StripFirstReference(path).overwritten, false);
         for (const bool dryRun : {false, true}) {
             HookRecorder recorder;
             ConvertOptions options;
@@ -64,53 +64,50 @@ TEST(Faults, PathsThatAreNoRegularFileCannotBeOpened) {
     }
 }
 
-TEST(Faults, ImmutableFileRunsEveryPassAndKeepsItsBytes) {
+// Each way a file cannot be written: every pass still runs and reports the
+// file unchanged, and reading it still works.
+class UnwritableFile : public ::testing::TestWithParam<Unwritable::Way> {};
+
+TEST_P(UnwritableFile, RunsEveryPassAndKeepsItsBytes) {
     TempDir dir;
     const auto path = dir / "locked.mdl";
     const Bytes before = TwoRecords();
     WriteBytes(path, before);
-    UnwritableFile lock(path);
-    ASSERT_EQ(lock.error(), "");
+    const Unwritable lock(path, GetParam());
+    if (!lock.ok()) GTEST_SKIP() << lock.reason();
     HookRecorder recorder;
     const ConvertReport report = RunConvert(path, recorder.Hooks());
     EXPECT_EQ(recorder.calls, kUnchangedTwoPasses);
     EXPECT_NE(report.error, "");
     EXPECT_EQ(report.after, report.before);
     EXPECT_EQ(ReadBytes(path), before);
-    EXPECT_NE(StripFirstReference(path).error, "");
-    EXPECT_EQ(ScanFile(path).error, "") << "an immutable file can still be read";
+    EXPECT_EQ(ScanFile(path).error, "") << "an unwritable file can still be read";
 }
 
-TEST(Faults, FileWithoutWritePermissionRunsEveryPass) {
-    TempDir dir;
-    const auto path = dir / "readonly.mdl";
-    const Bytes before = TwoRecords();
-    WriteBytes(path, before);
-    std::filesystem::permissions(path, std::filesystem::perms(0644));
-    HookRecorder recorder;
-    ConvertReport report;
-    if (const std::string why = test::CannotBecomeNobody(); !why.empty()) GTEST_SKIP() << why;
-    {
-        AsNobody nobody;
-        ASSERT_TRUE(nobody.ok());
-        report = RunConvert(path, recorder.Hooks());
-    }
-    EXPECT_EQ(recorder.calls, kUnchangedTwoPasses);
-    EXPECT_NE(report.error, "");
-    EXPECT_EQ(ReadBytes(path), before);
-}
+INSTANTIATE_TEST_SUITE_P(Faults, UnwritableFile,
+                         ::testing::Values(Unwritable::Way::ImmutableFlag,
+                                           Unwritable::Way::PermissionBits,
+                                           Unwritable::Way::HeldOpen),
+                         [](const auto& row) {
+                             switch (row.param) {
+                                 case Unwritable::Way::ImmutableFlag:
+                                     return "ImmutableFlag";
+                                 case Unwritable::Way::PermissionBits:
+                                     return "NoWritePermission";
+                                 default:
+                                     return "HeldOpenForReadingOnly";
+                             }
+                         });
 
 TEST(Faults, FileWithoutReadPermissionGivesZeros) {
     TempDir dir;
     const auto path = dir / "secret.mdl";
     WriteBytes(path, TwoRecords());
-    std::filesystem::permissions(path, std::filesystem::perms(0600));
     ScanResult scan;
     HookRecorder recorder;
-    if (const std::string why = test::CannotBecomeNobody(); !why.empty()) GTEST_SKIP() << why;
     {
-        AsNobody nobody;
-        ASSERT_TRUE(nobody.ok());
+        const WithPermissions unreadable(path, std::filesystem::perms::none);
+        if (!unreadable.ok()) GTEST_SKIP() << unreadable.reason();
         scan = ScanFile(path);
         RunConvert(path, recorder.Hooks());
     }
@@ -126,18 +123,16 @@ TEST(Faults, FailedWriteIsReported) {
     const auto path = dir / "m.mdl";
     const Bytes before = TwoRecords();
     WriteBytes(path, before);
-    if (const std::string why = UnwritableFile::CannotFailWrites(); !why.empty())
-        GTEST_SKIP() << why;
-    std::unique_ptr<UnwritableFile> lock;
+    std::unique_ptr<Unwritable> lock;
     ConvertOptions options;
     options.beforeFirstWrite = [&](formats::RegularFile&, std::string&) {
-        lock = std::make_unique<UnwritableFile>(path, UnwritableFile::Way::FailWrites);
-        return lock->error().empty();
+        lock = std::make_unique<Unwritable>(path, Unwritable::Way::FailWrites);
+        return lock->ok();
     };
     HookRecorder recorder;
     const ConvertReport report = RunConvert(path, recorder.Hooks(), options);
     ASSERT_TRUE(lock);
-    ASSERT_EQ(lock->error(), "");
+    if (!lock->ok()) GTEST_SKIP() << lock->reason();
     EXPECT_NE(report.error, "");
     EXPECT_EQ(report.overwritten, 0);
     EXPECT_EQ(recorder.calls, kUnchangedTwoPasses);

@@ -71,6 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const MemFile fast("fast.mdl");
     static const MemFile slow("literal.mdl");
     static const MemFile dry("dry.mdl");
+    // Chunks of 64 bytes up to 1 KiB, chosen by the input's length, put
+    // chunk boundaries into small inputs at every alignment.
+    brennick::SetScanChunkSizeForTesting(64 + 2 * (size % 481));
     const std::vector<std::uint8_t> original(data, data + size);
     fast.Fill(data, size);
     slow.Fill(data, size);

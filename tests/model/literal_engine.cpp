@@ -54,6 +54,28 @@ ReferenceCounts CountReferences(const std::filesystem::path& path) {
     return counts;
 }
 
+std::vector<Record> ListRecords(const std::filesystem::path& path) {
+    std::vector<Record> records;
+    if (path.empty()) return records;
+    std::FILE* f = test::OpenStream(path, "rb");
+    if (f == nullptr) return records;
+    for (;;) {
+        const int b0 = std::fgetc(f);
+        if (b0 == EOF) break;
+        const int b1 = std::fgetc(f);
+        if (b0 + 256 * b1 != kOpcodeWord) continue;
+        const off_t start = ftello(f) - 2;
+        fseeko(f, start + static_cast<off_t>(kCodeOffset), SEEK_SET);
+        const int code = ReadWord(f);
+        if (IsStoreCode(code))
+            records.push_back(
+                {static_cast<std::uint64_t>(start), static_cast<StoreKind>(code - kRocketCode)});
+        fseeko(f, start + 2, SEEK_SET);
+    }
+    std::fclose(f);
+    return records;
+}
+
 void StripFirstReference(const std::filesystem::path& path) {
     if (path.empty()) return;
     std::FILE* f = test::OpenStream(path, "rb+");

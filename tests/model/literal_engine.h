@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include "model/commands.h"
 #include "model/references.h"
@@ -15,6 +16,15 @@ namespace brennick::literal {
 
 ReferenceCounts CountReferences(const std::filesystem::path& path);
 void StripFirstReference(const std::filesystem::path& path);
+
+// The store records the counting scan meets, in the order it meets them: the
+// offset of each opcode word and the kind its code calls up.
+struct Record {
+    std::uint64_t offset = 0;
+    StoreKind kind = StoreKind::Rocket;
+    friend bool operator==(const Record&, const Record&) = default;
+};
+std::vector<Record> ListRecords(const std::filesystem::path& path);
 
 // Check: showCounts(0, 0, 0), then showCounts(counts); returns the second result.
 std::int32_t RunCheck(const std::filesystem::path& path, const ShowCountsHook& showCounts);

@@ -1,7 +1,10 @@
 // TColor values: plain colours in Windows byte order, system colours from the palette.
 #include <gtest/gtest.h>
 
+#include <QMetaEnum>
 #include <QPalette>
+#include <cstdio>
+#include <string>
 
 #include "platform/colors.h"
 
@@ -41,20 +44,27 @@ INSTANTIATE_TEST_SUITE_P(
                       ColorCase{cl3DLight, QPalette::Active, QPalette::Midlight},
                       ColorCase{clWindow, QPalette::Active, QPalette::Base},
                       ColorCase{clWindowText, QPalette::Active, QPalette::WindowText},
-                      ColorCase{clBtnFace, QPalette::Active, QPalette::Button},
-                      ColorCase{clBtnShadow, QPalette::Active, QPalette::Dark},
-                      ColorCase{clBtnHighlight, QPalette::Active, QPalette::Light},
-                      ColorCase{clHighlight, QPalette::Active, QPalette::Highlight},
-                      ColorCase{clGrayText, QPalette::Disabled, QPalette::Text},
-                      ColorCase{clInfoBk, QPalette::Active, QPalette::ToolTipBase},
+                      ColorCase{0x8000000Fu, QPalette::Active, QPalette::Button},  // face
+                      ColorCase{0x80000010u, QPalette::Active, QPalette::Dark},    // shadow
+                      ColorCase{0x80000014u, QPalette::Active, QPalette::Light},   // highlight
+                      ColorCase{0x8000000Du, QPalette::Active, QPalette::Highlight},
+                      ColorCase{0x80000011u, QPalette::Disabled, QPalette::Text},  // grey text
+                      ColorCase{0x80000018u, QPalette::Active, QPalette::ToolTipBase},
                       // Only the low byte of a system colour counts.
-                      ColorCase{0x8FFF0016u, QPalette::Active, QPalette::Midlight}));
+                      ColorCase{0x8FFF0016u, QPalette::Active, QPalette::Midlight}),
+    // The role and the colour's value, as in "Midlight_80000016".
+    [](const ::testing::TestParamInfo<ColorCase>& row) {
+        char value[9];
+        std::snprintf(value, sizeof value, "%08X", row.param.color);
+        return std::string(QMetaEnum::fromType<QPalette::ColorRole>().valueToKey(row.param.role)) +
+               "_" + value;
+    });
 
 TEST(ColorsTest, PlainColoursAreBlueGreenRed) {
     const QPalette palette = DistinctPalette();
     EXPECT_EQ(ResolveColor(0x00336699u, palette), QColor(0x99, 0x66, 0x33));
-    EXPECT_EQ(ResolveColor(clRed, palette), QColor(255, 0, 0));
-    EXPECT_EQ(ResolveColor(clBlue, palette), QColor(0, 0, 255));
+    EXPECT_EQ(ResolveColor(0x000000FFu, palette), QColor(255, 0, 0));
+    EXPECT_EQ(ResolveColor(0x00FF0000u, palette), QColor(0, 0, 255));
     // The top byte of a plain colour is not part of it.
     EXPECT_EQ(ResolveColor(0x02336699u, palette), QColor(0x99, 0x66, 0x33));
     EXPECT_FALSE(IsSystemColor(0x02336699u));

@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
@@ -22,14 +21,17 @@ extern char** environ;
 namespace brennick::test {
 
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         StderrTo stderrTo) {
+                         StderrTo stderrTo, unsigned short columns) {
     int outPipe[2];
     int errFds[2];  // [0] read end, [1] the child's end
     if (::pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     if (stderrTo == StderrTo::Pipe) {
         if (::pipe2(errFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     } else {
-        if (::openpty(&errFds[0], &errFds[1], nullptr, nullptr, nullptr) != 0)
+        winsize size{};
+        size.ws_row = 24;
+        size.ws_col = columns;
+        if (::openpty(&errFds[0], &errFds[1], nullptr, nullptr, columns > 0 ? &size : nullptr) != 0)
             throw std::runtime_error("openpty");
         ::fcntl(errFds[0], F_SETFD, FD_CLOEXEC);
     }
@@ -85,54 +87,15 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
 
 std::string CannotGiveATerminal() { return {}; }
 
-namespace {
-
-// Sets or clears the immutable flag; returns an empty string or the reason it failed.
-std::string SetImmutable(const std::filesystem::path& path, bool on) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
-    int flags = 0;
-    std::string error;
-    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
-        error = std::strerror(errno);
-    } else {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) error = std::strerror(errno);
-    }
-    ::close(fd);
-    return error;
-}
-
-}  // namespace
-
-UnwritableFile::UnwritableFile(std::filesystem::path path, Way /*way*/) : path_(std::move(path)) {
-    error_ = SetImmutable(path_, true);
-    if (!error_.empty()) error_ = "chattr +i needs root (CAP_LINUX_IMMUTABLE): " + error_;
-}
-
-UnwritableFile::~UnwritableFile() {
-    if (error_.empty()) SetImmutable(path_, false);
-}
-
-std::string UnwritableFile::CannotFailWrites() { return {}; }
-
-std::string UnwritableFile::Refusal() { return std::generic_category().message(EPERM); }
-
 std::vector<std::filesystem::path> Devices(const std::filesystem::path& dir) {
     const std::filesystem::path fifo = dir / "fifo.mdl";
     if (::mkfifo(fifo.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
     return {fifo, "/dev/null", "/dev/zero"};
 }
 
-AsNobody::AsNobody() { ok_ = ::seteuid(65534) == 0; }
-
-AsNobody::~AsNobody() {
-    if (ok_ && ::seteuid(0) != 0) std::abort();
-}
-
-std::string CannotBecomeNobody() { return {}; }
-
 bool MakeFifo(const std::filesystem::path& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
+
+bool NamesAreBytes() { return true; }
 
 bool CaseSensitiveNames() { return true; }
 

@@ -73,7 +73,7 @@ std::string ReadBack(HANDLE file) {
 }  // namespace
 
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         StderrTo /*stderrTo*/) {
+                         StderrTo /*stderrTo*/, unsigned short /*columns*/) {
     std::wstring commandLine = Quoted(Wide(program));
     for (const std::string& arg : args) commandLine += L" " + Quoted(Wide(arg));
 
@@ -120,54 +120,13 @@ std::string CannotGiveATerminal() {
     return "a console for standard error alone cannot be given to a program here";
 }
 
-UnwritableFile::UnwritableFile(std::filesystem::path path, Way way) : path_(std::move(path)) {
-    const bool refuse = way == Way::RefuseOpening;
-    // Sharing reading only: every open for writing fails while this is held.
-    // Sharing writing too, with a shared lock on every byte: opens succeed,
-    // writes through them fail.
-    HANDLE handle = CreateFileW(path_.c_str(), GENERIC_READ,
-                                refuse ? FILE_SHARE_READ : (FILE_SHARE_READ | FILE_SHARE_WRITE),
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        error_ = "cannot hold the file open: " +
-                 std::system_category().message(static_cast<int>(GetLastError()));
-        return;
-    }
-    handle_ = reinterpret_cast<std::intptr_t>(handle);
-    OVERLAPPED whole{};
-    if (!refuse && !LockFileEx(handle, LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole)) {
-        error_ = "cannot lock the file: " +
-                 std::system_category().message(static_cast<int>(GetLastError()));
-    }
-}
-
-UnwritableFile::~UnwritableFile() {
-    if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
-}
-
-std::string UnwritableFile::CannotFailWrites() {
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    if (ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr)
-        return "Wine does not hold writes to byte-range locks";
-    return {};
-}
-
-std::string UnwritableFile::Refusal() {
-    return std::system_category().message(ERROR_SHARING_VIOLATION);
-}
-
 std::vector<std::filesystem::path> Devices(const std::filesystem::path& /*dir*/) {
     return {L"NUL"};
 }
 
-AsNobody::AsNobody() = default;
-AsNobody::~AsNobody() = default;
-
-std::string CannotBecomeNobody() {
-    return "Wine runs every program as the user who started it; there is no other user to become";
-}
-
 bool MakeFifo(const std::filesystem::path& /*path*/) { return false; }
+
+bool NamesAreBytes() { return false; }
 
 bool CaseSensitiveNames() { return false; }
 

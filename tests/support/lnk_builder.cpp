@@ -1,30 +1,18 @@
 #include "support/lnk_builder.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace brennick::test {
 
 namespace {
 
-void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-    out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
-}
-
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
-void Set32(std::vector<std::uint8_t>& out, std::size_t pos, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out[pos + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-void PutAnsi(std::vector<std::uint8_t>& out, const std::u16string& text) {
+void AppendAnsi(std::vector<std::uint8_t>& out, const std::u16string& text) {
     for (const char16_t c : text) out.push_back(c == 0x20AC ? 0x80 : static_cast<std::uint8_t>(c));
 }
 
-void PutWide(std::vector<std::uint8_t>& out, const std::u16string& text) {
-    for (const char16_t c : text) Put16(out, c);
+void AppendWide(std::vector<std::uint8_t>& out, const std::u16string& text) {
+    for (const char16_t c : text) Append16(out, static_cast<std::uint16_t>(c));
 }
 
 std::uint32_t Size32(std::size_t n) { return static_cast<std::uint32_t>(n); }
@@ -33,42 +21,42 @@ std::vector<std::uint8_t> LinkInfo(const LnkLayout& layout) {
     std::vector<std::uint8_t> info;
     const std::uint32_t headerSize = layout.unicodeLinkInfo ? 0x24 : 0x1C;
     info.resize(headerSize);
-    Set32(info, 4, headerSize);
+    Put32(info, 4, headerSize);
     const bool network = layout.networkName.has_value();
-    Set32(info, 8, network ? 0x2u : 0x1u);
+    Put32(info, 8, network ? 0x2u : 0x1u);
     if (network) {
-        Set32(info, 20, Size32(info.size()));
+        Put32(info, 20, Size32(info.size()));
         std::vector<std::uint8_t> net(0x14);
-        Set32(net, 8, 0x14);  // NetNameOffset
-        PutAnsi(net, *layout.networkName);
+        Put32(net, 8, 0x14);  // NetNameOffset
+        AppendAnsi(net, *layout.networkName);
         net.push_back(0);
-        Set32(net, 0, Size32(net.size()));
+        Put32(net, 0, Size32(net.size()));
         info.insert(info.end(), net.begin(), net.end());
     } else {
-        Set32(info, 12, Size32(info.size()));  // VolumeID: size, type, serial, label offset, ""
-        Put32(info, 0x11);
-        Put32(info, 3);
-        Put32(info, 0x1234ABCD);
-        Put32(info, 0x10);
+        Put32(info, 12, Size32(info.size()));  // VolumeID: size, type, serial, label offset, ""
+        Append32(info, 0x11);
+        Append32(info, 3);
+        Append32(info, 0x1234ABCD);
+        Append32(info, 0x10);
         info.push_back(0);
-        Set32(info, 16, Size32(info.size()));
-        PutAnsi(info, layout.localBasePath);
+        Put32(info, 16, Size32(info.size()));
+        AppendAnsi(info, layout.localBasePath);
         info.push_back(0);
     }
-    Set32(info, 24, Size32(info.size()));
-    PutAnsi(info, layout.commonPathSuffix);
+    Put32(info, 24, Size32(info.size()));
+    AppendAnsi(info, layout.commonPathSuffix);
     info.push_back(0);
     if (layout.unicodeLinkInfo) {
         if (!network) {
-            Set32(info, 28, Size32(info.size()));
-            PutWide(info, layout.localBasePath);
-            Put16(info, 0);
+            Put32(info, 28, Size32(info.size()));
+            AppendWide(info, layout.localBasePath);
+            Append16(info, 0);
         }
-        Set32(info, 32, Size32(info.size()));
-        PutWide(info, layout.commonPathSuffix);
-        Put16(info, 0);
+        Put32(info, 32, Size32(info.size()));
+        AppendWide(info, layout.commonPathSuffix);
+        Append16(info, 0);
     }
-    Set32(info, 0, Size32(info.size()));
+    Put32(info, 0, Size32(info.size()));
     return info;
 }
 
@@ -87,17 +75,18 @@ BuiltLnk BuildLnk(const LnkLayout& layout) {
     if (layout.iconLocation) flags |= 0x40;
     if (layout.unicodeStrings) flags |= 0x80;
 
-    Put32(out, 0x4C);
+    // The header; times, size, icon index, hot key and the reserved fields stay zero.
+    out.assign(0x4C, 0);
+    Put32(out, 0, 0x4C);
     const std::uint8_t classId[16] = {0x01, 0x14, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
                                       0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
-    out.insert(out.end(), std::begin(classId), std::end(classId));
-    Put32(out, flags);
-    Put32(out, 0x20);     // file attributes: archive
-    out.resize(0x4C, 0);  // times, size, icon index, show command, hot key, reserved
-    out[0x3C] = 1;        // SW_SHOWNORMAL
+    std::copy(std::begin(classId), std::end(classId), out.begin() + 4);
+    Put32(out, 0x14, flags);
+    Put32(out, 0x18, 0x20);  // file attributes: archive
+    out[0x3C] = 1;           // show command: SW_SHOWNORMAL
 
     if (!layout.idListItems.empty()) {
-        Put16(out, Size32(layout.idListItems.size()));
+        Append16(out, static_cast<std::uint16_t>(layout.idListItems.size()));
         out.insert(out.end(), layout.idListItems.begin(), layout.idListItems.end());
     }
     if (layout.linkInfo) {
@@ -109,14 +98,14 @@ BuiltLnk BuildLnk(const LnkLayout& layout) {
     for (const auto* text : {&layout.name, &layout.relativePath, &layout.workingDir,
                              &layout.arguments, &layout.iconLocation}) {
         if (!*text) continue;
-        Put16(out, Size32((*text)->size()));
+        Append16(out, static_cast<std::uint16_t>((*text)->size()));
         if (layout.unicodeStrings) {
-            PutWide(out, **text);
+            AppendWide(out, **text);
         } else {
-            PutAnsi(out, **text);
+            AppendAnsi(out, **text);
         }
     }
-    if (layout.extraDataTerminator) Put32(out, 0);
+    if (layout.extraDataTerminator) Append32(out, 0);
     return built;
 }
 

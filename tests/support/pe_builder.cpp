@@ -22,16 +22,6 @@ std::uint32_t Pack(std::uint16_t high, std::uint16_t low) {
     return (std::uint32_t{high} << 16) | low;
 }
 
-void Append16(std::vector<std::uint8_t>& out, std::uint16_t value) {
-    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void Append32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    Append16(out, static_cast<std::uint16_t>(value & 0xFFFF));
-    Append16(out, static_cast<std::uint16_t>(value >> 16));
-}
-
 bool SameId(const ResourceId& a, const ResourceId& b) { return a == b; }
 bool IsNamed(const ResourceId& id) { return std::holds_alternative<std::u16string>(id); }
 
@@ -173,22 +163,6 @@ void PutSectionHeader(std::vector<std::uint8_t>& out, std::size_t at, const char
 }
 
 }  // namespace
-
-void Put16(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint16_t value) {
-    bytes.at(offset) = static_cast<std::uint8_t>(value & 0xFF);
-    bytes.at(offset + 1) = static_cast<std::uint8_t>(value >> 8);
-}
-
-void Put32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value) {
-    Put16(bytes, offset, static_cast<std::uint16_t>(value & 0xFFFF));
-    Put16(bytes, offset + 2, static_cast<std::uint16_t>(value >> 16));
-}
-
-std::uint32_t Get32(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
-    return std::uint32_t{bytes.at(offset)} | (std::uint32_t{bytes.at(offset + 1)} << 8) |
-           (std::uint32_t{bytes.at(offset + 2)} << 16) |
-           (std::uint32_t{bytes.at(offset + 3)} << 24);
-}
 
 std::vector<std::uint8_t> VersionRecord(const VersionRecordFields& fields) {
     std::vector<std::uint8_t> out;

@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "support/bytes.h"
+
 namespace brennick::test {
 
 // a.b.c.d as the version record stores it: (a << 16 | b) and (c << 16 | d).
@@ -73,9 +75,5 @@ struct BuiltPe {
 };
 
 BuiltPe BuildPe(const PeSpec& fields);
-
-void Put16(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint16_t value);
-void Put32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value);
-std::uint32_t Get32(const std::vector<std::uint8_t>& bytes, std::size_t offset);
 
 }  // namespace brennick::test

@@ -1,4 +1,5 @@
-// Scratch folders and whole-file reads and writes for the tests.
+// Scratch folders and whole-file reads and writes: the one temporary-folder
+// helper of the tests.
 #pragma once
 
 #include <atomic>
@@ -10,14 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "support/bytes.h"
 #include "support/host.h"
 
 namespace brennick::test {
 
-using Bytes = std::vector<std::uint8_t>;
-
 // A fresh folder below the system's temporary folder, removed with everything
-// in it when the object goes.
+// in it when the object goes. Others may look inside (mode 0755), so that a
+// test acting as another user (support/unwritable.h) still reaches its files.
 class TempDir {
   public:
     TempDir() {
@@ -27,6 +28,7 @@ class TempDir {
                  std::to_string(serial.fetch_add(1)));
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
+        std::filesystem::permissions(path_, std::filesystem::perms(0755));
     }
     ~TempDir() {
         std::error_code ignored;
@@ -44,7 +46,9 @@ class TempDir {
     std::filesystem::path path_;
 };
 
+// Writes the whole file, creating the folders on the way.
 inline void WriteBytes(const std::filesystem::path& path, const Bytes& bytes) {
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));

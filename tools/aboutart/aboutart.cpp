@@ -7,13 +7,17 @@
 //
 // The small pictures are pixel art in the classic 16-colour palette; the badge is
 // painted smoothly and reduced to 256 colours by median cut. Everything is
-// computed, so a run always gives the same files.
+// computed, so a run always gives the same files, given the same fonts: P052
+// (Debian package fonts-urw-base35) and DejaVu Sans (fonts-dejavu-core), both
+// installed by scripts/deps. A missing font stops the run instead of drawing
+// with a stand-in.
 //
 // Usage: aboutart OUTPUT_FOLDER [PREVIEW_FOLDER]
 // With a preview folder it also writes each picture enlarged eight times.
 
 #include <QDir>
 #include <QFont>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -25,9 +29,26 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
+
+// The font as asked for, or the end of the run: a font the system substitutes
+// would change the pictures.
+QFont RequireFont(const QString& family) {
+    QFont font(family);
+    // Qt names the foundry when several offer the family: "P052 [UKWN]".
+    const QString found = QFontInfo(font).family();
+    if (found.section(QStringLiteral(" ["), 0, 0) != family) {
+        std::fprintf(stderr,
+                     "aboutart: the font \"%s\" is not installed (the system offers \"%s\"); "
+                     "scripts/deps installs it\n",
+                     qPrintable(family), qPrintable(found));
+        std::exit(1);
+    }
+    return font;
+}
 
 // The 16 colours of the standard Windows / VGA palette, in their usual order.
 enum Colour16 {
@@ -569,7 +590,7 @@ QImage DrawBadge() {
     p.resetTransform();
 
     // The maker's name in gold, with a shadow, and the word GRAPHICS beneath.
-    QFont title(QStringLiteral("P052"));
+    QFont title = RequireFont(QStringLiteral("P052"));
     title.setBold(true);
     title.setPixelSize(21);
     title.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
@@ -588,7 +609,7 @@ QImage DrawBadge() {
     p.setPen(QPen(QColor(96, 56, 12), 0.6));
     p.drawPath(name);
 
-    QFont sub(QStringLiteral("DejaVu Sans"));
+    QFont sub = RequireFont(QStringLiteral("DejaVu Sans"));
     sub.setBold(true);
     sub.setPixelSize(9);
     sub.setLetterSpacing(QFont::AbsoluteSpacing, 3.2);

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Draws the program's icon: a camouflaged single-engine fighter seen from
-above, 32 x 32 pixels in 16 colours, written as XPM (brennick.xpm).
+above, 32 x 32 pixels in 16 colours, written as XPM (brennick.xpm), and its
+16 x 16 companion (brennick16.xpm).
 
-Run it from this folder after a change; the XPM is what the build embeds.
+Run it from this folder after a change; the XPMs are what the build uses. The
+installed icon sizes are whole multiples of these two (nearest neighbour), so
+the pixels stay crisp: 16 and 48 from the small one, the others from 32.
 """
 import math
 
@@ -58,6 +61,44 @@ def camouflage(x, y):
     """Two-tone disruptive pattern: wavy bands running across the aircraft."""
     v = 0.55 * x + 1.0 * y + 2.6 * math.sin(x * 0.55) + 1.8 * math.sin(y * 0.7 + 1.3)
     return "g" if int(math.floor(v / 5.0)) % 2 == 0 else "b"
+
+
+# The 16 x 16 icon, drawn by hand after the 32 x 32 one: each part at half
+# size and in the same colours, the one-pixel outline kept, the details
+# reduced to what still reads at this size (spinner and propeller, exhausts,
+# a two-pixel canopy with its glint, roundels as a red dot in a blue cross).
+SMALL = [
+    ".......kk.......",
+    "...kpppsspppk...",
+    "......xhgx......",
+    "......knbk......",
+    "......kCCk......",
+    ".kkkkxkWckxkkkk.",
+    "khnBbggccggbBbnk",
+    ".kBRBbgCCgbBRBk.",
+    "..kBbbggggbbBk..",
+    "...kkkknbkkkk...",
+    "......khgk......",
+    "......khgk......",
+    "....kkkhgkkk....",
+    "....khnbbnnk....",
+    ".....kkhbkk.....",
+    ".......kk.......",
+]
+
+
+def write_xpm(path, name, grid):
+    used = sorted({c for row in grid for c in row})
+    assert len(used) <= 16, used
+    h, w = len(grid), len(grid[0])
+    assert all(len(row) == w for row in grid)
+    lines = ['/* XPM */', f'static const char *const {name}[] = {{',
+             f'"{w} {h} {len(used)} 1",']
+    lines += [f'"{c} c {PALETTE[c]}",' for c in used]
+    lines += [f'"{"".join(row)}"' + ("," if i < h - 1 else "") for i, row in enumerate(grid)]
+    lines.append("};")
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
 
 
 def main():
@@ -121,15 +162,8 @@ def main():
     for x in (10, 21):
         put(x, 10, "x")
 
-    used = sorted({c for row in grid for c in row})
-    assert len(used) <= 16, used
-    lines = ['/* XPM */', 'static const char *const brennick_xpm[] = {',
-             f'"{W} {H} {len(used)} 1",']
-    lines += [f'"{c} c {PALETTE[c]}",' for c in used]
-    lines += [f'"{"".join(row)}"' + ("," if i < H - 1 else "") for i, row in enumerate(grid)]
-    lines.append("};")
-    with open("brennick.xpm", "w") as f:
-        f.write("\n".join(lines) + "\n")
+    write_xpm("brennick.xpm", "brennick_xpm", grid)
+    write_xpm("brennick16.xpm", "brennick16_xpm", SMALL)
 
 
 if __name__ == "__main__":

@@ -17,7 +17,7 @@ class ControlPlugin : public QObject, public QDesignerCustomWidgetInterface {
   public:
     using Factory = std::function<QWidget*(QWidget* parent)>;
 
-    ControlPlugin(QString className, QString includeFile, QString toolTip, QSize size,
+    ControlPlugin(QString className, QString includeFile, QString toolTip, QSize size, QIcon icon,
                   Factory factory, QObject* parent);
 
     QString name() const override { return m_className; }
@@ -25,7 +25,7 @@ class ControlPlugin : public QObject, public QDesignerCustomWidgetInterface {
     QString toolTip() const override { return m_toolTip; }
     QString whatsThis() const override { return m_toolTip; }
     QString includeFile() const override { return m_includeFile; }
-    QIcon icon() const override { return {}; }
+    QIcon icon() const override { return m_icon; }
     bool isContainer() const override { return false; }
     QWidget* createWidget(QWidget* parent) override { return m_factory(parent); }
     bool isInitialized() const override { return m_initialized; }
@@ -37,6 +37,7 @@ class ControlPlugin : public QObject, public QDesignerCustomWidgetInterface {
     QString m_includeFile;
     QString m_toolTip;
     QSize m_size;
+    QIcon m_icon;
     Factory m_factory;
     bool m_initialized = false;
 };
@@ -54,10 +55,11 @@ class ControlsCollection : public QObject, public QDesignerCustomWidgetCollectio
 
   private:
     template <typename Control>
-    void Add(const char* className, const char* includeFile, const char* toolTip, QSize size) {
+    void Add(const char* className, const char* includeFile, const char* toolTip, QSize size,
+             const QIcon& icon) {
         m_widgets.append(new ControlPlugin(
             QString::fromLatin1(className), QString::fromLatin1(includeFile),
-            QString::fromLatin1(toolTip), size,
+            QString::fromLatin1(toolTip), size, icon,
             [](QWidget* parent) -> QWidget* { return new Control(parent); }, this));
     }
 

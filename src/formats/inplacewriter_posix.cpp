@@ -1,0 +1,51 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "formats/inplacewriter.h"
+
+namespace brennick::formats {
+
+FileStamp StampOf(const RegularFile& file) {
+    struct stat st {};
+    if (::fstat(static_cast<int>(file.NativeHandle()), &st) != 0) return {};
+    return {static_cast<std::uint64_t>(st.st_size),
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+InPlaceWriter::InPlaceWriter(RegularFile& file) : file_(file), size_(file.Size()) {}
+
+InPlaceWriter::~InPlaceWriter() = default;
+
+bool InPlaceWriter::InRange(std::uint64_t offset, std::size_t size, std::string& error) const {
+    if (offset <= size_ && size <= size_ - offset) return true;
+    error = "cannot write: beyond the end of the file";
+    return false;
+}
+
+bool InPlaceWriter::Write(std::uint64_t offset, std::span<const std::uint8_t> data,
+                          std::string& error) {
+    return InRange(offset, data.size(), error) && file_.WriteAt(offset, data, error);
+}
+
+bool InPlaceWriter::Flush(std::string& error) {
+    int result;
+    do {
+        result = ::fdatasync(static_cast<int>(file_.NativeHandle()));
+    } while (result != 0 && errno == EINTR);
+    if (result == 0) return true;
+    error = "cannot flush: " + std::generic_category().message(errno);
+    return false;
+}
+
+bool InPlaceWriter::StillAt(const std::filesystem::path& path) const {
+    struct stat named {};
+    struct stat open {};
+    return ::stat(path.c_str(), &named) == 0 &&
+           ::fstat(static_cast<int>(file_.NativeHandle()), &open) == 0 &&
+           named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+}  // namespace brennick::formats

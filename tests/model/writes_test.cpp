@@ -1,0 +1,250 @@
+// How Convert writes: in place, each record whole, flushed before the closing
+// counts, stopped between two records on request; and what it does when the
+// file changes or shrinks underneath it.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "formats/inplacewriter.h"
+#include "model/commands.h"
+#include "model/convert_both.h"
+#include "model/recordsection.h"
+#include "model/scan.h"
+#include "support/hook_recorder.h"
+#include "support/model_bytes.h"
+#include "support/test_files.h"
+
+namespace brennick {
+namespace {
+
+using test::Bytes;
+using test::HookRecorder;
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
+
+// Five records, three of them across a 4 KiB page boundary, in an 12 KiB file.
+Bytes FiveRecords() {
+    Bytes bytes = test::QuietBytes(12 * 1024, 21);
+    const std::size_t at[] = {100, 4096 - 10, 8192 - 2, 8192 + 40, 12 * 1024 - 20};
+    const std::uint16_t code[] = {test::kRocket, test::kBomb, test::kDropTank, test::kRocket,
+                                  test::kBomb};
+    for (std::size_t i = 0; i < 5; ++i) test::PutRecord(bytes, at[i], code[i]);
+    return bytes;
+}
+
+// The bytes after the first n records of FiveRecords are overwritten.
+Bytes FirstOverwritten(std::size_t n) {
+    Bytes bytes = FiveRecords();
+    const std::size_t at[] = {100, 4096 - 10, 8192 - 2, 8192 + 40, 12 * 1024 - 20};
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t b = 0; b < 20; b += 2) test::Put16(bytes, at[i] + b, 0x0002);
+    return bytes;
+}
+
+struct CountingFlush {
+    int calls = 0;
+    std::string fail;  // a failure to report instead of flushing
+
+    std::function<bool(formats::InPlaceWriter&, std::string&)> Seam() {
+        return [this](formats::InPlaceWriter& writer, std::string& error) {
+            ++calls;
+            if (!fail.empty()) {
+                error = fail;
+                return false;
+            }
+            return writer.Flush(error);
+        };
+    }
+};
+
+TEST(Writes, FlushOnceBeforeTheClosingCountsAndOnlyAfterAWrite) {
+    TempDir dir;
+    const auto path = dir / "m.mdl";
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        bool dryRun;
+        int flushes;
+    };
+    const Case cases[] = {
+        {"records", FiveRecords(), false, 1},
+        {"dry run", FiveRecords(), true, 0},
+        {"no records", test::QuietBytes(300, 2), false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(path, c.bytes);
+        CountingFlush flush;
+        HookRecorder recorder;
+        int flushesBeforeClosing = -1;
+        ConvertHooks hooks = recorder.Hooks();
+        hooks.setProgress = [&](int position) {
+            if (position == 0) flushesBeforeClosing = flush.calls;
+        };
+        ConvertOptions options;
+        options.dryRun = c.dryRun;
+        options.flush = flush.Seam();
+        const ConvertReport report = RunConvert(path, hooks, options);
+        EXPECT_EQ(report.error, "");
+        EXPECT_EQ(flush.calls, c.flushes);
+        EXPECT_EQ(flushesBeforeClosing, c.flushes);
+    }
+}
+
+TEST(Writes, AFailedFlushIsAFailedConvert) {
+    TempDir dir;
+    const auto path = dir / "m.mdl";
+    WriteBytes(path, FiveRecords());
+    CountingFlush flush;
+    flush.fail = "cannot flush: No space left on device";
+    ConvertOptions options;
+    options.flush = flush.Seam();
+    const ConvertReport report = RunConvert(path, {}, options);
+    EXPECT_EQ(flush.calls, 1);
+    EXPECT_EQ(report.error, flush.fail);
+    EXPECT_EQ(report.overwritten, 5);
+    EXPECT_EQ(report.after, ReferenceCounts{}) << "read afresh from the file";
+}
+
+TEST(Writes, InPlaceTheFileKeepsItsIdentityLinksAndPermissions) {
+    TempDir dir;
+    const auto path = dir / "m.mdl";
+    WriteBytes(path, FiveRecords());
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    std::filesystem::create_hard_link(path, dir / "link.mdl");
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    EXPECT_EQ(RunConvert(path, {}).error, "");
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(ReadBytes(dir / "link.mdl"), FirstOverwritten(5));
+}
+
+TEST(Writes, StopRequestEndsBetweenTwoRecords) {
+    TempDir dir;
+    const auto path = dir / "m.mdl";
+    for (const int stopAfter : {0, 1, 3, 5}) {
+        SCOPED_TRACE(stopAfter);
+        WriteBytes(path, FiveRecords());
+        int asked = 0;
+        CountingFlush flush;
+        ConvertOptions options;
+        options.flush = flush.Seam();
+        options.stopRequested = [&] { return asked++ == stopAfter; };
+        HookRecorder recorder;
+        const ConvertReport report = RunConvert(path, recorder.Hooks(), options);
+        EXPECT_EQ(report.interrupted, stopAfter < 5);
+        EXPECT_EQ(report.error, "");
+        EXPECT_EQ(report.overwritten, stopAfter);
+        EXPECT_EQ(report.passes, stopAfter);
+        EXPECT_EQ(flush.calls, stopAfter > 0 ? 1 : 0);
+        EXPECT_EQ(ReadBytes(path), FirstOverwritten(static_cast<std::size_t>(stopAfter)));
+        EXPECT_EQ(report.after, ScanFile(path).counts) << "the closing counts are the file's";
+        ASSERT_GE(recorder.calls.size(), 4u);
+        EXPECT_EQ(recorder.calls.back(), "beep");
+    }
+}
+
+volatile std::sig_atomic_t gSignalled = 0;
+extern "C" void OnSignal(int) { gSignalled = 1; }
+
+TEST(Writes, OnlyWritesAcrossAPageNeedTheSignalsHeld) {
+    struct Case {
+        std::uint64_t offset;
+        std::size_t size;
+        bool crosses;
+    };
+    const Case cases[] = {
+        {0, 20, false},    {4076, 20, false}, {4078, 20, true},
+        {4094, 20, true},  {4096, 20, false}, {8190, 18, true},
+        {8172, 20, false}, {8174, 20, true},  {1u << 30, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        EXPECT_EQ(CrossesPage(c.offset, c.size), c.crosses);
+    }
+}
+
+TEST(Writes, SignalsWaitUntilTheRecordIsWritten) {
+    // A signal raised while a record across a page boundary is written (the
+    // second record) is handled once the record is whole; Convert then stops
+    // at the next record boundary.
+    TempDir dir;
+    const auto path = dir / "m.mdl";
+    WriteBytes(path, FiveRecords());
+    struct sigaction action {};
+    struct sigaction previous {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    ASSERT_EQ(::sigaction(SIGTERM, &action, &previous), 0);
+    gSignalled = 0;
+    std::vector<int> seenInside;
+    ConvertOptions options;
+    options.insideRecordWrite = [&](std::int32_t pass) {
+        if (pass == 2) ::raise(SIGTERM);
+        seenInside.push_back(static_cast<int>(gSignalled));
+    };
+    options.stopRequested = [] { return gSignalled != 0; };
+    const ConvertReport report = RunConvert(path, {}, options);
+    ::sigaction(SIGTERM, &previous, nullptr);
+    EXPECT_EQ(seenInside, (std::vector<int>{0, 0})) << "the handler ran inside a record write";
+    EXPECT_TRUE(report.interrupted);
+    EXPECT_EQ(report.overwritten, 2);
+    EXPECT_EQ(ReadBytes(path), FirstOverwritten(2));
+}
+
+TEST(Writes, AFileThatShrinksUnderneathIsAnErrorNotACrash) {
+    TempDir dir;
+    const auto path = dir / "m.mdl";
+    WriteBytes(path, FiveRecords());
+    ConvertOptions options;
+    options.beforeFirstWrite = [&](formats::RegularFile&, std::string&) {
+        return ::truncate(path.c_str(), 0) == 0;
+    };
+    HookRecorder recorder;
+    const ConvertReport report = RunConvert(path, recorder.Hooks(), options);
+    EXPECT_NE(report.error, "");
+    EXPECT_EQ(report.overwritten, 0);
+    EXPECT_EQ(report.after, ReferenceCounts{});
+    EXPECT_EQ(ReadBytes(path).size(), 0u);
+    EXPECT_EQ(recorder.calls.back(), "beep");
+}
+
+TEST(Writes, AFileChangedAfterItWasReadIsLeftAlone) {
+    // Another program changes the third record while the backup is made:
+    // Convert writes nothing rather than write over bytes it did not count.
+    TempDir dir;
+    const auto path = dir / "m.mdl";
+    Bytes changed = FiveRecords();
+    test::Put16(changed, 8192 - 2, 0x0064);
+    WriteBytes(path, FiveRecords());
+    ConvertOptions options;
+    options.beforeFirstWrite = [&](formats::RegularFile&, std::string&) {
+        WriteBytes(path, changed);  // same length, same file
+        return true;
+    };
+    const ConvertReport report = RunConvert(path, {}, options);
+    EXPECT_EQ(report.error, "cannot convert: the file changed while it was converted");
+    EXPECT_EQ(report.overwritten, 0);
+    EXPECT_EQ(ReadBytes(path), changed);
+    EXPECT_EQ(report.after, (ReferenceCounts{2, 2, 0}));
+}
+
+TEST(Writes, MatchesTheLiteralEngineOnRecordsAcrossPages) {
+    const test::ConvertRun run = test::ConvertBoth(FiveRecords());
+    EXPECT_EQ(run.report.error, "");
+    EXPECT_EQ(run.after, FirstOverwritten(5));
+}
+
+}  // namespace
+}  // namespace brennick
