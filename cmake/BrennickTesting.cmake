@@ -1,7 +1,9 @@
 # Helpers for the test tree. Every test is registered with CTest.
 include(GoogleTest)
 if(BRENNICK_TESTS)
-    find_package(GTest REQUIRED)
+    if(NOT TARGET GTest::gtest)
+        find_package(GTest REQUIRED)
+    endif()
     if(BRENNICK_GUI)
         find_package(Qt6 REQUIRED COMPONENTS Test)
     endif()
@@ -21,7 +23,8 @@ function(brennick_add_gtest name)
     add_executable(${name} ${ARG_SOURCES})
     brennick_warnings(${name})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    # Listing the tests may take a while under Wine.
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "${BRENNICK_TEST_ENVIRONMENT}")
 endfunction()
 

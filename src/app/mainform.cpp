@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -185,8 +186,9 @@ void TForm1::BuildControls() {
 
 void TForm1::OpenSettings() {
     Settings = std::make_unique<brennick::platform::RegIniFile>(QStringLiteral("Halvane"));
+    // Paths are stored as the system writes them ("C:\\Games" on Windows).
     Settings->WriteString(ProgramName, QStringLiteral("Program"),
-                          QCoreApplication::applicationFilePath());
+                          QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
     const QString fallback = brennick::platform::DefaultFolder();
     load->SetInitialDir(Settings->ReadString(ProgramName, QStringLiteral("Load"), fallback));
     save->SetInitialDir(Settings->ReadString(ProgramName, QStringLiteral("Save"), fallback));
@@ -270,8 +272,10 @@ void TForm1::FormClose(QObject* /*Sender*/) {
     // A window closed once and shown again finds its settings reopened.
     if (!Settings)
         Settings = std::make_unique<brennick::platform::RegIniFile>(QStringLiteral("Halvane"));
-    Settings->WriteString(ProgramName, QStringLiteral("Load"), load->InitialDir());
-    Settings->WriteString(ProgramName, QStringLiteral("Save"), save->InitialDir());
+    Settings->WriteString(ProgramName, QStringLiteral("Load"),
+                          QDir::toNativeSeparators(load->InitialDir()));
+    Settings->WriteString(ProgramName, QStringLiteral("Save"),
+                          QDir::toNativeSeparators(save->InitialDir()));
     Settings.reset();
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "formats/pathtext.h"
+
 namespace brennick::cli {
 
 namespace fs = std::filesystem;
@@ -35,7 +37,7 @@ void Walk(const fs::path& folder, std::vector<Target>& found, std::vector<Target
 }  // namespace
 
 bool HasModelExtension(const fs::path& path) {
-    const std::string ext = path.extension().string();
+    const std::string ext = formats::Utf8Of(path.extension());
     if (ext.size() != 4 || ext[0] != '.') return false;
     std::string lower;
     for (const char c : ext.substr(1))
@@ -46,7 +48,7 @@ bool HasModelExtension(const fs::path& path) {
 std::vector<Target> CollectTargets(const std::vector<std::string>& paths) {
     std::vector<Target> targets;
     for (const std::string& name : paths) {
-        const fs::path path(name);
+        const fs::path path = formats::PathFromUtf8(name);
         std::error_code ec;
         const fs::file_status status = fs::status(path, ec);
         if (fs::is_directory(status)) {

@@ -7,6 +7,7 @@
 
 #include "cli/cli_commands.h"
 #include "cli/help_text.h"
+#include "cli/host.h"
 #include "cli/standard_output.h"
 #include "cli/usage.h"
 #include "cli/version_command.h"
@@ -26,6 +27,12 @@ int Fail(const std::string& message) {
 
 int main(int argc, char** argv) {
     using namespace brennick::cli;
+    const Utf8Console console;
+    // Every path is built from these UTF-8 arguments (formats::PathFromUtf8).
+    std::vector<std::string> args = Utf8Arguments(argc, argv);
+    std::vector<char*> utf8Argv;
+    for (std::string& arg : args) utf8Argv.push_back(arg.data());
+    utf8Argv.push_back(nullptr);
 
     CLI::App app{
         "Counts and removes the rocket, bomb and drop-tank references of aircraft model "
@@ -33,6 +40,8 @@ int main(int argc, char** argv) {
         "brennick-cli"};
     app.set_version_flag("--version", "brennick-cli " BRENNICK_VERSION);
     app.require_subcommand(1);
+    // A rooted path such as /home/me/a.mdl is a path on Windows too, never an option.
+    app.allow_windows_style_options(false);
     app.fallthrough();  // shared options may follow the command's name
     app.formatter_fn(
         [](const CLI::App*, std::string, CLI::AppFormatMode) { return ProgramHelp(); });
@@ -47,10 +56,11 @@ int main(int argc, char** argv) {
     };
 
     try {
-        if (const auto error = FindUsageError(app, std::vector<std::string>(argv + 1, argv + argc)))
+        if (const auto error =
+                FindUsageError(app, std::vector<std::string>(args.begin() + 1, args.end())))
             return ReportUsageError(*error);
         try {
-            app.parse(argc, argv);
+            app.parse(static_cast<int>(args.size()), utf8Argv.data());
         } catch (const CLI::CallForHelp& e) {
             app.exit(e);
             FlushOut();

@@ -8,15 +8,13 @@
 #include <system_error>
 #include <vector>
 
-#ifdef _WIN32
-#include "formats/win32.h"
-#endif
-
 #include "cli/help_text.h"
+#include "cli/host.h"
 #include "cli/json_name.h"
 #include "cli/standard_output.h"
 #include "cli/terminal_text.h"
 #include "formats/aboutversions.h"
+#include "formats/pathtext.h"
 #include "formats/versionlookup.h"
 
 namespace brennick::cli {
@@ -24,22 +22,6 @@ namespace brennick::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The full path of this program's file; empty when the system does not say.
-fs::path OwnProgramFile() {
-#ifdef _WIN32
-    std::wstring buffer(32768, L'\0');
-    const DWORD length =
-        GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length == 0 || length >= buffer.size()) return {};
-    buffer.resize(length);
-    return fs::path(buffer);
-#else
-    std::error_code error;
-    fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::path() : self;
-#endif
-}
 
 struct VersionOptions {
     std::vector<std::string> files;
@@ -54,11 +36,12 @@ int RunVersion(const VersionOptions& options, const CommonOptions& common) {
         // a folder is taken as given.
         bool allFound = true;
         for (const std::string& file : options.files) {
-            const std::optional<std::string> text = formats::VersionTextOf(fs::path(file), ctx);
+            const std::optional<std::string> text =
+                formats::VersionTextOf(formats::PathFromUtf8(file), ctx);
             allFound = allFound && text.has_value();
             if (common.json) {
                 Json line;
-                PutFileName(line, fs::path(file));
+                PutFileName(line, formats::PathFromUtf8(file));
                 line["version"] = text ? Json(*text) : Json(nullptr);
                 WriteOut(JsonLine(line) + "\n");
             } else {

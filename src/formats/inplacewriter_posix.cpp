@@ -10,7 +10,7 @@ namespace brennick::formats {
 
 FileStamp StampOf(const RegularFile& file) {
     struct stat st {};
-    if (::fstat(file.NativeHandle(), &st) != 0) return {};
+    if (::fstat(static_cast<int>(file.NativeHandle()), &st) != 0) return {};
     return {static_cast<std::uint64_t>(st.st_size),
             static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
 }
@@ -18,7 +18,7 @@ FileStamp StampOf(const RegularFile& file) {
 bool InPlaceWriter::Flush(std::string& error) {
     int result;
     do {
-        result = ::fdatasync(file_.NativeHandle());
+        result = ::fdatasync(static_cast<int>(file_.NativeHandle()));
     } while (result != 0 && errno == EINTR);
     if (result == 0) return true;
     error = "cannot flush: " + std::generic_category().message(errno);
@@ -28,7 +28,8 @@ bool InPlaceWriter::Flush(std::string& error) {
 bool InPlaceWriter::StillAt(const std::filesystem::path& path) const {
     struct stat named {};
     struct stat open {};
-    return ::stat(path.c_str(), &named) == 0 && ::fstat(file_.NativeHandle(), &open) == 0 &&
+    return ::stat(path.c_str(), &named) == 0 &&
+           ::fstat(static_cast<int>(file_.NativeHandle()), &open) == 0 &&
            named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 

@@ -45,17 +45,14 @@ class RegularFile {
     // Closes the file; reports a failure that only shows at close.
     bool Close(std::string& error);
 
-    // The host's descriptor (a HANDLE on Windows), for formats/inplacewriter.
+    // The host's descriptor (a HANDLE on Windows) as a std::intptr_t, for
+    // formats/inplacewriter.
     auto NativeHandle() const { return native_; }
 
   private:
-#ifdef _WIN32
-    using Native = void*;  // a HANDLE
-    static constexpr Native kClosed = nullptr;
-#else
-    using Native = int;  // a file descriptor
+    // A file descriptor, or a HANDLE on Windows (regularfile_native.h).
+    using Native = std::intptr_t;
     static constexpr Native kClosed = -1;
-#endif
     Native native_ = kClosed;
     std::uint64_t size_ = 0;
 };

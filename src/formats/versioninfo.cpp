@@ -4,11 +4,8 @@
 #include <array>
 #include <set>
 
-#ifdef _WIN32
-#include "formats/win32.h"
-#endif
-
 #include "formats/regularfile.h"
+#include "formats/userlanguage.h"
 
 namespace brennick::formats {
 namespace {
@@ -223,9 +220,7 @@ class ResourceWalker {
 // Languages tried before the first entry is taken.
 std::vector<std::uint32_t> PreferredLanguages() {
     std::vector<std::uint32_t> languages{0};  // neutral
-#ifdef _WIN32
-    languages.push_back(GetUserDefaultLangID());
-#endif
+    if (const auto user = UserLanguage()) languages.push_back(*user);
     return languages;
 }
 

@@ -1,13 +1,10 @@
 #include "formats/versionlookup.h"
 
-#include <cstdlib>
 #include <system_error>
 
+#include "formats/pathtext.h"
 #include "formats/versioninfo.h"
-
-#ifdef _WIN32
-#include "formats/win32.h"
-#endif
+#include "formats/versionlookup_native.h"
 
 namespace brennick::formats {
 namespace {
@@ -19,63 +16,22 @@ bool IsRegularFile(const fs::path& path) {
     return fs::is_regular_file(path, ec);
 }
 
-#ifndef _WIN32
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    }
-    return true;
-}
-#endif
-
 // The regular file in folder whose name matches, if any.
 std::optional<fs::path> FindInFolder(const fs::path& folder, const fs::path& name) {
     const fs::path exact = folder / name;
     if (IsRegularFile(exact)) return exact;
-#ifdef _WIN32
-    // The file system already ignores case.
-    return std::nullopt;
-#else
-    // Several spellings of one name: the smallest, so the answer never depends
-    // on the order in which the folder lists them.
-    const std::string wanted = name.native();
-    std::optional<fs::path> found;
-    std::error_code ec;
-    fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const fs::path& candidate = it->path();
-        if (!SameNameIgnoringCase(candidate.filename().native(), wanted)) continue;
-        if (!IsRegularFile(candidate)) continue;
-        if (!found || candidate.filename() < found->filename()) found = candidate;
-    }
-    return found;
-#endif
+    return native::FindIgnoringCase(folder, name);
 }
-
-#ifdef _WIN32
-// A folder from one of the system's GetXxxDirectoryW calls; empty on failure.
-fs::path FolderFrom(const wchar_t* buffer, UINT length) {
-    if (length == 0 || length > MAX_PATH) return {};
-    return fs::path(std::wstring(buffer, length));
-}
-#endif
 
 }  // namespace
 
 std::vector<fs::path> SplitSearchPath(std::string_view value) {
-#ifdef _WIN32
-    constexpr char kSeparator = ';';
-#else
-    constexpr char kSeparator = ':';
-#endif
+    const char separator = native::PathListSeparator();
     std::vector<fs::path> folders;
     while (true) {
-        const std::size_t end = value.find(kSeparator);
+        const std::size_t end = value.find(separator);
         const std::string_view part = value.substr(0, end);
-        if (!part.empty()) folders.emplace_back(std::string(part));
+        if (!part.empty()) folders.push_back(PathFromUtf8(part));
         if (end == std::string_view::npos) break;
         value.remove_prefix(end + 1);
     }
@@ -87,28 +43,8 @@ LookupContext HostLookupContext(const fs::path& programFile) {
     ctx.programFolder = programFile.parent_path();
     std::error_code ec;
     ctx.currentFolder = fs::current_path(ec);
-#ifdef _WIN32
-    wchar_t buffer[MAX_PATH + 1];
-    for (const fs::path& folder :
-         {FolderFrom(buffer, GetSystemDirectoryW(buffer, MAX_PATH + 1)),
-          FolderFrom(buffer, GetWindowsDirectoryW(buffer, MAX_PATH + 1))}) {
-        if (!folder.empty()) ctx.systemFolders.push_back(folder);
-    }
-    const DWORD needed = GetEnvironmentVariableW(L"PATH", nullptr, 0);
-    if (needed > 0) {
-        std::wstring value(needed, L'\0');
-        const DWORD length = GetEnvironmentVariableW(L"PATH", value.data(), needed);
-        value.resize(length < needed ? length : 0);
-        for (std::size_t start = 0; start <= value.size();) {
-            std::size_t end = value.find(L';', start);
-            if (end == std::wstring::npos) end = value.size();
-            if (end > start) ctx.searchPath.emplace_back(value.substr(start, end - start));
-            start = end + 1;
-        }
-    }
-#else
-    if (const char* path = std::getenv("PATH")) ctx.searchPath = SplitSearchPath(path);
-#endif
+    ctx.systemFolders = native::SystemFolders();
+    ctx.searchPath = native::ProcessSearchPath();
     return ctx;
 }
 

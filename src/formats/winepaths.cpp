@@ -163,31 +163,6 @@ std::optional<fs::path> MapWindowsPath(std::string_view windowsPath, const fs::p
     return current;
 }
 
-std::optional<ShortcutTarget> ResolveShortcut(const fs::path& shortcut, const WineSearch& search) {
-    const auto link = ReadShellLink(shortcut);
-    if (!link || link->targetPath.empty()) return std::nullopt;
-#ifdef _WIN32
-    (void)search;
-    auto utf8Path = [](const std::string& text) {
-        return fs::path(std::u8string(text.begin(), text.end()));
-    };
-    return ShortcutTarget{utf8Path(link->targetPath), utf8Path(link->workingDir)};
-#else
-    const auto prefix = FindWinePrefix(shortcut, search);
-    if (!prefix) return std::nullopt;
-    ShortcutTarget result;
-    const auto target = MapWindowsPath(link->targetPath, *prefix);
-    if (!target) return std::nullopt;
-    result.target = *target;
-    if (!link->workingDir.empty()) {
-        const auto dir = MapWindowsPath(link->workingDir, *prefix);
-        if (!dir) return std::nullopt;
-        result.workingDir = *dir;
-    }
-    return result;
-#endif
-}
-
 std::optional<ShortcutTarget> ResolveShortcut(const fs::path& shortcut) {
     return ResolveShortcut(shortcut, WineSearchFromEnvironment());
 }

@@ -2,6 +2,7 @@
 
 #include <QSettings>
 #include <QVariant>
+#include <memory>
 
 namespace brennick::platform {
 
@@ -14,7 +15,25 @@ namespace {
 
 QString Key(const QString& section, const QString& name) { return section + u'/' + name; }
 
+std::unique_ptr<QSettings> Open(const QString& organisation) {
+    const SettingsPlace place = SettingsPlaceOf(organisation, ThisSystem());
+    if (place.name.isEmpty())
+        return std::make_unique<QSettings>(place.format, QSettings::UserScope, organisation);
+    return std::make_unique<QSettings>(place.name, place.format);
+}
+
 }  // namespace
+
+SettingsPlace SettingsPlaceOf(const QString& organisation, SettingsSystem system) {
+    if (system == SettingsSystem::Windows)
+        return {QSettings::NativeFormat,
+                QStringLiteral("HKEY_CURRENT_USER\\Software\\") + organisation};
+    return {QSettings::NativeFormat, {}};
+}
+
+SettingsSystem ThisSystem() {
+    return BRENNICK_WINDOWS ? SettingsSystem::Windows : SettingsSystem::Other;
+}
 
 // Each operation works on a fresh QSettings: its status() is sticky, so a
 // store that failed once would otherwise keep failing after the cause is gone.
@@ -24,9 +43,9 @@ RegIniFile::RegIniFile(QString organisation) : organisation_(std::move(organisat
 
 QString RegIniFile::ReadString(const QString& section, const QString& name,
                                const QString& defaultValue) const {
-    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, organisation_);
-    if (!settings.contains(Key(section, name))) return defaultValue;
-    const QVariant value = settings.value(Key(section, name));
+    const auto settings = Open(organisation_);
+    if (!settings->contains(Key(section, name))) return defaultValue;
+    const QVariant value = settings->value(Key(section, name));
     // An INI line "Load=a,b" without quotes parses as a list, "@Invalid()" as
     // no value at all; a registry value may be a number or binary data. Only a
     // plain string is a folder.
@@ -36,7 +55,8 @@ QString RegIniFile::ReadString(const QString& section, const QString& name,
 }
 
 void RegIniFile::WriteString(const QString& section, const QString& name, const QString& value) {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, organisation_);
+    const auto store = Open(organisation_);
+    QSettings& settings = *store;
     const bool sectionExists = settings.childGroups().contains(section);
     const auto fail = [&] {
         if (!sectionExists)
@@ -51,8 +71,6 @@ void RegIniFile::WriteString(const QString& section, const QString& name, const 
     if (settings.status() == QSettings::AccessError) fail();
 }
 
-QString RegIniFile::Location() const {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, organisation_).fileName();
-}
+QString RegIniFile::Location() const { return Open(organisation_)->fileName(); }
 
 }  // namespace brennick::platform

@@ -11,12 +11,33 @@
 // "Invalid data type for '<name>'".
 #pragma once
 
+#include <QSettings>
 #include <QString>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
 namespace brennick::platform {
+
+// Where an organisation's settings are kept, and in what format.
+struct SettingsPlace {
+    QSettings::Format format = QSettings::NativeFormat;
+    // What QSettings is opened on: a registry key or a file. Empty means
+    // Qt's own place for the organisation in the user's scope.
+    QString name;
+    bool operator==(const SettingsPlace&) const = default;
+};
+
+enum class SettingsSystem { Windows, Other };
+
+// On Windows the key HKEY_CURRENT_USER\Software\<organisation> itself, named
+// in full: QSettings given only an organisation would use the subkey
+// ...\<organisation>\OrganizationDefaults instead. Elsewhere Qt's native
+// user-scope file of the organisation ($XDG_CONFIG_HOME/<organisation>.conf).
+SettingsPlace SettingsPlaceOf(const QString& organisation, SettingsSystem system);
+
+// The system this program was built for.
+SettingsSystem ThisSystem();
 
 class ERegistryException : public std::runtime_error {
   public:

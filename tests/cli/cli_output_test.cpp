@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "support/host.h"
 #include "support/model_bytes.h"
-#include "support/run_program.h"
 #include "support/test_files.h"
 #include "support/unwritable.h"
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "model/literal_engine.h"
+#include "support/host.h"
 #include "support/model_bytes.h"
-#include "support/run_program.h"
 #include "support/test_files.h"
 
 namespace brennick {

@@ -1,16 +1,15 @@
 // brennick-cli end to end: the built program run on files in a scratch folder.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "formats/pathtext.h"
 #include "model/scan.h"
+#include "support/host.h"
 #include "support/model_bytes.h"
-#include "support/run_program.h"
 #include "support/test_files.h"
 #include "support/unwritable.h"
 
@@ -25,6 +24,13 @@ using test::TempDir;
 using test::WriteBytes;
 
 namespace fs = std::filesystem;
+
+// A path as the tool prints it: UTF-8, whatever the system's own encoding.
+std::string S(const fs::path& path) { return formats::Utf8Of(path); }
+// For comparing paths the tool found itself: Windows separators in both.
+std::string Preferred(const std::string& utf8) {
+    return S(formats::PathFromUtf8(utf8).make_preferred());
+}
 
 ProgramResult Cli(const std::vector<std::string>& args,
                   test::StderrTo stderrTo = test::StderrTo::Pipe) {
@@ -63,41 +69,40 @@ TEST(Cli, CheckPrintsTheCountsOfEachFile) {
     TempDir dir;
     WriteBytes(dir / "a.mdl", Model(1, 2, 0));
     WriteBytes(dir / "b.mdl", Model(0, 1, 3));
-    const ProgramResult r = Cli({"check", (dir / "a.mdl").string(), (dir / "b.mdl").string()});
+    const ProgramResult r = Cli({"check", S(dir / "a.mdl"), S(dir / "b.mdl")});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, (dir / "a.mdl").string() + ": 1 rocket, 2 bombs, 0 drop tanks\n" +
-                         (dir / "b.mdl").string() + ": 0 rockets, 1 bomb, 3 drop tanks\n");
+    EXPECT_EQ(r.out, S(dir / "a.mdl") + ": 1 rocket, 2 bombs, 0 drop tanks\n" + S(dir / "b.mdl") +
+                         ": 0 rockets, 1 bomb, 3 drop tanks\n");
     EXPECT_EQ(r.err, "");
 }
 
 TEST(Cli, CheckJsonLines) {
     TempDir dir;
     WriteBytes(dir / "a.mdl", Model(1, 2, 0));
-    const ProgramResult r =
-        Cli({"check", "--json", (dir / "a.mdl").string(), (dir / "missing.mdl").string()});
+    const ProgramResult r = Cli({"check", "--json", S(dir / "a.mdl"), S(dir / "missing.mdl")});
     EXPECT_EQ(r.status, 1);
     const auto lines = JsonLines(r.out);
     ASSERT_EQ(lines.size(), 2u);
     const std::vector<std::string> keys = {"bomb", "droptank", "error", "file", "rocket"};
     EXPECT_EQ(Keys(lines[0]), keys);
-    EXPECT_EQ(lines[0]["file"], (dir / "a.mdl").string());
+    EXPECT_EQ(lines[0]["file"], S(dir / "a.mdl"));
     EXPECT_EQ(lines[0]["rocket"], 1);
     EXPECT_EQ(lines[0]["bomb"], 2);
     EXPECT_EQ(lines[0]["droptank"], 0);
     EXPECT_TRUE(lines[0]["error"].is_null());
     EXPECT_EQ(Keys(lines[1]), keys);
     EXPECT_TRUE(lines[1]["error"].is_string());
-    EXPECT_NE(r.err.find((dir / "missing.mdl").string()), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("No such file"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(S(dir / "missing.mdl")), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(test::NoSuchFile()), std::string::npos) << r.err;
 }
 
 TEST(Cli, ConvertShowsBeforeAndAfterAndRewritesTheFile) {
     TempDir dir;
     const auto path = dir / "a.mdl";
     WriteBytes(path, Model(1, 1, 1));
-    const ProgramResult r = Cli({"convert", path.string()});
+    const ProgramResult r = Cli({"convert", S(path)});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, path.string() + ": rockets 1 -> 0, bombs 1 -> 0, drop tanks 1 -> 0\n");
+    EXPECT_EQ(r.out, S(path) + ": rockets 1 -> 0, bombs 1 -> 0, drop tanks 1 -> 0\n");
     EXPECT_EQ(CountReferences(path), ReferenceCounts{});
     EXPECT_EQ(ReadBytes(path).size(), Model(1, 1, 1).size());
     EXPECT_FALSE(fs::exists(dir / "a.mdl.bak"));
@@ -107,11 +112,11 @@ TEST(Cli, ConvertJsonLines) {
     TempDir dir;
     const auto path = dir / "a.mdl";
     WriteBytes(path, Model(2, 0, 1));
-    const ProgramResult r = Cli({"--json", "convert", path.string()});
+    const ProgramResult r = Cli({"--json", "convert", S(path)});
     EXPECT_EQ(r.status, 0) << r.err;
     const auto lines = JsonLines(r.out);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], (json{{"file", path.string()},
+    EXPECT_EQ(lines[0], (json{{"file", S(path)},
                               {"before", Counts(2, 0, 1)},
                               {"after", Counts(0, 0, 0)},
                               {"passes", 3},
@@ -123,7 +128,7 @@ TEST(Cli, DryRunWritesNothing) {
     const auto path = dir / "a.mdl";
     const Bytes before = Model(1, 0, 2);
     WriteBytes(path, before);
-    const ProgramResult r = Cli({"convert", "--dry-run", "--backup", "--json", path.string()});
+    const ProgramResult r = Cli({"convert", "--dry-run", "--backup", "--json", S(path)});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadBytes(path), before);
     EXPECT_EQ(fs::directory_iterator(dir.path())->path(), path) << "and no backup";
@@ -132,7 +137,7 @@ TEST(Cli, DryRunWritesNothing) {
     EXPECT_EQ(lines[0]["before"], Counts(1, 0, 2));
     EXPECT_EQ(lines[0]["after"], Counts(0, 0, 0));
     EXPECT_EQ(lines[0]["passes"], 3);
-    const ProgramResult text = Cli({"convert", "-n", path.string()});
+    const ProgramResult text = Cli({"convert", "-n", S(path)});
     EXPECT_NE(text.out.find("dry run, nothing written"), std::string::npos) << text.out;
     EXPECT_EQ(ReadBytes(path), before);
 }
@@ -142,15 +147,15 @@ TEST(Cli, BackupKeepsACopyBeforeTheFirstWrite) {
     const auto path = dir / "a.mdl";
     const Bytes before = Model(1, 1, 0);
     WriteBytes(path, before);
-    ::chmod(path.c_str(), 0640);
-    const ProgramResult r = Cli({"convert", "--backup", path.string()});
+    fs::permissions(path, fs::perms(0640));
+    const ProgramResult r = Cli({"convert", "--backup", S(path)});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadBytes(dir / "a.mdl.bak"), before);
     EXPECT_EQ(fs::status(dir / "a.mdl.bak").permissions(), fs::status(path).permissions());
     EXPECT_EQ(CountReferences(path), ReferenceCounts{});
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir.path()))
-        names.push_back(entry.path().filename().string());
+        names.push_back(S(entry.path().filename()));
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"a.mdl", "a.mdl.bak"})) << "no temporary left";
 }
@@ -161,12 +166,11 @@ TEST(Cli, BackupRefusesToReplaceAnExistingOne) {
     const Bytes before = Model(1, 0, 0);
     WriteBytes(path, before);
     WriteBytes(dir / "a.mdl.bak", {1, 2, 3});
-    const ProgramResult r = Cli({"convert", "--backup", path.string()});
+    const ProgramResult r = Cli({"convert", "--backup", S(path)});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(ReadBytes(path), before) << "the model is untouched";
     EXPECT_EQ(ReadBytes(dir / "a.mdl.bak"), (Bytes{1, 2, 3}));
-    EXPECT_NE(r.err.find(path.string()), std::string::npos) << r.err;
-    EXPECT_EQ(r.err, "brennick-cli: " + path.string() +
+    EXPECT_EQ(r.err, "brennick-cli: " + S(path) +
                          ": backup a.mdl.bak already exists, nothing was changed: move the old "
                          "backup away, or run without --backup (1 rocket, 0 bombs, 0 drop tanks "
                          "left)\n");
@@ -176,7 +180,7 @@ TEST(Cli, BackupIsSkippedWhenThereIsNothingToConvert) {
     TempDir dir;
     const auto path = dir / "a.mdl";
     WriteBytes(path, Model(0, 0, 0));
-    const ProgramResult r = Cli({"convert", "--backup", path.string()});
+    const ProgramResult r = Cli({"convert", "--backup", S(path)});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(fs::exists(dir / "a.mdl.bak"));
 }
@@ -184,19 +188,15 @@ TEST(Cli, BackupIsSkippedWhenThereIsNothingToConvert) {
 TEST(Cli, ExitStatus) {
     TempDir dir;
     WriteBytes(dir / "ok.mdl", Model(1, 0, 0));
-    ASSERT_EQ(::mkfifo((dir / "pipe.mdl").c_str(), 0644), 0);
-    const std::string ok = (dir / "ok.mdl").string();
+    const std::string ok = S(dir / "ok.mdl");
     struct Case {
         std::vector<std::string> args;
         int status;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {{"check", ok}, 0},
         {{"convert", "--dry-run", ok}, 0},
-        {{"check", ok, (dir / "missing.mdl").string()}, 1},
-        {{"check", (dir / "pipe.mdl").string()}, 1},
-        {{"check", "/dev/zero"}, 1},
-        {{"convert", "/dev/zero"}, 1},
+        {{"check", ok, S(dir / "missing.mdl")}, 1},
         {{}, 2},
         {{"check"}, 2},
         {{"frobnicate", ok}, 2},
@@ -210,6 +210,10 @@ TEST(Cli, ExitStatus) {
         {{"version", "--json"}, 0},
     };
     fs::create_directory(dir / "empty");
+    for (const fs::path& device : test::Devices(dir.path())) {
+        cases.push_back({{"check", S(device)}, 1});
+        cases.push_back({{"convert", S(device)}, 1});
+    }
     for (const Case& c : cases) {
         std::string shown;
         for (const auto& a : c.args) shown += a + " ";
@@ -229,10 +233,10 @@ TEST(Cli, ConvertOfAFileThatCannotBeWrittenFails) {
     WriteBytes(path, before);
     const test::Unwritable lock(path);
     if (!lock.ok()) GTEST_SKIP() << lock.reason();
-    const ProgramResult r = Cli({"convert", path.string()});
+    const ProgramResult r = Cli({"convert", S(path)});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(ReadBytes(path), before);
-    EXPECT_NE(r.err.find(path.string() + ": cannot open for writing"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(S(path) + ": cannot open for writing"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("1 rocket, 0 bombs, 1 drop tank left"), std::string::npos) << r.err;
 }
 
@@ -245,38 +249,90 @@ TEST(Cli, FoldersAreSearchedForModelFilesInOrder) {
         WriteBytes(root / name, Model(1, 0, 0));
     for (const char* name : {"notes.txt", "x.mdl.txt", "mdl", "sub/.mdlx"})
         WriteBytes(root / name, Model(1, 0, 0));
-    fs::create_directory_symlink("..", root / "sub" / "loop");  // never followed
-    fs::create_directory(root / "folder.mdl");                  // a folder, searched, not read
-    const ProgramResult r = Cli({"check", "--json", root.string()});
+    std::error_code noLinks;  // where links can be made; never followed
+    fs::create_directory_symlink("..", root / "sub" / "loop", noLinks);
+    fs::create_directory(root / "folder.mdl");  // a folder, searched, not read
+    const ProgramResult r = Cli({"check", "--json", S(root)});
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<std::string> files;
-    for (const json& line : JsonLines(r.out)) files.push_back(line["file"]);
+    for (const json& line : JsonLines(r.out)) files.push_back(Preferred(line["file"]));
     const std::vector<std::string> expected = {
-        (root / "A.MDL").string(), (root / "Zeta/e.mDl").string(), (root / "b.mdl").string(),
-        (root / "sub/c.Mdl").string(), (root / "sub/deeper/d.mdl").string()};
+        Preferred(S(root / "A.MDL")), Preferred(S(root / "Zeta/e.mDl")),
+        Preferred(S(root / "b.mdl")), Preferred(S(root / "sub/c.Mdl")),
+        Preferred(S(root / "sub/deeper/d.mdl"))};
     EXPECT_EQ(files, expected);
 }
 
 TEST(Cli, NamesOutsideAscii) {
     TempDir dir;
-    const std::string utf8 = (dir / "Flügel_Ω.mdl").string();
-    const std::string latin1 = (dir / "\xE9t\xE9.mdl").string();
-    WriteBytes(utf8, Model(1, 0, 0));
-    WriteBytes(latin1, Model(0, 1, 0));
-    const ProgramResult text = Cli({"check", utf8, latin1});
+    // Real wide names on Windows; the UTF-8 bytes on Linux.
+    const fs::path folder = dir / formats::PathFromUtf8("Модели €");
+    fs::create_directory(folder);
+    std::vector<std::string> names;
+    for (const char* name : {"Flügel_Ω.mdl", "Флюгель Ω.mdl", "Bf 109 – Emil €.mdl"}) {
+        names.push_back(S(folder / formats::PathFromUtf8(name)));
+        WriteBytes(formats::PathFromUtf8(names.back()), Model(1, 0, 0));
+    }
+    const ProgramResult text = Cli({"check", names[0], names[1], names[2]});
     EXPECT_EQ(text.status, 0) << text.err;
-    // Bytes that are not UTF-8 are shown escaped: the terminal never gets them.
-    EXPECT_EQ(text.out, utf8 + ": 1 rocket, 0 bombs, 0 drop tanks\n" + dir.path().string() +
-                            "/\\xe9t\\xe9.mdl: 0 rockets, 1 bomb, 0 drop tanks\n");
-    const ProgramResult r = Cli({"convert", "--json", utf8, latin1});
+    EXPECT_EQ(text.out, names[0] + ": 1 rocket, 0 bombs, 0 drop tanks\n" + names[1] +
+                            ": 1 rocket, 0 bombs, 0 drop tanks\n" + names[2] +
+                            ": 1 rocket, 0 bombs, 0 drop tanks\n");
+    // The whole folder, converted: its files are found and named the same way.
+    const ProgramResult r = Cli({"convert", "--json", S(folder)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto lines = JsonLines(r.out);
+    ASSERT_EQ(lines.size(), 3u);
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
+        return formats::PathFromUtf8(a).native() < formats::PathFromUtf8(b).native();
+    });
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(Preferred(lines[i]["file"]), Preferred(sorted[i]));
+        EXPECT_FALSE(lines[i].contains("file_base64"));
+        EXPECT_EQ(CountReferences(formats::PathFromUtf8(sorted[i])), ReferenceCounts{});
+    }
+}
+
+// A name that is no UTF-8, where names are bytes (Linux): the text shows its
+// bytes escaped, so the terminal never gets them, and JSON gives U+FFFD for
+// them plus the name's own bytes. On Windows names are UTF-16 and every one
+// is text.
+TEST(Cli, NameThatIsNoUtf8) {
+    if (!test::NamesAreBytes()) GTEST_SKIP() << "names are UTF-16 here; every name is text";
+    TempDir dir;
+    const std::string latin1 = (dir / "\xE9t\xE9.mdl").string();
+    WriteBytes(latin1, Model(0, 1, 0));
+    const ProgramResult text = Cli({"check", latin1});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out,
+              dir.path().string() + "/\\xe9t\\xe9.mdl: 0 rockets, 1 bomb, 0 drop tanks\n");
+    const ProgramResult r = Cli({"convert", "--json", latin1});
     EXPECT_EQ(r.status, 0) << r.err;
     const auto lines = JsonLines(r.out);  // valid JSON even for the name that is no UTF-8
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0]["file"], utf8);
-    EXPECT_FALSE(lines[0].contains("file_base64"));
-    EXPECT_EQ(lines[1]["file"], (dir / "\xEF\xBF\xBDt\xEF\xBF\xBD.mdl").string());
-    EXPECT_TRUE(lines[1].contains("file_base64"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["file"], (dir / "\xEF\xBF\xBDt\xEF\xBF\xBD.mdl").string());
+    EXPECT_TRUE(lines[0].contains("file_base64"));
     EXPECT_EQ(CountReferences(latin1), ReferenceCounts{});
+}
+
+// Rooted paths in either style name files: "/..." (as Unix-style tools and
+// Wine pass them; on Windows the root of the current drive) is never taken
+// for a Windows-style option, and a native path ("Z:\\...") works as well.
+TEST(Cli, RootedPathsOfEitherStyle) {
+    const fs::path here = fs::current_path() / ("rooted-" + std::to_string(test::ProcessId()));
+    fs::create_directories(here);
+    WriteBytes(here / "a.mdl", Model(1, 0, 0));
+    std::string slashRooted = "/" + S((here / "a.mdl").relative_path());
+    std::replace(slashRooted.begin(), slashRooted.end(), '\\', '/');
+    const std::string native = S((here / "a.mdl").make_preferred());
+    for (const std::string& arg : {slashRooted, native}) {
+        SCOPED_TRACE(arg);
+        const ProgramResult r = Cli({"check", arg});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, arg + ": 1 rocket, 0 bombs, 0 drop tanks\n");
+    }
+    fs::remove_all(here);
 }
 
 TEST(Cli, ProgressGoesToATerminalOnlyAndNeverToStandardOutput) {
@@ -285,8 +341,9 @@ TEST(Cli, ProgressGoesToATerminalOnlyAndNeverToStandardOutput) {
     for (int i = 0; i < 8; ++i) {
         const auto path = dir / ("m" + std::to_string(i) + ".mdl");
         WriteBytes(path, Model(1, 0, 0));
-        args.push_back(path.string());
+        args.push_back(S(path));
     }
+    if (const std::string why = test::CannotGiveATerminal(); !why.empty()) GTEST_SKIP() << why;
     const ProgramResult tty = Cli(args, test::StderrTo::Terminal);
     EXPECT_EQ(tty.status, 0);
     EXPECT_NE(tty.err.find("[8/8]"), std::string::npos) << tty.err;

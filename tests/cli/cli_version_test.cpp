@@ -1,8 +1,6 @@
 // brennick-cli version, end to end, on PE files built for the test.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -10,8 +8,9 @@
 #include <vector>
 
 #include "formats/aboutversions.h"
+#include "formats/pathtext.h"
+#include "support/host.h"
 #include "support/pe_builder.h"
-#include "support/run_program.h"
 #include "support/test_files.h"
 
 namespace brennick {
@@ -47,11 +46,11 @@ class ScopedPlace {
         : oldCurrent_(fs::current_path()),
           oldPath_(std::getenv("PATH") ? std::getenv("PATH") : "") {
         fs::current_path(current);
-        ::setenv("PATH", path.c_str(), 1);
+        test::SetEnvironment("PATH", path);
     }
     ~ScopedPlace() {
         fs::current_path(oldCurrent_);
-        ::setenv("PATH", oldPath_.c_str(), 1);
+        test::SetEnvironment("PATH", oldPath_);
     }
 
   private:
@@ -64,9 +63,9 @@ TEST(CliVersion, NamedFilesShowTheirProductVersionOrNotFound) {
     test::TempDir dir;
     WritePe(dir / "a.dll", {1, 2, 3, 4});
     WritePeWithoutRecord(dir / "e.dll");
-    const std::string a = (dir / "a.dll").string();
-    const std::string e = (dir / "e.dll").string();
-    const std::string missing = (dir / "missing.dll").string();
+    const std::string a = formats::Utf8Of(dir / "a.dll");
+    const std::string e = formats::Utf8Of(dir / "e.dll");
+    const std::string missing = formats::Utf8Of(dir / "missing.dll");
     const ProgramResult r = Cli({"version", a, e, missing});
     EXPECT_EQ(r.status, 1);  // two of them have no version text
     EXPECT_EQ(r.out, a + ": 1.00.196612\n" + e + ": Not Found\n" + missing + ": Not Found\n");
@@ -78,7 +77,8 @@ TEST(CliVersion, WithoutFilesShowsTheAboutWindowRows) {
     WritePe(current.path() / "HalvaneGfx.DLL", {2, 0, 0, 14});  // any case
     WritePeWithoutRecord(current.path() / "halvanegfx24.dll");
     WritePe(onPath.path() / "halvanetiff.dll", {3, 1, 0, 2});
-    ScopedPlace place(current.path(), empty.path().string() + ":" + onPath.path().string());
+    ScopedPlace place(current.path(), formats::Utf8Of(empty.path()) + test::PathListSeparator() +
+                                          formats::Utf8Of(onPath.path()));
 
     const ProgramResult r = Cli({"version"});
     EXPECT_EQ(r.status, 0);

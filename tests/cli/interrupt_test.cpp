@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/host.h"
 #include "support/model_bytes.h"
-#include "support/run_program.h"
 #include "support/test_files.h"
 
 namespace brennick {

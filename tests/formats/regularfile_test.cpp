@@ -1,11 +1,11 @@
 #include "formats/regularfile.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
+#include "support/host.h"
 #include "support/test_files.h"
 #include "support/unwritable.h"
 
@@ -19,19 +19,19 @@ using Mode = RegularFile::Mode;
 
 TEST(RegularFile, WhatIsNoRegularFileFailsAtOnceWithItsReason) {
     TempDir dir;
-    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
     std::filesystem::create_directory(dir / "folder");
     struct Case {
         std::filesystem::path path;
         std::string error;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"", "no file given"},
-        {dir / "missing", "cannot open: No such file or directory"},
+        {dir / "missing", "cannot open: " + test::NoSuchFile()},
         {dir / "folder", "cannot open: is a folder"},
-        {dir / "pipe", "cannot open: not a regular file"},  // no writer: must not wait for one
-        {"/dev/null", "cannot open: not a regular file"},
     };
+    // A FIFO without a writer among them: opening must not wait for one.
+    for (const auto& device : test::Devices(dir.path()))
+        cases.push_back({device, "cannot open: not a regular file"});
     for (const Case& c : cases) {
         for (const Mode mode : {Mode::Read, Mode::Update}) {
             SCOPED_TRACE(c.path);
@@ -42,7 +42,8 @@ TEST(RegularFile, WhatIsNoRegularFileFailsAtOnceWithItsReason) {
             EXPECT_FALSE(file.IsOpen());
         }
     }
-    EXPECT_FALSE(ReadWholeFile(dir / "pipe", 100));
+    for (const auto& device : test::Devices(dir / "folder"))
+        EXPECT_FALSE(ReadWholeFile(device, 100));
     EXPECT_FALSE(ReadWholeFile(dir / "folder", 100));
 }
 
@@ -54,10 +55,7 @@ TEST(RegularFile, UnwritableFileOpensForReadingOnly) {
     RegularFile file;
     std::string error;
     EXPECT_FALSE(file.Open(dir / "locked", Mode::Update, error));
-    // "Operation not permitted" for the immutable flag, "Permission denied" for the bits.
-    EXPECT_TRUE(error == "cannot open for writing: Operation not permitted" ||
-                error == "cannot open for writing: Permission denied")
-        << error << " (" << locked.how() << ")";
+    EXPECT_EQ(error, "cannot open for writing: " + locked.refusal()) << locked.how();
     EXPECT_TRUE(file.Open(dir / "locked", Mode::Read, error));
 }
 

@@ -1,13 +1,13 @@
 #include "formats/shelllink.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 
+#include "support/host.h"
 #include "support/lnk_builder.h"
 #include "support/test_files.h"
 
@@ -247,9 +247,8 @@ TEST_F(ShellLinkFile, ReadsARegularFile) {
 TEST_F(ShellLinkFile, RefusesWhatIsNotASmallRegularFile) {
     EXPECT_FALSE(ReadShellLink(dir_ / "missing.lnk"));
     EXPECT_FALSE(ReadShellLink(dir_.path()));
-    const auto fifo = dir_ / "fifo.lnk";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_FALSE(ReadShellLink(fifo));  // no writer: must not wait for one
+    for (const auto& device : test::Devices(dir_.path()))
+        EXPECT_FALSE(ReadShellLink(device)) << device;  // a FIFO: must not wait for a writer
 
     // A valid shortcut followed by padding that takes it over the size cap.
     auto bytes = BuildLnk(FullAnsiLayout()).bytes;

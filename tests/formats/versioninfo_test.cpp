@@ -2,16 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
 #include <cstdlib>
 #include <functional>
 #include <string>
 
 #include "formats/aboutversions.h"
+#include "formats/pathtext.h"
+#include "formats/userlanguage.h"
 #include "formats/versionlookup.h"
+#include "support/host.h"
 #include "support/pe_builder.h"
 #include "support/test_files.h"
 
@@ -107,17 +106,30 @@ TEST(VersionInfo, LongRecordIsCutToTheBufferAndStillReadable) {
 }
 
 TEST(VersionInfo, NeutralLanguageIsPreferredOtherwiseTheFirst) {
+    // Two languages that are not the user's (Windows prefers the user's; see below).
+    const std::optional<std::uint32_t> user = UserLanguage();
+    std::vector<std::uint16_t> others;
+    for (const std::uint16_t language :
+         {std::uint16_t{0x0407}, std::uint16_t{0x0409}, std::uint16_t{0x0415}})
+        if (!user || *user != language) others.push_back(language);
+    const std::uint16_t de = others[0], en = others[1];
     struct LanguageCase {
         std::vector<std::pair<std::uint16_t, std::uint16_t>> languages;  // language, major
         const char* text;
     };
-    const LanguageCase cases[] = {
-        {{{0x0409, 1}}, "1.00.0"},
-        {{{0x0407, 1}, {0x0409, 2}}, "1.00.0"},
-        {{{0x0409, 1}, {0x0407, 2}}, "1.00.0"},
-        {{{0x0407, 1}, {0x0000, 2}, {0x0409, 3}}, "2.00.0"},
-        {{{0x0409, 1}, {0x0407, 2}, {0x0000, 3}}, "3.00.0"},
+    std::vector<LanguageCase> cases = {
+        {{{en, 1}}, "1.00.0"},
+        {{{de, 1}, {en, 2}}, "1.00.0"},
+        {{{en, 1}, {de, 2}}, "1.00.0"},
+        {{{de, 1}, {0x0000, 2}, {en, 3}}, "2.00.0"},
+        {{{en, 1}, {de, 2}, {0x0000, 3}}, "3.00.0"},
     };
+    // Where the system has a user language, its entry wins over all but the neutral one.
+    if (user) {
+        const auto mine = static_cast<std::uint16_t>(*user);
+        cases.push_back({{{de, 1}, {mine, 2}, {en, 3}}, "2.00.0"});
+        cases.push_back({{{mine, 1}, {0x0000, 2}}, "2.00.0"});
+    }
     for (const LanguageCase& c : cases) {
         PeSpec fields;
         for (const auto& [language, major] : c.languages) {
@@ -288,12 +300,11 @@ TEST(VersionInfo, FilesAreReadLikeTheirBytes) {
     WriteBytes(temp.path() / "cut.dll", cut);
     WriteBytes(temp.path() / "text.dll", std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o'});
     WriteBytes(temp.path() / "empty.dll", {});
-#ifndef _WIN32
-    ASSERT_EQ(mkfifo((temp.path() / "pipe.dll").c_str(), 0600), 0);
-#endif
-    for (const char* name : {"cut.dll", "text.dll", "empty.dll", "missing.dll", "pipe.dll"}) {
+    for (const char* name : {"cut.dll", "text.dll", "empty.dll", "missing.dll"}) {
         EXPECT_FALSE(VersionTextOfFile(temp.path() / name)) << name;
     }
+    for (const fs::path& device : test::Devices(temp.path()))
+        EXPECT_FALSE(VersionTextOfFile(device)) << device;
     EXPECT_FALSE(VersionTextOfFile(temp.path()));  // a folder
     EXPECT_FALSE(VersionTextOfFile(fs::path()));
 }
@@ -361,12 +372,10 @@ TEST_F(LibraryLookup, FirstFileFoundWinsEvenWithoutARecord) {
     Place(ctx_.searchPath[0] / "halvanepng.dll", 4);
     WriteBytes(ctx_.currentFolder / "halvanepng.dll", {'n', 'o', 't', ' ', 'a', ' ', 'P', 'E'});
     EXPECT_FALSE(VersionTextOf("halvanepng.dll", ctx_));
-    // A folder or a pipe of that name is no library: the search goes on.
+    // A folder or a FIFO (where there are FIFOs) of that name is no library: the search goes on.
     fs::remove(ctx_.currentFolder / "halvanepng.dll");
     fs::create_directories(ctx_.programFolder / "halvanepng.dll");
-#ifndef _WIN32
-    ASSERT_EQ(mkfifo((ctx_.systemFolders[0] / "halvanepng.dll").c_str(), 0600), 0);
-#endif
+    test::MakeFifo(ctx_.systemFolders[0] / "halvanepng.dll");
     EXPECT_EQ(VersionTextOf("halvanepng.dll", ctx_), "4.00.1");
 }
 
@@ -378,20 +387,20 @@ TEST_F(LibraryLookup, EmptyAndMissingFoldersArePassedOver) {
     EXPECT_EQ(VersionTextOf("halvanegfx24.dll", ctx_), "5.00.1");
 }
 
-#ifndef _WIN32
 TEST_F(LibraryLookup, NamesMatchWithoutRegardToCase) {
     Place(ctx_.searchPath[0] / "HalvaneGFX.DLL", 4);
     EXPECT_EQ(VersionTextOf("halvanegfx.dll", ctx_), "4.00.1");
     // An earlier folder still wins, whatever the spelling there.
     Place(ctx_.currentFolder / "HALVANEGFX.dll", 2);
     EXPECT_EQ(VersionTextOf("halvanegfx.dll", ctx_), "2.00.1");
+    EXPECT_FALSE(VersionTextOf("halvanegfx.dl", ctx_));
+    // A folder that ignores case (Windows) cannot hold a second spelling.
+    if (!test::CaseSensitiveNames()) return;
     // Of two spellings in one folder the exact one wins.
     Place(ctx_.currentFolder / "halvanegfx.dll", 3);
     EXPECT_EQ(VersionTextOf("halvanegfx.dll", ctx_), "3.00.1");
     EXPECT_EQ(VersionTextOf("HalvaneGfx.Dll", ctx_), "2.00.1");  // the smallest spelling
-    EXPECT_FALSE(VersionTextOf("halvanegfx.dl", ctx_));
 }
-#endif
 
 TEST_F(LibraryLookup, NameWithAFolderIsUsedAsGiven) {
     Place(ctx_.programFolder / "halvanegfx.dll", 1);
@@ -409,10 +418,14 @@ TEST(LibraryLookupHost, ContextComesFromTheProgramAndTheEnvironment) {
     EXPECT_EQ(ctx.currentFolder, fs::current_path());
     const char* path = std::getenv("PATH");
     EXPECT_EQ(ctx.searchPath, SplitSearchPath(path ? path : ""));
-#ifndef _WIN32
-    EXPECT_TRUE(ctx.systemFolders.empty());
-    EXPECT_EQ(SplitSearchPath("/a::/b c/:"), (std::vector<fs::path>{"/a", "/b c/"}));
-#endif
+    // None on Linux; the system and Windows folders on Windows.
+    for (const fs::path& folder : ctx.systemFolders)
+        EXPECT_TRUE(fs::is_directory(folder)) << folder;
+    const std::string sep(1, test::PathListSeparator());
+    EXPECT_EQ(SplitSearchPath("/a" + sep + sep + "/b c/" + sep),
+              (std::vector<fs::path>{"/a", "/b c/"}));
+    EXPECT_EQ(SplitSearchPath("/\xC3\xA4" + sep + "b"),
+              (std::vector<fs::path>{PathFromUtf8("/\xC3\xA4"), "b"}));  // UTF-8
     EXPECT_TRUE(SplitSearchPath("").empty());
 }
 

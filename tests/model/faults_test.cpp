@@ -2,15 +2,14 @@
 // hang, an endless read or a changed file, and the caller hears why.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
+#include "formats/pathtext.h"
 #include "model/commands.h"
 #include "model/scan.h"
 #include "support/hook_recorder.h"
+#include "support/host.h"
 #include "support/model_bytes.h"
 #include "support/test_files.h"
 #include "support/unwritable.h"
@@ -44,11 +43,9 @@ const std::vector<std::string> kNothingOpened = {"show 0 0 0", "show 0 0 0", "sh
 
 TEST(Faults, PathsThatAreNoRegularFileCannotBeOpened) {
     TempDir dir;
-    const auto fifo = dir / "pipe.mdl";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     std::filesystem::create_directory(dir / "folder.mdl");
-    const std::vector<std::filesystem::path> paths = {"",   dir / "missing.mdl", dir / "folder.mdl",
-                                                      fifo, "/dev/zero",         "/dev/null"};
+    std::vector<std::filesystem::path> paths = {"", dir / "missing.mdl", dir / "folder.mdl"};
+    for (const auto& device : test::Devices(dir.path())) paths.push_back(device);
     for (const auto& path : paths) {
         SCOPED_TRACE(path);
         const ScanResult scan = ScanFile(path);
@@ -89,11 +86,17 @@ TEST_P(UnwritableFile, RunsEveryPassAndKeepsItsBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, UnwritableFile,
                          ::testing::Values(Unwritable::Way::ImmutableFlag,
-                                           Unwritable::Way::PermissionBits),
+                                           Unwritable::Way::PermissionBits,
+                                           Unwritable::Way::HeldOpen),
                          [](const auto& row) {
-                             return row.param == Unwritable::Way::ImmutableFlag
-                                        ? "ImmutableFlag"
-                                        : "NoWritePermission";
+                             switch (row.param) {
+                                 case Unwritable::Way::ImmutableFlag:
+                                     return "ImmutableFlag";
+                                 case Unwritable::Way::PermissionBits:
+                                     return "NoWritePermission";
+                                 default:
+                                     return "HeldOpenForReadingOnly";
+                             }
                          });
 
 TEST(Faults, FileWithoutReadPermissionGivesZeros) {
@@ -114,7 +117,7 @@ TEST(Faults, FileWithoutReadPermissionGivesZeros) {
 }
 
 TEST(Faults, FailedWriteIsReported) {
-    // The file turns immutable after it was opened for update, so the first
+    // The file turns unwritable after it was opened for update, so the first
     // write itself fails.
     TempDir dir;
     const auto path = dir / "m.mdl";
@@ -123,7 +126,7 @@ TEST(Faults, FailedWriteIsReported) {
     std::unique_ptr<Unwritable> lock;
     ConvertOptions options;
     options.beforeFirstWrite = [&](formats::RegularFile&, std::string&) {
-        lock = std::make_unique<Unwritable>(path, Unwritable::Way::ImmutableFlag);
+        lock = std::make_unique<Unwritable>(path, Unwritable::Way::FailWrites);
         return lock->ok();
     };
     HookRecorder recorder;
@@ -141,11 +144,20 @@ TEST(Faults, FileThatVanishesDuringConvertIsReported) {
     const auto path = dir / "m.mdl";
     WriteBytes(path, TwoRecords());
     ConvertOptions options;
+    bool removed = false;
     options.beforeFirstWrite = [&](formats::RegularFile&, std::string&) {
-        std::filesystem::remove(path);
+        std::error_code ec;
+        removed = std::filesystem::remove(path, ec);
         return true;
     };
     const ConvertReport report = RunConvert(path, {}, options);
+    if (!removed) {
+        // Windows removes no file that is open without shared deletion: the
+        // convert simply goes on.
+        EXPECT_EQ(report.error, "");
+        EXPECT_EQ(report.after, ReferenceCounts{});
+        return;
+    }
     EXPECT_NE(report.error, "") << "the closing Check cannot find the file";
     EXPECT_EQ(report.after, ReferenceCounts{});
 }
@@ -155,7 +167,7 @@ TEST(Faults, NamesOutsideAscii) {
     // UTF-8 names, and a name in a single-byte code page that is no UTF-8.
     for (const std::string name : {"Flügelmodell_Ω.mdl", "機体.mdl", "\xE9t\xE9.mdl"}) {
         SCOPED_TRACE(name);
-        const std::filesystem::path path = dir.path() / name;
+        const std::filesystem::path path = dir.path() / formats::PathFromUtf8(name);
         WriteBytes(path, TwoRecords());
         EXPECT_EQ(CountReferences(path), (ReferenceCounts{1, 0, 1}));
         const ConvertReport report = RunConvert(path, {});

@@ -1,7 +1,8 @@
 #include "model/literal_engine.h"
 
-#include <sys/types.h>
 #include <cstdio>
+
+#include "support/host.h"
 
 namespace brennick::literal {
 
@@ -25,7 +26,7 @@ std::int32_t Show(const ShowCountsHook& hook, const ReferenceCounts& counts) {
 ReferenceCounts CountReferences(const std::filesystem::path& path) {
     ReferenceCounts counts;
     if (path.empty()) return counts;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = test::OpenStream(path, "rb");
     if (f == nullptr) return counts;
     for (;;) {
         const int b0 = std::fgetc(f);
@@ -56,7 +57,7 @@ ReferenceCounts CountReferences(const std::filesystem::path& path) {
 std::vector<Record> ListRecords(const std::filesystem::path& path) {
     std::vector<Record> records;
     if (path.empty()) return records;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = test::OpenStream(path, "rb");
     if (f == nullptr) return records;
     for (;;) {
         const int b0 = std::fgetc(f);
@@ -77,7 +78,7 @@ std::vector<Record> ListRecords(const std::filesystem::path& path) {
 
 void StripFirstReference(const std::filesystem::path& path) {
     if (path.empty()) return;
-    std::FILE* f = std::fopen(path.c_str(), "rb+");
+    std::FILE* f = test::OpenStream(path, "rb+");
     if (f == nullptr) return;
     for (;;) {
         const int b0 = std::fgetc(f);

@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "formats/pathtext.h"
 #include "model/commands.h"
 #include "model/literal_engine.h"
 #include "model/scan.h"
+#include "support/host.h"
 #include "support/test_files.h"
 
 namespace brennick {
@@ -28,9 +30,8 @@ TEST(Sample, HasTheKnownCounts) {
 TEST(Sample, GeneratorWritesTheCommittedFile) {
     TempDir dir;
     const auto out = dir / "sample.mdl";
-    const std::string command =
-        std::string("'") + BRENNICK_MAKE_SAMPLE + "' '" + out.string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    const test::ProgramResult run = test::RunProgram(BRENNICK_MAKE_SAMPLE, {formats::Utf8Of(out)});
+    ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(ReadBytes(out) == ReadBytes(kSample));
 }
 

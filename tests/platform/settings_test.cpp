@@ -9,6 +9,16 @@
 namespace brennick::platform {
 namespace {
 
+TEST(SettingsPlace, RegistryKeyOnWindowsNativeFileElsewhere) {
+    // Named in full on Windows: with only an organisation, Qt would write to
+    // HKEY_CURRENT_USER\Software\Halvane\OrganizationDefaults.
+    EXPECT_EQ(SettingsPlaceOf(QStringLiteral("Halvane"), SettingsSystem::Windows),
+              (SettingsPlace{QSettings::NativeFormat,
+                             QStringLiteral("HKEY_CURRENT_USER\\Software\\Halvane")}));
+    EXPECT_EQ(SettingsPlaceOf(QStringLiteral("Halvane"), SettingsSystem::Other),
+              (SettingsPlace{QSettings::NativeFormat, QString()}));
+}
+
 class RegIniFileTest : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -2,8 +2,6 @@
 // helper of the tests.
 #pragma once
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "support/bytes.h"
+#include "support/host.h"
 
 namespace brennick::test {
 
@@ -25,7 +24,7 @@ class TempDir {
     TempDir() {
         static std::atomic<int> serial{0};
         path_ = std::filesystem::temp_directory_path() /
-                ("brennick-test-" + std::to_string(::getpid()) + "-" +
+                ("brennick-test-" + std::to_string(ProcessId()) + "-" +
                  std::to_string(serial.fetch_add(1)));
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);

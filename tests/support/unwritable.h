@@ -1,12 +1,13 @@
 // Files and folders this process cannot write (or read), for the tests of
 // what the program does then. Root ignores permission bits, so as root the
-// helpers use the immutable flag (chattr +i) or act as the user nobody; a
-// case that cannot be set up says why (ok() and reason()), and the test
-// skips with that reason (GTEST_SKIP, QSKIP).
+// helpers use the immutable flag (chattr +i) or act as the user nobody; on
+// Windows a handle held open that shares reading only refuses every open for
+// writing. A case that cannot be set up here says why (ok() and reason()),
+// and the test skips with that reason (GTEST_SKIP, QSKIP). unwritable_posix.cpp
+// and unwritable_win.cpp hold the ways of each system.
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,7 +15,8 @@
 namespace brennick::test {
 
 // The effective user id is nobody's (65534) for the object's lifetime and
-// then the caller's own again. Needs root (CAP_SETUID).
+// then the caller's own again. Needs root (CAP_SETUID); Windows (and Wine)
+// has no other user to become.
 class AsNobody {
   public:
     AsNobody();
@@ -25,7 +27,7 @@ class AsNobody {
     const std::string& reason() const { return reason_; }  // empty when ok
 
   private:
-    uid_t previous_;
+    long previous_ = -1;
     std::string reason_;
 };
 
@@ -55,10 +57,15 @@ class Unwritable {
   public:
     enum class Way {
         Any,             // the immutable flag as root where the file system has it,
-                         // otherwise permission bits
+                         // otherwise permission bits; on Windows HeldOpen
         ImmutableFlag,   // chattr +i: stops root, and writes through handles already open;
                          // needs root (CAP_LINUX_IMMUTABLE) and a file system with the flag
         PermissionBits,  // no write bits (as root: and acting as nobody)
+        HeldOpen,        // Windows: a handle held open sharing reading only, so every
+                         // open for writing fails
+        FailWrites,      // opening for writing may succeed but every write fails, also
+                         // through handles already open: the immutable flag on Linux, a
+                         // shared lock on every byte on Windows (Wine does not hold to it)
     };
 
     explicit Unwritable(std::filesystem::path path, Way way = Way::Any);
@@ -68,13 +75,17 @@ class Unwritable {
     bool ok() const { return reason_.empty(); }
     const std::string& reason() const { return reason_; }  // why it could not be done
     const std::string& how() const { return how_; }        // what was done
+    // The system's words for an open of the file for writing refused now.
+    const std::string& refusal() const { return refusal_; }
 
   private:
     std::filesystem::path path_;
     bool immutable_ = false;
+    std::intptr_t handle_ = -1;  // Windows: the handle held open
     std::unique_ptr<WithPermissions> permissions_;
     std::string reason_;
     std::string how_;
+    std::string refusal_;
 };
 
 }  // namespace brennick::test

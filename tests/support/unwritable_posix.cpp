@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <utility>
 
 namespace brennick::test {
@@ -33,7 +34,7 @@ std::string SetImmutable(const std::filesystem::path& path, bool on) {
 
 }  // namespace
 
-AsNobody::AsNobody() : previous_(::geteuid()) {
+AsNobody::AsNobody() : previous_(static_cast<long>(::geteuid())) {
     if (::seteuid(kNobody) != 0) {
         reason_ = std::string("cannot act as nobody (needs root): ") + std::strerror(errno);
     }
@@ -41,7 +42,7 @@ AsNobody::AsNobody() : previous_(::geteuid()) {
 
 AsNobody::~AsNobody() {
     // Carrying on as the wrong user would spoil every later test.
-    if (ok() && ::seteuid(previous_) != 0) std::abort();
+    if (ok() && ::seteuid(static_cast<uid_t>(previous_)) != 0) std::abort();
 }
 
 WithPermissions::WithPermissions(std::filesystem::path path, std::filesystem::perms perms)
@@ -66,12 +67,18 @@ WithPermissions::~WithPermissions() {
 }
 
 Unwritable::Unwritable(std::filesystem::path path, Way way) : path_(std::move(path)) {
+    if (way == Way::HeldOpen) {
+        reason_ = "only Windows refuses opens for writing while a handle shares reading only";
+        return;
+    }
+    if (way == Way::FailWrites) way = Way::ImmutableFlag;  // it stops writes through open handles
     const bool root = ::geteuid() == 0;
     if (way == Way::ImmutableFlag || (way == Way::Any && root)) {
         const std::string error = SetImmutable(path_, true);
         if (error.empty()) {
             immutable_ = true;
             how_ = "immutable flag";
+            refusal_ = std::generic_category().message(EPERM);
             return;
         }
         reason_ =
@@ -91,6 +98,7 @@ Unwritable::Unwritable(std::filesystem::path path, Way way) : path_(std::move(pa
              : now & ~(fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
     permissions_ = std::make_unique<WithPermissions>(path_, target);
     reason_ = permissions_->reason();
+    refusal_ = std::generic_category().message(EACCES);
     how_ = root ? "permission bits, acting as nobody" : "permission bits";
 }
 

@@ -1,37 +1,27 @@
-// Runs a program with arguments and collects its exit status, standard output
-// and standard error, for end-to-end tests of the command-line tool.
-#pragma once
-
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
-#include <string>
-#include <vector>
+#include <system_error>
+
+#include "support/host.h"
 
 extern char** environ;
 
 namespace brennick::test {
 
-struct ProgramResult {
-    int status = -1;  // exit status, or -1 when the program did not exit normally
-    std::string out;
-    std::string err;
-};
-
-enum class StderrTo { Pipe, Terminal };
-
-// Runs program with args (argv[0] is program). With StderrTo::Terminal the
-// program's standard error is a pseudo-terminal, columns wide (0: a size the
-// terminal does not know), whose output lands in err.
-inline ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                                StderrTo stderrTo = StderrTo::Pipe, unsigned short columns = 0) {
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         StderrTo stderrTo, unsigned short columns) {
     int outPipe[2];
     int errFds[2];  // [0] read end, [1] the child's end
     if (::pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
@@ -94,5 +84,33 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
+
+std::string CannotGiveATerminal() { return {}; }
+
+std::vector<std::filesystem::path> Devices(const std::filesystem::path& dir) {
+    const std::filesystem::path fifo = dir / "fifo.mdl";
+    if (::mkfifo(fifo.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+    return {fifo, "/dev/null", "/dev/zero"};
+}
+
+bool MakeFifo(const std::filesystem::path& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
+
+bool NamesAreBytes() { return true; }
+
+bool CaseSensitiveNames() { return true; }
+
+std::string NoSuchFile() { return std::generic_category().message(ENOENT); }
+
+std::FILE* OpenStream(const std::filesystem::path& path, const char* mode) {
+    return std::fopen(path.c_str(), mode);
+}
+
+long ProcessId() { return static_cast<long>(::getpid()); }
+
+void SetEnvironment(const std::string& name, const std::string& value) {
+    ::setenv(name.c_str(), value.c_str(), 1);
+}
+
+char PathListSeparator() { return ':'; }
 
 }  // namespace brennick::test

@@ -1,0 +1,66 @@
+// What the tests need from the system they run on, one source file per
+// system (host_posix.cpp, host_win.cpp): running a program and collecting its
+// output, devices, the system's own words for common failures, and the
+// environment. Files this process cannot write are in support/unwritable.h.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace brennick::test {
+
+struct ProgramResult {
+    int status = -1;  // exit status, or -1 when the program did not exit normally
+    std::string out;  // line ends as "\n" on every system
+    std::string err;
+};
+
+enum class StderrTo { Pipe, Terminal };
+
+// Runs program with args (argv[0] is program); arguments and output are UTF-8.
+// With StderrTo::Terminal the program's standard error is a pseudo-terminal,
+// columns wide (0: a size the terminal does not know), whose output lands in
+// err (see CannotGiveATerminal). A program that hangs is stopped after 30
+// seconds and fails the test rather than the run.
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         StderrTo stderrTo = StderrTo::Pipe, unsigned short columns = 0);
+
+// Whether RunProgram can give a program a terminal here; empty when it can,
+// else the reason (Wine gives no pseudo-terminal).
+std::string CannotGiveATerminal();
+
+// Paths that name something other than a regular file or a folder, which no
+// reader may open or wait on: a FIFO made in dir (without a writer), /dev/null
+// and /dev/zero on Linux; the NUL device on Windows.
+std::vector<std::filesystem::path> Devices(const std::filesystem::path& dir);
+
+// Makes a FIFO at path; false where the file system has none (Windows).
+bool MakeFifo(const std::filesystem::path& path);
+
+// Whether names that differ in case only name different files (Linux), or
+// one file (Windows).
+bool CaseSensitiveNames();
+
+// Whether file names are bytes (Linux), so a name may be no UTF-8; on
+// Windows they are UTF-16.
+bool NamesAreBytes();
+
+// The system's words for a path that does not exist.
+std::string NoSuchFile();
+
+// std::fopen for a path of this system (_wfopen on Windows, where a narrow
+// name would go through the ANSI code page).
+std::FILE* OpenStream(const std::filesystem::path& path, const char* mode);
+
+// This process's id.
+long ProcessId();
+
+// Sets an environment variable (UTF-8) for this process and its children.
+void SetEnvironment(const std::string& name, const std::string& value);
+
+// The separator of the folders in PATH.
+char PathListSeparator();
+
+}  // namespace brennick::test

@@ -1,0 +1,147 @@
+#include <stdexcept>
+#include <system_error>
+
+#include "formats/win32.h"
+#include "support/host.h"
+
+namespace brennick::test {
+
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+    if (utf8.empty()) return {};
+    const int length =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                        length);
+    return wide;
+}
+
+// One argument quoted so that CommandLineToArgvW gives it back unchanged.
+std::wstring Quoted(const std::wstring& arg) {
+    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
+    std::wstring out = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes before a quote are doubled, and the quote escaped.
+        out.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        out.push_back(c);
+    }
+    out.append(2 * backslashes, L'\\');  // before the closing quote
+    out.push_back(L'"');
+    return out;
+}
+
+// A temporary file the child writes to. Wine's helper processes keep pipes
+// open after the program ends, so output goes to files rather than pipes.
+HANDLE CaptureFile() {
+    wchar_t folder[MAX_PATH + 1];
+    wchar_t name[MAX_PATH + 1];
+    if (GetTempPathW(MAX_PATH + 1, folder) == 0 || GetTempFileNameW(folder, L"brt", 0, name) == 0)
+        throw std::runtime_error("no temporary file for the program's output");
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE file = CreateFileW(
+        name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create a capture file");
+    return file;
+}
+
+// Everything written to the file, with CRLF line ends read back as LF.
+std::string ReadBack(HANDLE file) {
+    std::string text;
+    LARGE_INTEGER start{};
+    SetFilePointerEx(file, start, nullptr, FILE_BEGIN);
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        text.append(buffer, got);
+    std::string lf;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        lf.push_back(text[i]);
+    }
+    return lf;
+}
+
+}  // namespace
+
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         StderrTo /*stderrTo*/, unsigned short /*columns*/) {
+    std::wstring commandLine = Quoted(Wide(program));
+    for (const std::string& arg : args) commandLine += L" " + Quoted(Wide(arg));
+
+    HANDLE out = CaptureFile();
+    HANDLE err = CaptureFile();
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                            OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    const std::wstring application = Wide(program);
+    const BOOL started =
+        CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                       CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+    if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
+    ProgramResult result;
+    if (!started) {
+        CloseHandle(out);
+        CloseHandle(err);
+        throw std::runtime_error("cannot start " + program);
+    }
+    CloseHandle(process.hThread);
+    if (WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, INFINITE);
+    } else {
+        DWORD code = 0;
+        if (GetExitCodeProcess(process.hProcess, &code)) result.status = static_cast<int>(code);
+    }
+    CloseHandle(process.hProcess);
+    result.out = ReadBack(out);
+    result.err = ReadBack(err);
+    CloseHandle(out);
+    CloseHandle(err);
+    return result;
+}
+
+std::string CannotGiveATerminal() {
+    return "a console for standard error alone cannot be given to a program here";
+}
+
+std::vector<std::filesystem::path> Devices(const std::filesystem::path& /*dir*/) {
+    return {L"NUL"};
+}
+
+bool MakeFifo(const std::filesystem::path& /*path*/) { return false; }
+
+bool NamesAreBytes() { return false; }
+
+bool CaseSensitiveNames() { return false; }
+
+std::string NoSuchFile() { return std::system_category().message(ERROR_FILE_NOT_FOUND); }
+
+std::FILE* OpenStream(const std::filesystem::path& path, const char* mode) {
+    return _wfopen(path.c_str(), Wide(mode).c_str());
+}
+
+long ProcessId() { return static_cast<long>(GetCurrentProcessId()); }
+
+void SetEnvironment(const std::string& name, const std::string& value) {
+    SetEnvironmentVariableW(Wide(name).c_str(), Wide(value).c_str());
+}
+
+char PathListSeparator() { return ';'; }
+
+}  // namespace brennick::test
