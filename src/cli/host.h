@@ -27,9 +27,9 @@ class Utf8Console {
     Utf8Console& operator=(const Utf8Console&) = delete;
 
   private:
-    unsigned int savedCodePage_ = 0;
-    unsigned long savedMode_ = 0;
-    bool modeSaved_ = false;
+    [[maybe_unused]] unsigned int savedCodePage_ = 0;  // Windows only
+    [[maybe_unused]] unsigned long savedMode_ = 0;
+    [[maybe_unused]] bool modeSaved_ = false;
 };
 
 // The full path of this program's file; empty when the system does not say.

@@ -81,7 +81,7 @@ class Unwritable {
   private:
     std::filesystem::path path_;
     bool immutable_ = false;
-    std::intptr_t handle_ = -1;  // Windows: the handle held open
+    [[maybe_unused]] std::intptr_t handle_ = -1;  // Windows: the handle held open
     std::unique_ptr<WithPermissions> permissions_;
     std::string reason_;
     std::string how_;
