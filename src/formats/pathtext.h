@@ -20,4 +20,7 @@ std::string Utf8Of(const std::filesystem::path& path);
 std::u16string Utf16FromUtf8(std::string_view text);
 std::string Utf8FromUtf16(std::u16string_view text);
 
+// Appends one code point to UTF-8 text.
+void AppendUtf8(std::string& out, char32_t c);
+
 }  // namespace brennick::formats
