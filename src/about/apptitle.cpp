@@ -17,12 +17,8 @@ QString TitleFromProgramFile(const QString& programFile, bool capitalizeFirst) {
 }
 
 QString DefaultApplicationTitle() {
-#ifdef Q_OS_WIN
-    constexpr bool kCapitalizeFirst = false;
-#else
-    constexpr bool kCapitalizeFirst = true;
-#endif
-    return TitleFromProgramFile(QCoreApplication::applicationFilePath(), kCapitalizeFirst);
+    return TitleFromProgramFile(QCoreApplication::applicationFilePath(),
+                                platform::ProgramNamesAreLowerCase());
 }
 
 }  // namespace brennick

@@ -14,7 +14,8 @@ namespace brennick {
 QString TitleFromProgramFile(const QString& programFile, bool capitalizeFirst);
 
 // The title of the running program by the host's rule: the first character is
-// capitalised except on Windows, where it is kept as the file name has it.
+// capitalised where program files are named in lower case (Linux), and kept
+// as the file name has it on Windows.
 QString DefaultApplicationTitle();
 
 }  // namespace brennick

@@ -24,6 +24,11 @@ QString ExtractFileExt(const QString& path);
 // unless it is the whole text or (on Windows) follows a drive's ":".
 QString DialogFolder(const QString& folder);
 
+// Whether program files are named in lower case by custom (Linux: "brennick"),
+// so that a title taken from the name needs its first letter put in upper
+// case; on Windows the name is kept as it is ("Brennick.exe").
+bool ProgramNamesAreLowerCase();
+
 // The folder a first start offers: "c:\" on Windows, the home folder elsewhere.
 QString DefaultFolder();
 

@@ -13,6 +13,8 @@ QString DialogFolder(const QString& folder) {
     return folder.left(folder.size() - 1);
 }
 
+bool ProgramNamesAreLowerCase() { return false; }
+
 QString DefaultFolder() { return QStringLiteral("c:\\"); }
 
 std::filesystem::path ToFsPath(const QString& path) {

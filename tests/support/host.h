@@ -4,6 +4,7 @@
 // environment. Files this process cannot write are in support/unwritable.h.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -62,5 +63,24 @@ void SetEnvironment(const std::string& name, const std::string& value);
 
 // The separator of the folders in PATH.
 char PathListSeparator();
+
+// For the object's lifetime no file this process or a program it starts
+// writes may grow past maxBytes: a write beyond fails (EFBIG, "File too
+// large") rather than ending the writer. Linux only (a resource limit);
+// elsewhere ok() is false and reason() says why.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(std::uint64_t maxBytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool ok() const { return reason_.empty(); }
+    const std::string& reason() const { return reason_; }
+
+  private:
+    std::uint64_t before_ = 0;
+    bool set_ = false;
+    std::string reason_;
+};
 
 }  // namespace brennick::test

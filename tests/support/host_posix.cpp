@@ -3,6 +3,7 @@
 #include <pty.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -112,5 +113,31 @@ void SetEnvironment(const std::string& name, const std::string& value) {
 }
 
 char PathListSeparator() { return ':'; }
+
+FileSizeLimit::FileSizeLimit(std::uint64_t maxBytes) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) {
+        reason_ = std::string("cannot read the file size limit: ") + std::strerror(errno);
+        return;
+    }
+    before_ = limit.rlim_cur;
+    limit.rlim_cur = maxBytes;
+    // Past the limit the kernel sends SIGXFSZ, which would end the writer;
+    // ignored (and so ignored in the programs started), the write fails instead.
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+        reason_ = std::string("cannot set the file size limit: ") + std::strerror(errno);
+        return;
+    }
+    set_ = true;
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    if (!set_) return;
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = before_;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
 
 }  // namespace brennick::test

@@ -144,4 +144,9 @@ void SetEnvironment(const std::string& name, const std::string& value) {
 
 char PathListSeparator() { return ';'; }
 
+FileSizeLimit::FileSizeLimit(std::uint64_t /*maxBytes*/)
+    : reason_("Windows has no limit on the size of the files a process writes") {}
+
+FileSizeLimit::~FileSizeLimit() = default;
+
 }  // namespace brennick::test
