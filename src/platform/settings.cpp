@@ -15,8 +15,14 @@ namespace {
 
 QString Key(const QString& section, const QString& name) { return section + u'/' + name; }
 
+std::optional<SettingsPlace>& PlaceForTesting() {
+    static std::optional<SettingsPlace> place;
+    return place;
+}
+
 std::unique_ptr<QSettings> Open(const QString& organisation) {
-    const SettingsPlace place = SettingsPlaceOf(organisation, ThisSystem());
+    const SettingsPlace place =
+        PlaceForTesting().value_or(SettingsPlaceOf(organisation, ThisSystem()));
     if (place.name.isEmpty())
         return std::make_unique<QSettings>(place.format, QSettings::UserScope, organisation);
     return std::make_unique<QSettings>(place.name, place.format);
@@ -33,6 +39,10 @@ SettingsPlace SettingsPlaceOf(const QString& organisation, SettingsSystem system
 
 SettingsSystem ThisSystem() {
     return BRENNICK_WINDOWS ? SettingsSystem::Windows : SettingsSystem::Other;
+}
+
+void SetSettingsPlaceForTesting(std::optional<SettingsPlace> place) {
+    PlaceForTesting() = std::move(place);
 }
 
 // Each operation works on a fresh QSettings: its status() is sticky, so a

@@ -13,6 +13,7 @@
 
 #include <QSettings>
 #include <QString>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -38,6 +39,11 @@ SettingsPlace SettingsPlaceOf(const QString& organisation, SettingsSystem system
 
 // The system this program was built for.
 SettingsSystem ThisSystem();
+
+// Tests keep the store away from the user's own: while a place is set, every
+// RegIniFile opens it instead of the system's (on Windows, an INI file in
+// place of the registry key); std::nullopt restores the system's place.
+void SetSettingsPlaceForTesting(std::optional<SettingsPlace> place);
 
 class ERegistryException : public std::runtime_error {
   public:

@@ -1,10 +1,9 @@
 #include "platform/settings.h"
 
 #include <gtest/gtest.h>
-#include <QDir>
-#include <QFile>
 #include <QSettings>
-#include <QTemporaryDir>
+
+#include "support/qt_support.h"
 
 namespace brennick::platform {
 namespace {
@@ -21,24 +20,10 @@ TEST(SettingsPlace, RegistryKeyOnWindowsNativeFileElsewhere) {
 
 class RegIniFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.path());
-    }
-    void TearDown() override {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QDir::tempPath());
-    }
-    void Store(const QByteArray& text) {
-        QFile file(dir_.filePath("Halvane.conf"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-    }
-    QByteArray Stored() {
-        QFile file(dir_.filePath("Halvane.conf"));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    void Store(const QByteArray& text) { settings_.WriteRaw(text); }
+    QByteArray Stored() { return settings_.ReadRaw(); }
 
-    QTemporaryDir dir_;
+    test::IsolatedSettings settings_;
 };
 
 struct ReadCase {
@@ -82,7 +67,7 @@ TEST_F(RegIniFileTest, WritesAtOnceAndKeepsCommasInOneString) {
     EXPECT_TRUE(Stored().contains("[Brennick]"));
     EXPECT_TRUE(Stored().contains("Load=\"/home/p/Bf 109, Fw 190\"")) << Stored().constData();
     EXPECT_EQ(RegIniFile("Halvane").ReadString("Brennick", "Load", {}), "/home/p/Bf 109, Fw 190");
-    EXPECT_EQ(settings.Location(), dir_.filePath("Halvane.conf"));
+    EXPECT_EQ(settings.Location(), settings_.File());
 }
 
 }  // namespace

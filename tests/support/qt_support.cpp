@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include "platform/pathrules.h"
+#include "platform/settings.h"
 #include "support/model_bytes.h"
 
 namespace brennick::test {
@@ -26,22 +28,25 @@ QByteArray ReadFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-std::filesystem::path FsPath(const QString& path) {
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
+std::filesystem::path FsPath(const QString& path) { return platform::ToFsPath(path); }
 
 IsolatedSettings::IsolatedSettings() {
     QDir().mkpath(Folder());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Folder());
+    // Windows keeps the store in the registry, where no folder can be given:
+    // there the tests use an INI file of the same name and layout instead.
+    if (platform::ThisSystem() == platform::SettingsSystem::Windows)
+        platform::SetSettingsPlaceForTesting(platform::SettingsPlace{QSettings::IniFormat, File()});
 }
 
 IsolatedSettings::~IsolatedSettings() {
     // QSettings keeps parsed files around; make sure nothing from this folder
     // is written later by an object of another test.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QDir::tempPath());
+    platform::SetSettingsPlaceForTesting(std::nullopt);
 }
 
-QString IsolatedSettings::Folder() const { return QFile::decodeName((dir_ / "config").c_str()); }
+QString IsolatedSettings::Folder() const { return platform::FromFsPath(dir_ / "config"); }
 
 QString IsolatedSettings::File() const { return Folder() + QStringLiteral("/Halvane.conf"); }
 

@@ -23,7 +23,8 @@ void WriteFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadFile(const QString& path);
 std::filesystem::path FsPath(const QString& path);
 
-// Points the per-user settings at a fresh folder for the life of the object.
+// Points the per-user settings at a fresh folder for the life of the object:
+// the store is then File(), an INI file, on every system.
 class IsolatedSettings {
   public:
     IsolatedSettings();
