@@ -35,7 +35,13 @@ function(brennick_add_qtest name)
     add_executable(${name} ${ARG_SOURCES})
     brennick_warnings(${name})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test)
-    add_test(NAME ${name} COMMAND ${name})
+    # Wine hands no QT_* variable from Linux to a Windows program, so there
+    # the platform is given on the command line.
+    set(platform_args)
+    if(WIN32)
+        set(platform_args -platform offscreen)
+    endif()
+    add_test(NAME ${name} COMMAND ${name} ${platform_args})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${BRENNICK_TEST_ENVIRONMENT}")
 endfunction()
 

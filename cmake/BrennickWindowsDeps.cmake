@@ -52,6 +52,8 @@ if(BRENNICK_GUI)
     endif()
     list(APPEND CMAKE_PREFIX_PATH ${BRENNICK_WINDOWS_QT})
     list(APPEND CMAKE_FIND_ROOT_PATH ${BRENNICK_WINDOWS_QT})
+    # The build machine's rcc compresses with zstd, which that Qt cannot read.
+    set(CMAKE_AUTORCC_OPTIONS --no-zstd)
     set(QT_HOST_PATH /usr CACHE PATH "")
     set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake CACHE PATH "")
 endif()

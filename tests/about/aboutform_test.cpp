@@ -358,7 +358,8 @@ void AboutFormTest::keyboardOrder() {
         }
         return order;
     };
-    QCOMPARE(walk(Qt::NoModifier), stops);
+    const QStringList forwards = walk(Qt::NoModifier);
+    QVERIFY2(forwards == stops, qPrintable(forwards.join(u',')));
     QStringList backwards = stops;
     std::reverse(backwards.begin(), backwards.end());
     QCOMPARE(walk(Qt::ShiftModifier), backwards);

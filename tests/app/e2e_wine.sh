@@ -7,8 +7,10 @@
 #
 #   e2e_wine.sh BRENNICK_EXE LITERAL_CONVERT_EXE MODEL
 #
-# Runs in the Wine prefix of the caller (WINEPREFIX, scripts/wine-env). Exits
-# 77 (a skip, with the reason) when xvfb-run or xdotool is missing.
+# Runs in the Wine prefix and on the X display of the caller: Wine draws on
+# the display its server started with, so scripts/build-windows runs the
+# Windows tests under xvfb-run and starts the server there (scripts/wine-env).
+# Exits 77 (a skip, with the reason) without a display or xdotool.
 set -euo pipefail
 # The window's own platform, not the tests' offscreen one.
 unset QT_QPA_PLATFORM
@@ -16,12 +18,16 @@ exe=$1
 literal=$2
 sample=$3
 
-for tool in xvfb-run xdotool wine winepath; do
+for tool in xdotool wine winepath; do
     if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed: no virtual display to drive the window on"
+        echo "SKIP: $tool is not installed: cannot drive the window"
         exit 77
     fi
 done
+if [ -z "${DISPLAY:-}" ]; then
+    echo "SKIP: no X display: run the Windows tests under xvfb-run, as scripts/build-windows does"
+    exit 77
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -40,8 +46,9 @@ fi
 wine reg delete 'HKCU\Software\Halvane' /f >/dev/null 2>&1 || true
 
 # Finds the window by its title and clicks its controls at their places in
-# the 321 x 140 client area, measured from the window's bottom (the frame
-# Wine draws around it is a few pixels wide; the buttons are 25 pixels high).
+# the 140-pixel-high client area under the menu bar, measured from the
+# window's bottom (the buttons are 25 pixels high, so a frame of a few pixels
+# would not matter).
 drive=$(cat <<'SCRIPT'
 set -u
 timeout 120 wine "$EXE" &
@@ -55,14 +62,16 @@ click() { xdotool mousemove --window "$wid" "$1" $((HEIGHT - $2)) click 1; }
 click 25 122
 dialog=
 for _ in $(seq 60); do
-    dialog=$(xdotool search --onlyvisible --name '.' 2>/dev/null | grep -vx "$wid" | head -n 1 || true)
+    # The open dialog's window has no name on the X side.
+    dialog=$(xdotool search --onlyvisible --classname '.' 2>/dev/null | grep -vx "$wid" | head -n 1 || true)
     [ -n "$dialog" ] && break
     sleep 0.5
 done
 if [ -z "$dialog" ]; then echo "no dialog"; kill $pid; exit 3; fi
-echo "dialog: $(xdotool getwindowname "$dialog")"
+echo "dialog open"
 sleep 1
-# The dialog starts with the file name field focused: the whole path, then Enter.
+# The dialog starts with the file name field focused, and keys go to the
+# window under the pointer (no window manager): the whole path, then Enter.
 xdotool type --delay 20 "$MODEL"
 xdotool key Return
 sleep 2
@@ -77,7 +86,7 @@ SCRIPT
 export EXE=$exe
 MODEL=$(windows "$model")
 export MODEL
-output=$(xvfb-run -a -s "-screen 0 1024x768x24" bash -c "$drive" 2>&1)
+output=$(bash -c "$drive" 2>&1) || true
 echo "$output"
 grep -qx "exit 0" <<<"$output" || { echo "FAIL: the program did not end by Exit"; exit 1; }
 

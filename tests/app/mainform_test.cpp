@@ -63,12 +63,6 @@ QStringList Counts(const TForm1& form) {
     return {form.Label3->text(), form.Label5->text(), form.Label7->text()};
 }
 
-QString StoredValue(const QString& name) {
-    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
-                             QStringLiteral("Halvane"));
-    return settings.value(QStringLiteral("Brennick/") + name).toString();
-}
-
 // Records what a widget shows each time it is painted.
 class PaintRecorder : public QObject {
   public:
@@ -138,6 +132,11 @@ class MainFormTest : public QObject {
 
   private:
     QString ModelPath(const QString& relative) const { return models_->filePath(relative); }
+
+    // A value of the program's section in the isolated store.
+    QString StoredValue(const QString& name) const {
+        return settings_->Value(QStringLiteral("Brennick/") + name);
+    }
 
     std::unique_ptr<IsolatedSettings> settings_;
     std::unique_ptr<QTemporaryDir> models_;
@@ -564,8 +563,8 @@ void MainFormTest::startingWithAModel() {
     for (const QString& count : counts) total += count.trimmed().toInt();
     expected << QString::number(total);
     QCOMPARE(seen, expected);
-    QCOMPARE(StoredValue(QStringLiteral("Load")), folder);
-    QCOMPARE(StoredValue(QStringLiteral("Save")), folder);
+    QCOMPARE(StoredValue(QStringLiteral("Load")), QDir::toNativeSeparators(folder));
+    QCOMPARE(StoredValue(QStringLiteral("Save")), QDir::toNativeSeparators(folder));
     QVERIFY(errors_.isEmpty());
 }
 
@@ -625,13 +624,14 @@ void MainFormTest::droppingAModel() {
     QCOMPARE(Counts(form), QStringList({"0   ", "1   ", "1   "}));
     QCOMPARE(form.TotalReferences, 2);
     QVERIFY(form.close());
-    QCOMPARE(StoredValue(QStringLiteral("Load")), folder);
+    QCOMPARE(StoredValue(QStringLiteral("Load")), QDir::toNativeSeparators(folder));
 }
 
 void MainFormTest::firstStartRecordsProgramAndOffersTheDefaultFolder() {
     QVERIFY(!QFile::exists(settings_->File()));
     auto form = std::make_unique<TForm1>();
-    QCOMPARE(StoredValue(QStringLiteral("Program")), QCoreApplication::applicationFilePath());
+    QCOMPARE(StoredValue(QStringLiteral("Program")),
+             QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
     QVERIFY(ReadFile(settings_->File()).contains("[Brennick]"));
     const QString home = brennick::platform::DialogFolder(brennick::platform::DefaultFolder());
     QCOMPARE(form->load->InitialDir(), home);
@@ -639,8 +639,8 @@ void MainFormTest::firstStartRecordsProgramAndOffersTheDefaultFolder() {
 
     QVERIFY(form->close());  // the close box: same as Exit
     QCOMPARE(form->Settings, nullptr);
-    QCOMPARE(StoredValue(QStringLiteral("Load")), home);
-    QCOMPARE(StoredValue(QStringLiteral("Save")), home);
+    QCOMPARE(StoredValue(QStringLiteral("Load")), QDir::toNativeSeparators(home));
+    QCOMPARE(StoredValue(QStringLiteral("Save")), QDir::toNativeSeparators(home));
     QVERIFY(errors_.isEmpty());
 }
 
@@ -665,29 +665,32 @@ void MainFormTest::foldersSurviveARestart() {
         QVERIFY(!form.isVisible());
         QVERIFY(errors_.isEmpty());
     }
-    QCOMPARE(StoredValue(QStringLiteral("Load")), full);
-    QCOMPARE(StoredValue(QStringLiteral("Save")), full);
+    QCOMPARE(StoredValue(QStringLiteral("Load")), QDir::toNativeSeparators(full));
+    QCOMPARE(StoredValue(QStringLiteral("Save")), QDir::toNativeSeparators(full));
 
     TForm1 again;
-    QCOMPARE(again.load->InitialDir(), full);
-    QCOMPARE(again.save->InitialDir(), full);
+    // Read back as stored: in the system's own form.
+    QCOMPARE(again.load->InitialDir(), QDir::toNativeSeparators(full));
+    QCOMPARE(again.save->InitialDir(), QDir::toNativeSeparators(full));
     QString startedIn;
     TFileDialog::SetChooser([&](const TFileDialog& dialog) -> std::optional<QString> {
         startedIn = dialog.InitialDir();
         return std::nullopt;
     });
     again.Button1->click();
-    QCOMPARE(startedIn, full);
+    QCOMPARE(startedIn, QDir::toNativeSeparators(full));
 }
 
 void MainFormTest::storedFoldersComeBackInDialogForm() {
     settings_->WriteRaw("[Brennick]\nLoad=/srv/models/\nSave=\"\"\nProgram=/elsewhere/brennick\n");
     TForm1 form;
-    QCOMPARE(StoredValue(QStringLiteral("Program")), QCoreApplication::applicationFilePath());
+    QCOMPARE(StoredValue(QStringLiteral("Program")),
+             QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
     QCOMPARE(form.load->InitialDir(), QStringLiteral("/srv/models"));
     QCOMPARE(form.save->InitialDir(), QString());  // an empty value is not the default
     QVERIFY(form.close());
-    QCOMPARE(StoredValue(QStringLiteral("Load")), QStringLiteral("/srv/models"));
+    QCOMPARE(StoredValue(QStringLiteral("Load")),
+             QDir::toNativeSeparators(QStringLiteral("/srv/models")));
     QCOMPARE(StoredValue(QStringLiteral("Save")), QString());
 }
 
@@ -777,8 +780,8 @@ void MainFormTest::unwritableSettingsKeepTheWindowOpenAtClose() {
     }
     QVERIFY(form.close());  // a later close tries again
     QCOMPARE(errors_.size(), 2);
-    QCOMPARE(StoredValue(QStringLiteral("Load")), models_->path());
-    QCOMPARE(StoredValue(QStringLiteral("Save")), models_->path());
+    QCOMPARE(StoredValue(QStringLiteral("Load")), QDir::toNativeSeparators(models_->path()));
+    QCOMPARE(StoredValue(QStringLiteral("Save")), QDir::toNativeSeparators(models_->path()));
 }
 
 void MainFormTest::startUpRunsUntilTheMainWindowCloses() {
@@ -799,7 +802,8 @@ void MainFormTest::startUpRunsUntilTheMainWindowCloses() {
     QCOMPARE(seen, QStringList({"1", "1", "0"}));
     QCOMPARE(Form1, nullptr);
     QCOMPARE(StoredValue(QStringLiteral("Load")),
-             brennick::platform::DialogFolder(brennick::platform::DefaultFolder()));
+             QDir::toNativeSeparators(
+                 brennick::platform::DialogFolder(brennick::platform::DefaultFolder())));
     QVERIFY(errors_.isEmpty());
 }
 

@@ -107,6 +107,7 @@ class ExeButtonTest : public QObject {
     void rightButtonStillRaisesTheEvents();
     void opensAnOrdinaryFileInItsFolder();
     void opensAShortcutsMappedTarget();
+    void opensAShortcutsTargetAsItStands();
     void formAppliesFileNameBeforeCaption();
     void fileNameAfterIconGivesTheFilesIcon();
 
@@ -635,6 +636,9 @@ void ExeButtonTest::opensAnOrdinaryFileInItsFolder() {
 }
 
 void ExeButtonTest::opensAShortcutsMappedTarget() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows uses a shortcut's paths as they stand: opensAShortcutsTargetAsItStands");
+#endif
     namespace fs = std::filesystem;
     const fs::path prefix = ToFsPath(dir_.filePath(QStringLiteral("wine")));
     fs::create_directories(prefix / "dosdevices");
@@ -685,6 +689,34 @@ void ExeButtonTest::opensAShortcutsMappedTarget() {
     b->setFileName(dir_.filePath(QStringLiteral("absent.lnk")));
     b->Launch();
     QVERIFY(requests_.isEmpty());
+}
+
+void ExeButtonTest::opensAShortcutsTargetAsItStands() {
+#ifndef Q_OS_WIN
+    QSKIP("Linux maps a shortcut's Windows paths: opensAShortcutsMappedTarget");
+#endif
+    namespace fs = std::filesystem;
+    const fs::path folder = ToFsPath(dir_.filePath(QStringLiteral("Flight Sim/CFS2")));
+    fs::create_directories(folder);
+    std::ofstream(folder / "CFS2.EXE") << "MZ";
+    brennick::test::LnkLayout layout;
+    layout.unicodeStrings = true;
+    layout.localBasePath = (folder / "CFS2.EXE").u16string();
+    layout.workingDir = folder.u16string();
+    const auto bytes = brennick::test::BuildLnk(layout).bytes;
+    const QString shortcut = dir_.filePath(QStringLiteral("Combat.lnk"));
+    std::ofstream(ToFsPath(shortcut), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+
+    auto b = Shown();
+    QVERIFY(b);
+    b->setAutoRun(true);
+    b->setFileName(shortcut);
+    QTest::mouseClick(b.get(), Qt::LeftButton, {}, QPoint(10, 10));
+    QCOMPARE(requests_.size(), 1);
+    QCOMPARE(requests_[0].target, FromFsPath(folder / "CFS2.EXE"));
+    QCOMPARE(requests_[0].workingDir, FromFsPath(folder));
 }
 
 // A form stores only what differs from the defaults, and applies the file

@@ -43,8 +43,8 @@ RegistryValue Read(const std::wstring& key, const wchar_t* name) {
     RegistryValue value;
     wchar_t buffer[1024] = {};
     DWORD size = sizeof buffer;
-    const LSTATUS status = RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_ANY,
-                                        &value.type, buffer, &size);
+    const LSTATUS status =
+        RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_ANY, &value.type, buffer, &size);
     value.found = status == ERROR_SUCCESS;
     if (value.found && value.type == REG_SZ) value.text = buffer;
     return value;

@@ -46,12 +46,18 @@ IsolatedSettings::~IsolatedSettings() {
     platform::SetSettingsPlaceForTesting(std::nullopt);
 }
 
-QString IsolatedSettings::Folder() const { return platform::FromFsPath(dir_ / "config"); }
+QString IsolatedSettings::Folder() const {
+    return QDir::fromNativeSeparators(platform::FromFsPath(dir_ / "config"));
+}
 
 QString IsolatedSettings::File() const { return Folder() + QStringLiteral("/Halvane.conf"); }
 
 void IsolatedSettings::WriteRaw(const QByteArray& text) const { WriteFile(File(), text); }
 
 QByteArray IsolatedSettings::ReadRaw() const { return ReadFile(File()); }
+
+QString IsolatedSettings::Value(const QString& key) const {
+    return QSettings(File(), QSettings::IniFormat).value(key).toString();
+}
 
 }  // namespace brennick::test

@@ -32,6 +32,8 @@ class IsolatedSettings {
     QString Folder() const;  // a folder of its own inside a temporary one
     QString File() const;    // where the store lives: <folder>/Halvane.conf
     void WriteRaw(const QByteArray& text) const;
+    // A stored value ("Section/Name") as text; empty when there is none.
+    QString Value(const QString& key) const;
     QByteArray ReadRaw() const;
 
   private:
