@@ -53,7 +53,13 @@ drive=$(cat <<'SCRIPT'
 set -u
 timeout 120 wine "$EXE" &
 pid=$!
-wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Brennick$' | head -n 1)
+# Polled: a search fails outright when a window goes while it looks.
+wid=
+for _ in $(seq 120); do
+    wid=$(xdotool search --onlyvisible --name '^Brennick$' 2>/dev/null | head -n 1 || true)
+    [ -n "$wid" ] && break
+    sleep 0.5
+done
 if [ -z "$wid" ]; then echo "no window"; kill $pid; exit 2; fi
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 echo "window ${WIDTH}x${HEIGHT}"
