@@ -32,6 +32,11 @@ Unwritable::Unwritable(std::filesystem::path path, Way way) : path_(std::move(pa
                                             : "permission bits do not stop this process on Windows";
         return;
     }
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path_, ignored)) {
+        reason_ = "a handle held open does not stop new files in a folder on Windows";
+        return;
+    }
     const bool refuse = way != Way::FailWrites;
     if (!refuse) {
         const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
