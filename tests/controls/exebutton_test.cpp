@@ -24,6 +24,16 @@ using namespace brennick::platform;
 
 namespace {
 
+// Writes the shortcut that layout describes to file; returns its path as Qt
+// has it.
+QString WriteShortcut(const std::filesystem::path& file, const brennick::test::LnkLayout& layout) {
+    const auto bytes = brennick::test::BuildLnk(layout).bytes;
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return FromFsPath(file);
+}
+
 const QColor kLight(200, 40, 40);   // Midlight: cl3DLight
 const QColor kDark(40, 40, 200);    // Shadow: cl3DDkShadow
 const QColor kBack(230, 230, 120);  // the control's Color
@@ -649,12 +659,7 @@ void ExeButtonTest::opensAShortcutsMappedTarget() {
     const fs::path drive = fs::canonical(prefix / "drive_c");
 
     auto write = [&](const std::string& name, const brennick::test::LnkLayout& layout) {
-        const auto bytes = brennick::test::BuildLnk(layout).bytes;
-        const fs::path file = prefix / "drive_c" / "users" / "pilot" / "Desktop" / name;
-        std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-        return FromFsPath(file);
+        return WriteShortcut(prefix / "drive_c" / "users" / "pilot" / "Desktop" / name, layout);
     };
     brennick::test::LnkLayout layout;
     layout.unicodeStrings = true;
@@ -703,11 +708,7 @@ void ExeButtonTest::opensAShortcutsTargetAsItStands() {
     layout.unicodeStrings = true;
     layout.localBasePath = (folder / "CFS2.EXE").u16string();
     layout.workingDir = folder.u16string();
-    const auto bytes = brennick::test::BuildLnk(layout).bytes;
-    const QString shortcut = dir_.filePath(QStringLiteral("Combat.lnk"));
-    std::ofstream(ToFsPath(shortcut), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
+    const QString shortcut = WriteShortcut(folder.parent_path() / "Combat.lnk", layout);
 
     auto b = Shown();
     QVERIFY(b);
