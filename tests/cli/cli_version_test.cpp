@@ -72,6 +72,18 @@ TEST(CliVersion, NamedFilesShowTheirProductVersionOrNotFound) {
     EXPECT_EQ(Cli({"version", a}).status, 0);
 }
 
+// A Windows program carries a version record of the project's version, which
+// the About window reads for its own line; a Linux program carries none.
+TEST(CliVersion, TheProgramsOwnRecord) {
+    const std::string self = BRENNICK_CLI;
+    const ProgramResult r = Cli({"version", self});
+#ifdef _WIN32
+    EXPECT_EQ(r.out, self + ": " + formats::ProjectVersionText() + "\n");
+#else
+    EXPECT_EQ(r.out, self + ": Not Found\n");
+#endif
+}
+
 TEST(CliVersion, WithoutFilesShowsTheAboutWindowRows) {
     test::TempDir current, onPath, empty;
     WritePe(current.path() / "HalvaneGfx.DLL", {2, 0, 0, 14});  // any case
@@ -82,7 +94,8 @@ TEST(CliVersion, WithoutFilesShowsTheAboutWindowRows) {
 
     const ProgramResult r = Cli({"version"});
     EXPECT_EQ(r.status, 0);
-    // The program itself carries no version record: the project's version.
+    // The program's own record (Windows) or, without one, the project's
+    // version: the same text.
     const std::string own = "Version " + formats::ProjectVersionText();
     EXPECT_EQ(r.out, own +
                          "\n"
