@@ -10,7 +10,8 @@
 # Runs in the Wine prefix and on the X display of the caller: Wine draws on
 # the display its server started with, so scripts/build-windows runs the
 # Windows tests under xvfb-run and starts the server there (scripts/wine-env).
-# Exits 77 (a skip, with the reason) without a display or xdotool.
+# Exits 77 (a skip, with the reason) without a display, xdotool or a
+# WINEPREFIX of its own.
 set -euo pipefail
 # The window's own platform, not the tests' offscreen one.
 unset QT_QPA_PLATFORM
@@ -24,6 +25,11 @@ for tool in xdotool wine winepath; do
         exit 77
     fi
 done
+# It clears HKCU\Software\Halvane: never in someone's own Wine prefix.
+if [ -z "${WINEPREFIX:-}" ]; then
+    echo "SKIP: WINEPREFIX is not set: the test runs only in a prefix of its own (scripts/wine-env)"
+    exit 77
+fi
 if [ -z "${DISPLAY:-}" ]; then
     echo "SKIP: no X display: run the Windows tests under xvfb-run, as scripts/build-windows does"
     exit 77
