@@ -1,4 +1,6 @@
+#include <cstdio>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 
 #include "formats/win32.h"
@@ -90,15 +92,30 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
     const std::wstring application = Wide(program);
-    const BOOL started =
-        CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                       CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+    // On a busy machine Wine now and then fails to bring up a new process;
+    // a few more tries ride that out. A program that is not there fails at
+    // once, and the reason goes into the message.
+    DWORD error = ERROR_SUCCESS;
+    for (DWORD attempt = 0; attempt < 5; ++attempt) {
+        if (attempt > 0) Sleep(100 * attempt);
+        if (CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                           CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)) {
+            error = ERROR_SUCCESS;
+            break;
+        }
+        error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) break;
+        std::fprintf(stderr, "starting %s failed (error %lu), trying again\n", program.c_str(),
+                     error);
+    }
     if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
     ProgramResult result;
-    if (!started) {
+    if (error != ERROR_SUCCESS) {
         CloseHandle(out);
         CloseHandle(err);
-        throw std::runtime_error("cannot start " + program);
+        throw std::runtime_error("cannot start " + program + ": " +
+                                 std::system_category().message(static_cast<int>(error)) +
+                                 " (" + std::to_string(error) + ")");
     }
     CloseHandle(process.hThread);
     if (WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0) {
