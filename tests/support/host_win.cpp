@@ -95,18 +95,20 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     // On a busy machine Wine now and then fails to bring up a new process;
     // a few more tries ride that out. A program that is not there fails at
     // once, and the reason goes into the message.
+    constexpr DWORD kTries = 5;
     DWORD error = ERROR_SUCCESS;
-    for (DWORD attempt = 0; attempt < 5; ++attempt) {
-        if (attempt > 0) Sleep(100 * attempt);
+    for (DWORD attempt = 1; attempt <= kTries; ++attempt) {
         if (CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                            CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)) {
             error = ERROR_SUCCESS;
             break;
         }
         error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) break;
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || attempt == kTries)
+            break;
         std::fprintf(stderr, "starting %s failed (error %lu), trying again\n", program.c_str(),
                      error);
+        Sleep(100 * attempt);
     }
     if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
     ProgramResult result;
