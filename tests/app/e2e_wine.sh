@@ -3,9 +3,10 @@
 # a model in the open dialog ("?"), Convert, Exit. Afterwards the model holds
 # exactly what the literal engine makes of the same file, and the registry key
 # HKEY_CURRENT_USER\Software\Halvane\Brennick holds the program's path and the
-# model's folder as Load and Save.
+# model's folder as Load and Save. With --argument the model is given on the
+# program's command line instead, as "Open with" does.
 #
-#   e2e_wine.sh BRENNICK_EXE LITERAL_CONVERT_EXE MODEL
+#   e2e_wine.sh [--argument] BRENNICK_EXE LITERAL_CONVERT_EXE MODEL
 #
 # Runs in the Wine prefix and on the X display of the caller: Wine draws on
 # the display its server started with, so scripts/build-windows runs the
@@ -15,6 +16,11 @@
 set -euo pipefail
 # The window's own platform, not the tests' offscreen one.
 unset QT_QPA_PLATFORM
+argument=0
+if [ "${1:-}" = --argument ]; then
+    argument=1
+    shift
+fi
 exe=$1
 literal=$2
 sample=$3
@@ -57,7 +63,11 @@ wine reg delete 'HKCU\Software\Halvane' /f >/dev/null 2>&1 || true
 # would not matter).
 drive=$(cat <<'SCRIPT'
 set -u
-timeout 120 wine "$EXE" &
+if [ "$ARGUMENT" = 1 ]; then
+    timeout 120 wine "$EXE" "$MODEL" &
+else
+    timeout 120 wine "$EXE" &
+fi
 pid=$!
 # Polled: a search fails outright when a window goes while it looks.
 wid=
@@ -70,22 +80,24 @@ if [ -z "$wid" ]; then echo "no window"; kill $pid; exit 2; fi
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 echo "window ${WIDTH}x${HEIGHT}"
 click() { xdotool mousemove --window "$wid" "$1" $((HEIGHT - $2)) click 1; }
-# "?": left 8, top 8 of the client area, 33 x 25.
-click 25 122
-dialog=
-for _ in $(seq 60); do
-    # The open dialog's window has no name on the X side.
-    dialog=$(xdotool search --onlyvisible --classname '.' 2>/dev/null | grep -vx "$wid" | head -n 1 || true)
-    [ -n "$dialog" ] && break
-    sleep 0.5
-done
-if [ -z "$dialog" ]; then echo "no dialog"; kill $pid; exit 3; fi
-echo "dialog open"
-sleep 1
-# The dialog starts with the file name field focused, and keys go to the
-# window under the pointer (no window manager): the whole path, then Enter.
-xdotool type --delay 20 "$MODEL"
-xdotool key Return
+if [ "$ARGUMENT" = 0 ]; then
+    # "?": left 8, top 8 of the client area, 33 x 25.
+    click 25 122
+    dialog=
+    for _ in $(seq 60); do
+        # The open dialog's window has no name on the X side.
+        dialog=$(xdotool search --onlyvisible --classname '.' 2>/dev/null | grep -vx "$wid" | head -n 1 || true)
+        [ -n "$dialog" ] && break
+        sleep 0.5
+    done
+    if [ -z "$dialog" ]; then echo "no dialog"; kill $pid; exit 3; fi
+    echo "dialog open"
+    sleep 1
+    # The dialog starts with the file name field focused, and keys go to the
+    # window under the pointer (no window manager): the whole path, then Enter.
+    xdotool type --delay 20 "$MODEL"
+    xdotool key Return
+fi
 sleep 2
 # Convert: left 8, top 112, 105 x 25; then Exit: left 216, 97 x 25.
 click 60 19
@@ -95,7 +107,7 @@ wait $pid
 echo "exit $?"
 SCRIPT
 )
-export EXE=$exe
+export EXE=$exe ARGUMENT=$argument
 MODEL=$(windows "$model")
 export MODEL
 output=$(bash -c "$drive" 2>&1) || true
