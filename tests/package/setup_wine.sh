@@ -195,7 +195,7 @@ echo "== 1. silent install"
 run_setup
 check_installation "$default_folder" "$default_unix"
 [ "$status" = 0 ] || exit 1
-echo "installed into $default_folder"
+echo "installed into $default_folder: $(du -sk --apparent-size "$default_unix" | cut -f1) KiB"
 
 echo "== 2. the installed tool; the setup program's and the uninstaller's resources"
 cli=$(wine "$default_unix/brennick-cli.exe" --version </dev/null 2>&1 | tr -d '\r')
