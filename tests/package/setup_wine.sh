@@ -131,7 +131,8 @@ default_folder="$local_appdata\\Programs\\Brennick"
 default_unix=$(unix "$default_folder")
 start_menu_link="$(unix "$(expand '%APPDATA%')")/Microsoft/Windows/Start Menu/Programs/Brennick.lnk"
 own_folder='C:\My Tools\Brennick'
-own_unix="$(unix 'C:\')/My Tools/Brennick"
+c_drive=$(unix 'C:\')
+own_unix="${c_drive%/}/My Tools/Brennick"
 
 # What the modder's simulator tools already set for models, and the user's
 # own data: all of it stays.
@@ -151,15 +152,17 @@ expected_files=$( (cd "$stage" && find . -type f; echo ./uninstall.exe) | LC_ALL
 check_installation() {
     local folder=$1 unix_folder=$2 got
     snapshot
-    got=$(cd "$unix_folder" 2>/dev/null && find . -type f ! -name notes.txt | LC_ALL=C sort)
+    got=$(cd "$unix_folder" 2>/dev/null && find . -type f ! -name notes.txt | LC_ALL=C sort) ||
+        got="(no folder)"
     [ "$got" = "$expected_files" ] || fail "the files in $folder differ:
 $(diff <(echo "$expected_files") <(echo "$got") || true)"
     cmp -s "$stage/brennick.exe" "$unix_folder/brennick.exe" || fail "brennick.exe differs from the packed one"
 
     local target
     if [ -f "$start_menu_link" ]; then
-        target=$(wine "$linkprint" "$(windows "$start_menu_link")" </dev/null 2>/dev/null |
-            tr -d '\r' | head -n 1)
+        target=$(wine "$linkprint" "$(windows "$start_menu_link")" </dev/null 2>&1 | tr -d '\r') ||
+            target="(unreadable: $target)"
+        target=${target%%$'\n'*}
         same_path "$target" "$folder\\brennick.exe" || fail "the shortcut leads to \"$target\""
     else
         fail "no Start-menu shortcut $start_menu_link"
@@ -198,12 +201,12 @@ check_installation "$default_folder" "$default_unix"
 echo "installed into $default_folder: $(du -sk --apparent-size "$default_unix" | cut -f1) KiB"
 
 echo "== 2. the installed tool; the setup program's and the uninstaller's resources"
-cli=$(wine "$default_unix/brennick-cli.exe" --version </dev/null 2>&1 | tr -d '\r')
+cli=$(wine "$default_unix/brennick-cli.exe" --version </dev/null 2>&1 | tr -d '\r') || true
 grep -q "^brennick-cli $version" <<<"$cli" || fail "brennick-cli.exe --version says: $cli"
 # Their version records, read by the installed tool, give the version that
 # brennick.exe's gives.
 version_text() {
-    wine "$default_unix/brennick-cli.exe" version "$(windows "$1")" </dev/null 2>&1 |
+    { wine "$default_unix/brennick-cli.exe" version "$(windows "$1")" </dev/null 2>&1 || true; } |
         tr -d '\r' | sed 's/.*: //'
 }
 window_version=$(version_text "$default_unix/brennick.exe")
@@ -259,7 +262,7 @@ uninstaller_running() {
 uninstalled() { [ ! -e "$own_unix/uninstall.exe" ] && ! uninstaller_running; }
 wait_for 120 "the uninstaller to finish" uninstalled
 snapshot
-left=$(cd "$own_unix" 2>/dev/null && find . | LC_ALL=C sort | paste -sd' ')
+left=$(cd "$own_unix" 2>/dev/null && find . | LC_ALL=C sort | paste -sd' ') || left="(no folder)"
 [ "$left" = ". ./notes.txt" ] || fail "the user's folder holds \"$left\", expected only notes.txt"
 [ "$(cat "$data/journal.txt" 2>/dev/null)" = "a journal" ] || fail "the user's data is gone"
 [ ! -e "$start_menu_link" ] || fail "the Start-menu shortcut is still there"
