@@ -3,8 +3,8 @@
 #include <array>
 #include <cstring>
 
-#include "formats/pathtext.h"
 #include "formats/regularfile.h"
+#include "formats/unicode.h"
 
 namespace brennick::formats {
 
@@ -91,22 +91,13 @@ std::string DecodeAnsi(const Reader& in, std::uint64_t pos, std::uint64_t length
 // `units` UTF-16LE code units from pos, up to the first NUL; an unpaired
 // surrogate becomes U+FFFD.
 std::string DecodeUtf16(const Reader& in, std::uint64_t pos, std::uint64_t units) {
-    std::string out;
+    std::u16string text;
     for (std::uint64_t i = 0; i < units; ++i) {
-        const char16_t u = *in.U16(pos + 2 * i);
-        if (u == 0) break;
-        if (u >= 0xD800 && u < 0xDC00 && i + 1 < units) {
-            const char16_t low = *in.U16(pos + 2 * (i + 1));
-            if (low >= 0xDC00 && low < 0xE000) {
-                AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) +
-                                    (static_cast<char32_t>(low) - 0xDC00));
-                ++i;
-                continue;
-            }
-        }
-        AppendUtf8(out, (u >= 0xD800 && u < 0xE000) ? char32_t{0xFFFD} : char32_t{u});
+        const char16_t unit = *in.U16(pos + 2 * i);
+        if (unit == 0) break;
+        text.push_back(unit);
     }
-    return out;
+    return Utf8FromUtf16(text, InvalidText::Replace);
 }
 
 // A NUL-terminated string that must end within [begin, end).

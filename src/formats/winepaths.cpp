@@ -1,6 +1,7 @@
 #include "formats/winepaths.h"
 
 #include "formats/shelllink.h"
+#include "formats/unicode.h"
 
 #include <cstdlib>
 #include <string>
@@ -32,39 +33,10 @@ char32_t FoldCase(char32_t c) {
 // stands for itself, kept apart from real code points.
 std::u32string Folded(std::string_view text) {
     std::u32string out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        char32_t c = 0;
-        if (b < 0x80) {
-            length = 1;
-            c = b;
-        } else if (b >= 0xC2 && b < 0xE0) {
-            length = 2;
-            c = b & 0x1Fu;
-        } else if (b >= 0xE0 && b < 0xF0) {
-            length = 3;
-            c = b & 0x0Fu;
-        } else if (b >= 0xF0 && b < 0xF5) {
-            length = 4;
-            c = b & 0x07u;
-        }
-        bool valid = length != 0 && i + length <= text.size();
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto cont = static_cast<unsigned char>(text[i + k]);
-            if ((cont & 0xC0) != 0x80) valid = false;
-            c = (c << 6) | (cont & 0x3Fu);
-        }
-        if (valid && ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF))))
-            valid = false;
-        if (!valid) {
-            out.push_back(0x110000 + b);
-            ++i;
-            continue;
-        }
-        out.push_back(FoldCase(c));
-        i += length;
+    for (std::size_t i = 0; i < text.size();) {
+        const DecodedChar c = DecodeUtf8(text, i);
+        out.push_back(c.valid ? FoldCase(c.value) : 0x110000 + c.value);
+        i += c.length;
     }
     return out;
 }
