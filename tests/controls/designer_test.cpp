@@ -1,5 +1,7 @@
 // The Designer plugin loads and offers both controls in the group "Halvane";
 // a form that places them compiles through uic and sets their properties.
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QPluginLoader>
 #include <QtTest>
 #include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
@@ -57,6 +59,16 @@ class DesignerTest : public QObject {
         QVERIFY(widget->inherits(qPrintable(name)));
         for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
             QCOMPARE(widget->property(qPrintable(it.key())), it.value());
+
+        // The plugin's own copy of the control is a push button to a screen
+        // reader too, named by its hint.
+        widget->setProperty("Hint", QStringLiteral("Open"));
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget.get());
+        QVERIFY(iface != nullptr);
+        QCOMPARE(iface->role(), QAccessible::Button);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Open"));
+        QVERIFY(iface->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::pressAction()));
     }
 
     void formSetsTheStoredProperties() {
