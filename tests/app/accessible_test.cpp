@@ -43,9 +43,12 @@ class MainFormAccessibleTest : public QObject {
     void countsAreLabelledByTheirCaptions_data() {
         QTest::addColumn<QString>("count");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("rockets") << "Label3" << "Rocket References";
-        QTest::newRow("bombs") << "Label5" << "Bomb References";
-        QTest::newRow("drop tanks") << "Label7" << "Droptank References";
+        QTest::newRow("rockets") << "Label3"
+                                 << "Rocket References";
+        QTest::newRow("bombs") << "Label5"
+                               << "Bomb References";
+        QTest::newRow("drop tanks") << "Label7"
+                                    << "Droptank References";
     }
     void countsAreLabelledByTheirCaptions() {
         QFETCH(QString, count);
@@ -68,9 +71,9 @@ class MainFormAccessibleTest : public QObject {
     void progressBarIsNamedAndFollowsConvert() {
         QTemporaryDir models;
         const QString path = models.filePath(QStringLiteral("three.mdl"));
-        brennick::test::WriteFile(path, brennick::test::ModelWith({brennick::kRocketCode,
-                                                                   brennick::kBombCode,
-                                                                   brennick::kDropTankCode}));
+        brennick::test::WriteFile(
+            path, brennick::test::ModelWith(
+                      {brennick::kRocketCode, brennick::kBombCode, brennick::kDropTankCode}));
         TForm1 form;
         form.ChooseModel(path);
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(form.ProgressBar1);

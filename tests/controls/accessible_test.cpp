@@ -45,28 +45,28 @@ QString DownOf(const TCustomControl* control) {
 
 // Writes down what a control reports, in order, with Down at each step.
 void Record(TCustomControl* control, QStringList* log) {
-    QObject::connect(control, &TCustomControl::OnMouseDown, control,
-                     [=](TCustomControl::TMouseButton b, TCustomControl::TShiftState s, int x,
-                         int y) {
-                         *log << QStringLiteral("press %1 %2 %3,%4 %5")
-                                     .arg(int(b))
-                                     .arg(int(s))
-                                     .arg(x)
-                                     .arg(y)
-                                     .arg(DownOf(control));
-                     });
+    QObject::connect(
+        control, &TCustomControl::OnMouseDown, control,
+        [=](TCustomControl::TMouseButton b, TCustomControl::TShiftState s, int x, int y) {
+            *log << QStringLiteral("press %1 %2 %3,%4 %5")
+                        .arg(int(b))
+                        .arg(int(s))
+                        .arg(x)
+                        .arg(y)
+                        .arg(DownOf(control));
+        });
     QObject::connect(control, &TCustomControl::OnClick, control,
                      [=] { *log << QStringLiteral("click %1").arg(DownOf(control)); });
-    QObject::connect(control, &TCustomControl::OnMouseUp, control,
-                     [=](TCustomControl::TMouseButton b, TCustomControl::TShiftState s, int x,
-                         int y) {
-                         *log << QStringLiteral("release %1 %2 %3,%4 %5")
-                                     .arg(int(b))
-                                     .arg(int(s))
-                                     .arg(x)
-                                     .arg(y)
-                                     .arg(DownOf(control));
-                     });
+    QObject::connect(
+        control, &TCustomControl::OnMouseUp, control,
+        [=](TCustomControl::TMouseButton b, TCustomControl::TShiftState s, int x, int y) {
+            *log << QStringLiteral("release %1 %2 %3,%4 %5")
+                        .arg(int(b))
+                        .arg(int(s))
+                        .arg(x)
+                        .arg(y)
+                        .arg(DownOf(control));
+        });
 }
 
 }  // namespace
@@ -93,18 +93,41 @@ class AccessibleTest : public QObject {
         QTest::addColumn<QString>("accessibleName");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("description");
-        QTest::newRow("picture, hint")
-            << Kind::Picture << "" << "Contact" << "" << "Contact" << "Contact";
-        QTest::newRow("picture, nothing") << Kind::Picture << "" << "" << "" << "" << "";
-        QTest::newRow("picture, own name")
-            << Kind::Picture << "" << "Contact" << "Mail us" << "Mail us" << "Contact";
-        QTest::newRow("file, caption") << Kind::File << "Brennick" << "" << "" << "Brennick" << "";
-        QTest::newRow("file, caption and hint")
-            << Kind::File << "Notes" << "Opens the notes" << "" << "Notes" << "Opens the notes";
-        QTest::newRow("file, hint only")
-            << Kind::File << "" << "Opens the notes" << "" << "Opens the notes" << "Opens the notes";
-        QTest::newRow("file, own name")
-            << Kind::File << "Notes" << "" << "Release notes" << "Release notes" << "";
+        QTest::newRow("picture, hint") << Kind::Picture << ""
+                                       << "Contact"
+                                       << ""
+                                       << "Contact"
+                                       << "Contact";
+        QTest::newRow("picture, nothing") << Kind::Picture << ""
+                                          << ""
+                                          << ""
+                                          << ""
+                                          << "";
+        QTest::newRow("picture, own name") << Kind::Picture << ""
+                                           << "Contact"
+                                           << "Mail us"
+                                           << "Mail us"
+                                           << "Contact";
+        QTest::newRow("file, caption") << Kind::File << "Brennick"
+                                       << ""
+                                       << ""
+                                       << "Brennick"
+                                       << "";
+        QTest::newRow("file, caption and hint") << Kind::File << "Notes"
+                                                << "Opens the notes"
+                                                << ""
+                                                << "Notes"
+                                                << "Opens the notes";
+        QTest::newRow("file, hint only") << Kind::File << ""
+                                         << "Opens the notes"
+                                         << ""
+                                         << "Opens the notes"
+                                         << "Opens the notes";
+        QTest::newRow("file, own name") << Kind::File << "Notes"
+                                        << ""
+                                        << "Release notes"
+                                        << "Release notes"
+                                        << "";
     }
     void nameAndDescription() {
         QFETCH(Kind, kind);

@@ -13,6 +13,7 @@
 
 #include "controls/picbutton.h"
 #include "platform/colors.h"
+#include "support/control_defaults.h"
 
 using namespace brennick::platform;
 
@@ -195,19 +196,19 @@ class PicButtonTest : public QObject {
         button = nullptr;
     }
 
+    // A new control holds every default of its table (control_defaults.h),
+    // which names its own properties in their order; nothing is pressed,
+    // hovered or recorded yet.
     void newControlHasItsDefaults() {
         TPicButton fresh;
-        QVERIFY(fresh.Highlight() && fresh.Border() && fresh.Stretch());
-        QVERIFY(!fresh.Latch() && !fresh.Down() && !fresh.RockerLR() && !fresh.RockerUD());
-        QVERIFY(!fresh.ClickLeft() && !fresh.HoverPaint && !fresh.HoverCaptured);
+        const auto defaults = brennick::test::PicButtonDefaults();
+        for (const auto& expected : defaults)
+            QVERIFY2(brennick::test::Holds(fresh, expected), expected.name);
+        const auto own = brennick::test::OwnProperties(TPicButton::staticMetaObject);
+        QVERIFY(own.size() <= defaults.size());
+        for (std::size_t i = 0; i < own.size(); ++i) QCOMPARE(own[i], defaults[i].name);
+        QVERIFY(!fresh.HoverPaint && !fresh.HoverCaptured);
         QCOMPARE(fresh.PressX, 0);
-        QCOMPARE(fresh.ColorLight(), cl3DLight);
-        QCOMPARE(fresh.ColorDark(), cl3DDkShadow);
-        QCOMPARE(fresh.Color(), clWindow);
-        QVERIFY(fresh.ParentColor());
-        QVERIFY(fresh.Bitmap().isNull());
-        QVERIFY(fresh.DropDownMenu() == nullptr);
-        QVERIFY(!fresh.ShowHint() && fresh.ParentShowHint());
     }
 
     // Every frame pixel, checked against the colour expected for its half-edge
