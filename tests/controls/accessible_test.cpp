@@ -45,28 +45,21 @@ QString DownOf(const TCustomControl* control) {
 
 // Writes down what a control reports, in order, with Down at each step.
 void Record(TCustomControl* control, QStringList* log) {
-    QObject::connect(
-        control, &TCustomControl::OnMouseDown, control,
-        [=](TCustomControl::TMouseButton b, TCustomControl::TShiftState s, int x, int y) {
-            *log << QStringLiteral("press %1 %2 %3,%4 %5")
+    const auto hook = [=](const char* what) {
+        return [=](TCustomControl::TMouseButton b, TCustomControl::TShiftState s, int x, int y) {
+            *log << QStringLiteral("%1 %2 %3 %4,%5 %6")
+                        .arg(QLatin1String(what))
                         .arg(int(b))
                         .arg(int(s))
                         .arg(x)
                         .arg(y)
                         .arg(DownOf(control));
-        });
+        };
+    };
+    QObject::connect(control, &TCustomControl::OnMouseDown, control, hook("press"));
     QObject::connect(control, &TCustomControl::OnClick, control,
                      [=] { *log << QStringLiteral("click %1").arg(DownOf(control)); });
-    QObject::connect(
-        control, &TCustomControl::OnMouseUp, control,
-        [=](TCustomControl::TMouseButton b, TCustomControl::TShiftState s, int x, int y) {
-            *log << QStringLiteral("release %1 %2 %3,%4 %5")
-                        .arg(int(b))
-                        .arg(int(s))
-                        .arg(x)
-                        .arg(y)
-                        .arg(DownOf(control));
-        });
+    QObject::connect(control, &TCustomControl::OnMouseUp, control, hook("release"));
 }
 
 }  // namespace

@@ -59,8 +59,8 @@ class DesignerTest : public QObject {
         std::unique_ptr<QWidget> widget(entry->createWidget(nullptr));
         QVERIFY(widget != nullptr);
         QVERIFY(widget->inherits(qPrintable(name)));
-        for (const auto& expected : defaults)
-            QVERIFY2(brennick::test::Holds(*widget, expected), expected.name);
+        const QString mismatch = brennick::test::DefaultsMismatch(*widget, defaults);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 
         // The plugin's own copy of the control is a push button to a screen
         // reader too, named by its hint.

@@ -161,12 +161,9 @@ std::unique_ptr<CountingButton> ExeButtonTest::Shown(int w, int h) {
 // places of its icon and label.
 void ExeButtonTest::constructorSetsTheDefaults() {
     TExeButton b;
-    const auto defaults = brennick::test::ExeButtonDefaults();
-    for (const auto& expected : defaults)
-        QVERIFY2(brennick::test::Holds(b, expected), expected.name);
-    const auto own = brennick::test::OwnProperties(TExeButton::staticMetaObject);
-    QVERIFY(own.size() <= defaults.size());
-    for (std::size_t i = 0; i < own.size(); ++i) QCOMPARE(own[i], defaults[i].name);
+    const QString mismatch =
+        brennick::test::DefaultsMismatch(b, brennick::test::ExeButtonDefaults());
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     const QMetaObject& meta = TExeButton::staticMetaObject;
     QVERIFY(!meta.property(meta.indexOfProperty("FilePath")).isWritable());
 

@@ -201,12 +201,9 @@ class PicButtonTest : public QObject {
     // hovered or recorded yet.
     void newControlHasItsDefaults() {
         TPicButton fresh;
-        const auto defaults = brennick::test::PicButtonDefaults();
-        for (const auto& expected : defaults)
-            QVERIFY2(brennick::test::Holds(fresh, expected), expected.name);
-        const auto own = brennick::test::OwnProperties(TPicButton::staticMetaObject);
-        QVERIFY(own.size() <= defaults.size());
-        for (std::size_t i = 0; i < own.size(); ++i) QCOMPARE(own[i], defaults[i].name);
+        const QString mismatch =
+            brennick::test::DefaultsMismatch(fresh, brennick::test::PicButtonDefaults());
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
         QVERIFY(!fresh.HoverPaint && !fresh.HoverCaptured);
         QCOMPARE(fresh.PressX, 0);
     }

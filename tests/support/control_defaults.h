@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <vector>
 
@@ -23,10 +24,24 @@ struct PropertyValue {
     QVariant value;
 };
 
+// A control's own properties, in their order, then those of the common base.
+inline std::vector<PropertyValue> WithBaseDefaults(std::vector<PropertyValue> own) {
+    using namespace brennick::platform;
+    own.insert(own.end(), {
+                              {"Color", QVariant::fromValue(clWindow)},
+                              {"ParentColor", true},
+                              {"Hint", QString()},
+                              {"ShowHint", false},
+                              {"ParentShowHint", true},
+                              {"PopupMenu", QVariant::fromValue<QMenu*>(nullptr)},
+                          });
+    return own;
+}
+
 // The Qt properties TPicButton shows, with the values of a new one.
 inline std::vector<PropertyValue> PicButtonDefaults() {
     using namespace brennick::platform;
-    return {
+    return WithBaseDefaults({
         {"DropDownMenu", QVariant::fromValue<QMenu*>(nullptr)},
         {"Bitmap", QPixmap()},
         {"Latch", false},
@@ -39,20 +54,12 @@ inline std::vector<PropertyValue> PicButtonDefaults() {
         {"ClickLeft", false},
         {"ColorDark", QVariant::fromValue(cl3DDkShadow)},
         {"ColorLight", QVariant::fromValue(cl3DLight)},
-        {"Color", QVariant::fromValue(clWindow)},
-        {"ParentColor", true},
-        {"Hint", QString()},
-        {"ShowHint", false},
-        {"ParentShowHint", true},
-        {"PopupMenu", QVariant::fromValue<QMenu*>(nullptr)},
-    };
+    });
 }
 
-// The Qt properties TExeButton shows, in the order a form stores its own
-// ones, then those of the common base, with the values of a new one.
+// The Qt properties TExeButton shows, with the values of a new one.
 inline std::vector<PropertyValue> ExeButtonDefaults() {
-    using namespace brennick::platform;
-    return {
+    return WithBaseDefaults({
         {"Icon", QIcon()},
         {"FileName", QString()},
         {"FilePath", QString()},
@@ -65,21 +72,7 @@ inline std::vector<PropertyValue> ExeButtonDefaults() {
         {"ShowIcon", true},
         {"ShowLabel", true},
         {"LargeIcon", true},
-        {"Color", QVariant::fromValue(clWindow)},
-        {"ParentColor", true},
-        {"Hint", QString()},
-        {"ShowHint", false},
-        {"ParentShowHint", true},
-        {"PopupMenu", QVariant::fromValue<QMenu*>(nullptr)},
-    };
-}
-
-// The names of the properties a class adds to its base, in their order.
-inline std::vector<QString> OwnProperties(const QMetaObject& meta) {
-    std::vector<QString> names;
-    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i)
-        names.push_back(QString::fromLatin1(meta.property(i).name()));
-    return names;
+    });
 }
 
 // Whether a property holds the value: pictures and icons compare by being
@@ -92,6 +85,26 @@ inline bool Holds(const QObject& control, const PropertyValue& expected) {
     if (expected.value.typeId() == QMetaType::QIcon)
         return actual.value<QIcon>().isNull() == expected.value.value<QIcon>().isNull();
     return actual == expected.value;
+}
+
+// What differs between a control and its table: a property that does not
+// hold its value, or the control's own properties (those its class adds to
+// the common base) not named first in the table in their order, as a form
+// stores them. Empty when nothing differs.
+inline QString DefaultsMismatch(const QObject& control, const std::vector<PropertyValue>& table) {
+    for (const PropertyValue& expected : table)
+        if (!Holds(control, expected))
+            return QStringLiteral("%1 is %2")
+                .arg(QLatin1String(expected.name), control.property(expected.name).toString());
+    const QMetaObject& meta = *control.metaObject();
+    QStringList own, listed;
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i)
+        own << QString::fromLatin1(meta.property(i).name());
+    for (std::size_t i = 0; i < table.size() && listed.size() < own.size(); ++i)
+        listed << QString::fromLatin1(table[i].name);
+    if (own != listed)
+        return QStringLiteral("own properties %1, table %2").arg(own.join(u','), listed.join(u','));
+    return {};
 }
 
 }  // namespace brennick::test
