@@ -268,19 +268,20 @@ class PicButtonTest : public QObject {
         }
     }
 
+    // The left corners are lit and the right ones shadowed when up; down, the
+    // other way round.
     void corners() {
         Place(49, 41);
-        QImage face = Face();
-        QCOMPARE(face.pixelColor(0, 0), kLight);
-        QCOMPARE(face.pixelColor(0, 40), kLight);
-        QCOMPARE(face.pixelColor(48, 0), kDark);
-        QCOMPARE(face.pixelColor(48, 40), kDark);
-        button->setDown(true);
-        face = Face();
-        QCOMPARE(face.pixelColor(0, 0), kDark);
-        QCOMPARE(face.pixelColor(0, 40), kDark);
-        QCOMPARE(face.pixelColor(48, 0), kLight);
-        QCOMPARE(face.pixelColor(48, 40), kLight);
+        const struct {
+            QPoint corner;
+            bool lit;
+        } corners[] = {{{0, 0}, true}, {{0, 40}, true}, {{48, 0}, false}, {{48, 40}, false}};
+        for (const bool down : {false, true}) {
+            button->setDown(down);
+            const QImage face = Face();
+            for (const auto& c : corners)
+                QCOMPARE(face.pixelColor(c.corner), c.lit != down ? kLight : kDark);
+        }
     }
 
     // Colours: plain values are 0x00BBGGRR, system colours come from the palette,
