@@ -73,6 +73,12 @@ endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR}
     CALL _brennick_check_time_limits ${CMAKE_SOURCE_DIR})
 
+# The libFuzzer programs, and nothing else of the fuzz build: the target the
+# fuzz build preset builds.
+if(BRENNICK_FUZZ)
+    add_custom_target(fuzz_targets)
+endif()
+
 set(BRENNICK_FUZZ_REPLAY_MAIN ${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp)
 
 # brennick_add_gtest(name SOURCES ... [LIBS ...])
@@ -124,6 +130,7 @@ function(brennick_add_fuzz_target name)
         brennick_warnings(${name})
         target_link_libraries(${name} PRIVATE ${ARG_LIBS})
         target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+        add_dependencies(fuzz_targets ${name})
         set_property(GLOBAL APPEND PROPERTY BRENNICK_FUZZERS "$<TARGET_FILE:${name}>|${ARG_CORPUS}")
     endif()
 endfunction()
