@@ -70,8 +70,8 @@ function(_brennick_check_time_limits dir)
         _brennick_check_time_limits(${subdirectory})
     endforeach()
 endfunction()
-cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR}
-    CALL _brennick_check_time_limits ${CMAKE_SOURCE_DIR})
+# (Deferred from the top folder, which includes this file, to its end.)
+cmake_language(DEFER CALL _brennick_check_time_limits ${PROJECT_SOURCE_DIR})
 
 # The libFuzzer programs, and nothing else of the fuzz build: the target the
 # fuzz build preset builds.
