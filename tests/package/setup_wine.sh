@@ -66,19 +66,29 @@ export HOME=$scratch/home
 unset XDG_CONFIG_HOME XDG_DATA_HOME
 mkdir -p "$HOME"
 source "$repo/scripts/wine-env" >/dev/null
+# The prefix's server is ended before the prefix goes: afterwards
+# `wineserver -k` could not find it, and it would run on.
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$scratch"' EXIT
 echo "Wine prefix: $WINEPREFIX"
 
+# A Windows program with a time limit in seconds: one that hangs fails the
+# check (status 124) instead of stalling it; what it leaves running ends with
+# the prefix's server.
+win() {
+    local limit=$1
+    shift
+    timeout --kill-after=5 "$limit" wine "$@"
+}
 windows() { winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 unix() { winepath -u "$1" 2>/dev/null | tr -d '\r'; }
-expand() { wine cmd /c echo "$1" </dev/null 2>/dev/null | tr -d '\r'; }
+expand() { win 60 cmd /c echo "$1" </dev/null 2>/dev/null | tr -d '\r'; }
 same_path() { [ "${1,,}" = "${2,,}" ]; }
 
 # The user's registry is read from one export of HKEY_CURRENT_USER, taken
 # after each change (a Wine program per question would take minutes).
 registry=$scratch/hkcu.reg
 snapshot() {
-    wine reg export HKCU "$(windows "$registry.utf16")" /y </dev/null >/dev/null 2>&1 ||
+    win 60 reg export HKCU "$(windows "$registry.utf16")" /y </dev/null >/dev/null 2>&1 ||
         die "reg export HKCU failed"
     iconv -f UTF-16 -t UTF-8 "$registry.utf16" | tr -d '\r' >"$registry"
 }
@@ -116,7 +126,7 @@ expect_value() {
 
 # The setup program, as a user starts it from a prompt: /D= last and unquoted.
 run_setup() {
-    wine cmd /c "$(windows "$setup") /S $*" </dev/null >/dev/null 2>&1 ||
+    win 300 cmd /c "$(windows "$setup") /S $*" </dev/null >/dev/null 2>&1 ||
         die "the setup program ($*) ended with status $?"
 }
 
@@ -136,8 +146,8 @@ own_unix="${c_drive%/}/My Tools/Brennick"
 
 # What the modder's simulator tools already set for models, and the user's
 # own data: all of it stays.
-wine reg add "$classes\\.mdl" /ve /d CFS.Model /f >/dev/null
-wine reg add "$classes\\.mdl\\OpenWithProgids" /v Other.Tool.mdl /t REG_NONE /f >/dev/null
+win 60 reg add "$classes\\.mdl" /ve /d CFS.Model /f >/dev/null
+win 60 reg add "$classes\\.mdl\\OpenWithProgids" /v Other.Tool.mdl /t REG_NONE /f >/dev/null
 data="$(unix "$local_appdata")/Halvane/Brennick"
 mkdir -p "$data"
 echo "a journal" >"$data/journal.txt"
@@ -160,7 +170,7 @@ $(diff <(echo "$expected_files") <(echo "$got") || true)"
 
     local target
     if [ -f "$start_menu_link" ]; then
-        target=$(wine "$linkprint" "$(windows "$start_menu_link")" </dev/null 2>&1 | tr -d '\r') ||
+        target=$(win 60 "$linkprint" "$(windows "$start_menu_link")" </dev/null 2>&1 | tr -d '\r') ||
             target="(unreadable: $target)"
         target=${target%%$'\n'*}
         same_path "$target" "$folder\\brennick.exe" || fail "the shortcut leads to \"$target\""
@@ -201,12 +211,12 @@ check_installation "$default_folder" "$default_unix"
 echo "installed into $default_folder: $(du -sk --apparent-size "$default_unix" | cut -f1) KiB"
 
 echo "== 2. the installed tool; the setup program's and the uninstaller's resources"
-cli=$(wine "$default_unix/brennick-cli.exe" --version </dev/null 2>&1 | tr -d '\r') || true
+cli=$(win 60 "$default_unix/brennick-cli.exe" --version </dev/null 2>&1 | tr -d '\r') || true
 grep -q "^brennick-cli $version" <<<"$cli" || fail "brennick-cli.exe --version says: $cli"
 # Their version records, read by the installed tool, give the version that
 # brennick.exe's gives.
 version_text() {
-    { wine "$default_unix/brennick-cli.exe" version "$(windows "$1")" </dev/null 2>&1 || true; } |
+    { win 60 "$default_unix/brennick-cli.exe" version "$(windows "$1")" </dev/null 2>&1 || true; } |
         tr -d '\r' | sed 's/.*: //'
 }
 window_version=$(version_text "$default_unix/brennick.exe")
@@ -249,7 +259,7 @@ echo "== 5. silent uninstall"
 quiet=$(value "$uninstall_key" QuietUninstallString) || die "no QuietUninstallString"
 uninstaller=$(sed -n 's/^"\(.*\)" \/S$/\1/p' <<<"$quiet")
 [ -n "$uninstaller" ] || die "QuietUninstallString is \"$quiet\""
-wine "$uninstaller" /S </dev/null >/dev/null 2>&1 || die "the uninstaller ended with status $?"
+win 60 "$uninstaller" /S </dev/null >/dev/null 2>&1 || die "the uninstaller ended with status $?"
 # It goes on from a copy of itself in the temporary folder, started with
 # "_?=" and the folder: wait for that copy to end.
 uninstaller_running() {
