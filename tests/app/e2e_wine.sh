@@ -3,9 +3,10 @@
 # a model in the open dialog ("?"), Convert, Exit. Afterwards the model holds
 # exactly what the literal engine makes of the same file, and the registry key
 # HKEY_CURRENT_USER\Software\Halvane\Brennick holds the program's path and the
-# model's folder as Load and Save.
+# model's folder as Load and Save. With --argument the model is given on the
+# program's command line instead, as "Open with" does.
 #
-#   e2e_wine.sh BRENNICK_EXE LITERAL_CONVERT_EXE MODEL
+#   e2e_wine.sh [--argument] BRENNICK_EXE LITERAL_CONVERT_EXE MODEL
 #
 # Each step waits for what it needs (a window that shows, a window that
 # goes, the model's bytes, the program's end), up to a limit, and says what
@@ -19,6 +20,11 @@
 set -euo pipefail
 # The window's own platform, not the tests' offscreen one.
 unset QT_QPA_PLATFORM
+argument=0
+if [ "${1:-}" = --argument ]; then
+    argument=1
+    shift
+fi
 exe=$1
 literal=$2
 sample=$3
@@ -112,7 +118,11 @@ converted() { cmp -s "$model" "$work/expected.mdl"; }
 ended() { ! kill -0 "$pid" 2>/dev/null; }
 
 MODEL=$(windows "$model")
-wine "$exe" </dev/null >"$log" 2>&1 &
+if [ "$argument" = 1 ]; then
+    wine "$exe" "$MODEL" </dev/null >"$log" 2>&1 &
+else
+    wine "$exe" </dev/null >"$log" 2>&1 &
+fi
 pid=$!
 wid=
 wait_for 60 "the main window \"Brennick\" to show" main_window || exit 1
@@ -123,19 +133,25 @@ echo "window ${WIDTH}x${HEIGHT}"
 # high, so a frame of a few pixels would not matter).
 click() { xdotool mousemove --window "$wid" "$1" $((HEIGHT - $2)) click 1; }
 
-# "?": left 8, top 8 of the client area, 33 x 25.
-click 25 122
-dialog=
-wait_for 30 "the open dialog to show after a click on \"?\"" dialog_window || exit 1
-echo "dialog open"
-# The dialog starts with the file name field focused: the whole path, then
-# Enter, once the dialog is under the pointer and so takes the keys.
-wait_for 30 "the open dialog to take the keys (be under the pointer)" pointer_over "$dialog" ||
-    exit 1
-xdotool type --delay 20 "$MODEL"
-xdotool key Return
-wait_for 30 "the open dialog to close after the model's path and Enter" no_dialog_window || exit 1
-echo "model chosen"
+if [ "$argument" = 0 ]; then
+    # "?": left 8, top 8 of the client area, 33 x 25.
+    click 25 122
+    dialog=
+    wait_for 30 "the open dialog to show after a click on \"?\"" dialog_window || exit 1
+    echo "dialog open"
+    # The dialog starts with the file name field focused: the whole path, then
+    # Enter, once the dialog is under the pointer and so takes the keys.
+    wait_for 30 "the open dialog to take the keys (be under the pointer)" pointer_over "$dialog" ||
+        exit 1
+    xdotool type --delay 20 "$MODEL"
+    xdotool key Return
+    wait_for 30 "the open dialog to close after the model's path and Enter" no_dialog_window ||
+        exit 1
+    echo "model chosen"
+else
+    # The window shows with the model already chosen.
+    echo "model given on the command line"
+fi
 
 # Convert: left 8, top 112, 105 x 25.
 click 60 19

@@ -23,6 +23,7 @@ expected="./usr/bin/brennick
 ./usr/bin/brennick-cli
 ./usr/share/applications/$id.desktop
 ./usr/share/bash-completion/completions/brennick-cli
+./usr/share/doc/brennick/changelog.gz
 ./usr/share/doc/brennick/copyright
 $(for size in 16 32 48 64 96 128 256 512; do
     echo "./usr/share/icons/hicolor/${size}x${size}/apps/$id.png"
