@@ -1,5 +1,8 @@
-#include "cli/host.h"
+#include <cerrno>
+#include <cstdlib>
 
+#include "cli/host.h"
+#include "formats/pathtext.h"
 #include "formats/win32.h"
 // shellapi.h needs windows.h before it.
 #include <shellapi.h>
@@ -17,8 +20,7 @@ std::string ToUtf8(const wchar_t* text) {
     return utf8;
 }
 
-bool IsConsole(DWORD stream) {
-    DWORD mode = 0;
+bool IsConsole(DWORD stream, DWORD& mode) {
     return GetConsoleMode(GetStdHandle(stream), &mode) != 0;
 }
 
@@ -34,22 +36,65 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
     return args;
 }
 
-Utf8Console::Utf8Console() {
-    if (!IsConsole(STD_OUTPUT_HANDLE) && !IsConsole(STD_ERROR_HANDLE)) return;
+Console::Console() {
+    DWORD outMode = 0;
+    DWORD errMode = 0;
+    const bool errConsole = IsConsole(STD_ERROR_HANDLE, errMode);
+    if (!IsConsole(STD_OUTPUT_HANDLE, outMode) && !errConsole) return;
     savedCodePage_ = GetConsoleOutputCP();
     SetConsoleOutputCP(CP_UTF8);
-    DWORD mode = 0;
-    if (GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode)) {
-        savedMode_ = mode;
+    if (errConsole) {
+        savedMode_ = errMode;
         modeSaved_ = true;
         SetConsoleMode(GetStdHandle(STD_ERROR_HANDLE),
-                       mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+                       errMode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
     }
 }
 
-Utf8Console::~Utf8Console() {
+Console::~Console() {
     if (savedCodePage_ != 0) SetConsoleOutputCP(savedCodePage_);
     if (modeSaved_) SetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), savedMode_);
+}
+
+bool StderrTakesControls() {
+    DWORD mode = 0;
+    return IsConsole(STD_ERROR_HANDLE, mode) && (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
+bool StdoutIsTerminal() {
+    DWORD mode = 0;
+    return IsConsole(STD_OUTPUT_HANDLE, mode);
+}
+
+int StderrColumns() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info)) return 0;
+    return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
+// The C runtime reports a pipe whose reader has gone as EPIPE, sometimes as
+// EINVAL.
+bool IsBrokenPipe(int errorCode) { return errorCode == EPIPE || errorCode == EINVAL; }
+
+void EndAfterBrokenPipe() { std::_Exit(1); }
+
+std::string NameBytes(const std::filesystem::path& path) {
+    const std::wstring& name = path.native();
+    std::string out;
+    out.reserve(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char32_t unit = static_cast<char16_t>(name[i]);
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < name.size()) {
+            const char32_t next = static_cast<char16_t>(name[i + 1]);
+            if (next >= 0xDC00 && next <= 0xDFFF) {
+                formats::AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+                ++i;
+                continue;
+            }
+        }
+        formats::AppendUtf8(out, unit);  // a lone surrogate keeps its own code
+    }
+    return out;
 }
 
 std::filesystem::path OwnProgramFile() {

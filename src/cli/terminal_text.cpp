@@ -159,12 +159,6 @@ std::vector<TextPiece> SplitShownText(std::string_view shown) {
     return pieces;
 }
 
-int ColumnsOf(std::string_view shown) {
-    int columns = 0;
-    for (const TextPiece& piece : SplitShownText(shown)) columns += piece.columns;
-    return columns;
-}
-
 std::string ShortenInTheMiddle(std::string_view shown, int columns) {
     const std::vector<TextPiece> pieces = SplitShownText(shown);
     int total = 0;

@@ -28,9 +28,6 @@ struct TextPiece {
 };
 std::vector<TextPiece> SplitShownText(std::string_view shown);
 
-// The columns a shown text takes.
-int ColumnsOf(std::string_view shown);
-
 // The shown text cut to at most columns, by dropping pieces from its middle
 // and putting "..." in their place. Never cuts an escape or a character.
 std::string ShortenInTheMiddle(std::string_view shown, int columns);

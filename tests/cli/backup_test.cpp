@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "cli/backup.h"
-#include "cli/backup_native.h"
 #include "formats/pathtext.h"
 #include "formats/regularfile.h"
 #include "support/host.h"
