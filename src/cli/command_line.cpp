@@ -39,7 +39,6 @@ constexpr ProgramSpec kProgram{
 constexpr CommandSpec kCommands[] = {
     {
         .name = "check",
-        .operands = Operands::ModelPaths,
         .summary = "count the rocket, bomb and drop-tank references of\n"
                    "each model file",
         .description = "Count the rocket, bomb and drop-tank references of each model file.",
@@ -57,7 +56,6 @@ constexpr CommandSpec kCommands[] = {
     },
     {
         .name = "convert",
-        .operands = Operands::ModelPaths,
         .summary = "overwrite each of those references with filler, in\n"
                    "place: the file keeps its length and every other\n"
                    "byte; there is no undo",
@@ -90,7 +88,6 @@ constexpr CommandSpec kCommands[] = {
             "version of each FILE, or \"Not Found\". A FILE without a folder is looked\n"
             "for in this program's folder, the current folder and PATH, ignoring case.",
         .jsonSummary = "{\"version\", \"libraries\"}, or {\"file\", \"version\"} per FILE.",
-        .jsonOutput = "",
         .exitOk = "every named FILE has a version",
         .exitFailed = "a named FILE is missing or has no version record (said on standard\n"
                       "error), or standard output could not be written",
@@ -100,41 +97,29 @@ constexpr CommandSpec kCommands[] = {
 
 constexpr OptionSpec kOptions[] = {
     {
-        .shortName = '\0',
         .longName = "json",
-        .role = OptionRole::Flag,
         .flag = &Settings::json,
         .program = true,
         .commands = kEveryCommand,
         .summary = "print one JSON object per file and line",
-        .detail = "",
     },
     {
         .shortName = 'h',
         .longName = "help",
         .role = OptionRole::Help,
-        .flag = nullptr,
         .program = true,
         .commands = kEveryCommand,
         .summary = "print this help and exit",
-        .detail = "",
     },
     {
-        .shortName = '\0',
         .longName = "version",
         .role = OptionRole::Version,
-        .flag = nullptr,
         .program = true,
-        .commands = "",
         .summary = "print the program's version and exit",
-        .detail = "",
     },
     {
-        .shortName = '\0',
         .longName = "records",
-        .role = OptionRole::Flag,
         .flag = &Settings::records,
-        .program = false,
         .commands = "check",
         .summary = "list every record the counts include, in file order:\n"
                    "its offset from the start of the file and its kind",
@@ -147,9 +132,7 @@ constexpr OptionSpec kOptions[] = {
     {
         .shortName = 'n',
         .longName = "dry-run",
-        .role = OptionRole::Flag,
         .flag = &Settings::dryRun,
-        .program = false,
         .commands = "convert",
         .summary = "report what would change, and what the real run would\n"
                    "refuse, without writing anything",
@@ -160,9 +143,7 @@ constexpr OptionSpec kOptions[] = {
     {
         .shortName = 'b',
         .longName = "backup",
-        .role = OptionRole::Flag,
         .flag = &Settings::backup,
-        .program = false,
         .commands = "convert",
         .summary = "keep a copy FILE.bak of each file before its first\n"
                    "change; a file whose backup already exists is left\n"

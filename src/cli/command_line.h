@@ -38,14 +38,14 @@ enum class Operands {
 
 struct CommandSpec {
     std::string_view name;
-    Operands operands;
-    std::string_view summary;      // its entry in the program's list of commands
-    std::string_view description;  // the opening paragraph of its own help
-    std::string_view jsonSummary;  // its rows in the program's "JSON output:"
-    std::string_view jsonOutput;   // its rows in its own help; empty: no such section
-    std::string_view exitOk;       // what exit status 0 and 1 mean for it (2 is
-    std::string_view exitFailed;   // always a usage error)
-    int (*run)(const Settings& settings);
+    Operands operands = Operands::ModelPaths;
+    std::string_view summary;          // its entry in the program's list of commands
+    std::string_view description;      // the opening paragraph of its own help
+    std::string_view jsonSummary;      // its rows in the program's "JSON output:"
+    std::string_view jsonOutput = {};  // its rows in its own help; empty: no such section
+    std::string_view exitOk;           // what exit status 0 and 1 mean for it (2 is
+    std::string_view exitFailed;       // always a usage error)
+    int (*run)(const Settings& settings) = nullptr;
 };
 
 enum class OptionRole {
@@ -55,15 +55,15 @@ enum class OptionRole {
 };
 
 struct OptionSpec {
-    char shortName;             // '\0' for none
+    char shortName = '\0';  // '\0' for none
     std::string_view longName;  // without its dashes
-    OptionRole role;
-    bool Settings::*flag;        // where a Flag is kept; null for the others
-    bool program;                // taken before the command (and after it as well)
-    std::string_view commands;   // the commands that take it, by name, one blank
-                                 // between two; kEveryCommand for all of them
-    std::string_view summary;    // in the program's help and the manual page's option list
-    std::string_view detail;     // in a command's own help; empty: the summary
+    OptionRole role = OptionRole::Flag;
+    bool Settings::*flag = nullptr;  // where a Flag is kept
+    bool program = false;            // taken before the command (and after it as well)
+    std::string_view commands = {};  // the commands that take it, by name, one blank
+                                     // between two; kEveryCommand for all of them
+    std::string_view summary;        // in the program's help and the manual page's option list
+    std::string_view detail = {};    // in a command's own help; empty: the summary
 };
 
 inline constexpr std::string_view kEveryCommand = "*";
