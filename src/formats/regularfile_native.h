@@ -1,7 +1,8 @@
 // What each system provides to RegularFile (regularfile_posix.cpp,
 // regularfile_win.cpp): opening a regular file without waiting, one read or
 // write at an offset, and closing. A native handle is a file descriptor or a
-// HANDLE, kClosedFile when there is none.
+// HANDLE held in a std::intptr_t; RegularFile passes only handles that
+// OpenFile gave and that are still open.
 #pragma once
 
 #include <cstdint>

@@ -1,10 +1,11 @@
 #include "formats/shelllink.h"
 
+#include <algorithm>
 #include <array>
-#include <cstring>
 
-#include "formats/pathtext.h"
+#include "formats/bytereader.h"
 #include "formats/regularfile.h"
+#include "formats/unicode.h"
 
 namespace brennick::formats {
 
@@ -17,43 +18,6 @@ constexpr std::array<std::uint8_t, 16> kShellLinkClassId = {
 // Link info flags.
 constexpr std::uint32_t kVolumeIdAndLocalBasePath = 0x1;
 constexpr std::uint32_t kCommonNetworkRelativeLinkAndPathSuffix = 0x2;
-
-// A bounds-checked view of the file. Every position is 64-bit so that an
-// offset plus a length cannot wrap around.
-class Reader {
-  public:
-    explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-
-    std::uint64_t size() const { return bytes_.size(); }
-
-    bool Has(std::uint64_t pos, std::uint64_t length) const {
-        return pos <= size() && length <= size() - pos;
-    }
-
-    std::optional<std::uint16_t> U16(std::uint64_t pos) const {
-        if (!Has(pos, 2)) return std::nullopt;
-        return static_cast<std::uint16_t>(At(pos) | (At(pos + 1) << 8));
-    }
-
-    std::optional<std::uint32_t> U32(std::uint64_t pos) const {
-        if (!Has(pos, 4)) return std::nullopt;
-        return static_cast<std::uint32_t>(At(pos)) |
-               (static_cast<std::uint32_t>(At(pos + 1)) << 8) |
-               (static_cast<std::uint32_t>(At(pos + 2)) << 16) |
-               (static_cast<std::uint32_t>(At(pos + 3)) << 24);
-    }
-
-    std::uint8_t At(std::uint64_t pos) const { return bytes_[static_cast<std::size_t>(pos)]; }
-
-    // [pos, pos + length), which the caller has checked.
-    std::string_view Text(std::uint64_t pos, std::uint64_t length) const {
-        return {reinterpret_cast<const char*>(bytes_.data()) + pos,
-                static_cast<std::size_t>(length)};
-    }
-
-  private:
-    std::span<const std::uint8_t> bytes_;
-};
 
 // Windows-1252 at 0x80..0x9F; the rest of the upper half is Latin-1.
 constexpr std::array<char16_t, 32> kCp1252High = {
@@ -81,55 +45,42 @@ std::string Windows1252ToUtf8(std::string_view text) {
 
 namespace {
 
-// The bytes of [pos, pos + length) as Windows-1252, up to the first NUL.
-std::string DecodeAnsi(const Reader& in, std::uint64_t pos, std::uint64_t length) {
-    std::uint64_t n = 0;
-    while (n < length && in.At(pos + n) != 0) ++n;
-    return Windows1252ToUtf8(in.Text(pos, n));
+// Windows-1252 text up to its first NUL.
+std::string DecodeAnsi(const ByteReader& text) {
+    const std::string_view chars = text.chars();
+    return Windows1252ToUtf8(chars.substr(0, chars.find('\0')));
 }
 
-// `units` UTF-16LE code units from pos, up to the first NUL; an unpaired
-// surrogate becomes U+FFFD.
-std::string DecodeUtf16(const Reader& in, std::uint64_t pos, std::uint64_t units) {
-    std::string out;
-    for (std::uint64_t i = 0; i < units; ++i) {
-        const char16_t u = *in.U16(pos + 2 * i);
-        if (u == 0) break;
-        if (u >= 0xD800 && u < 0xDC00 && i + 1 < units) {
-            const char16_t low = *in.U16(pos + 2 * (i + 1));
-            if (low >= 0xDC00 && low < 0xE000) {
-                AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) +
-                                    (static_cast<char32_t>(low) - 0xDC00));
-                ++i;
-                continue;
-            }
-        }
-        AppendUtf8(out, (u >= 0xD800 && u < 0xE000) ? char32_t{0xFFFD} : char32_t{u});
+// UTF-16LE text up to its first NUL; an unpaired surrogate becomes U+FFFD.
+std::string DecodeUtf16(const ByteReader& text) {
+    std::u16string units;
+    for (std::uint64_t pos = 0; const auto unit = text.U16(pos); pos += 2) {
+        if (*unit == 0) break;
+        units.push_back(*unit);
     }
-    return out;
+    return Utf8FromUtf16(units, InvalidText::Replace);
 }
 
-// A NUL-terminated string that must end within [begin, end).
-std::optional<std::string> AnsiStringIn(const Reader& in, std::uint64_t begin, std::uint64_t end) {
-    for (std::uint64_t p = begin; p < end; ++p)
-        if (in.At(p) == 0) return DecodeAnsi(in, begin, p - begin);
+// A NUL-terminated string that must end within the view.
+std::optional<std::string> TerminatedString(const ByteReader& text, bool unicode) {
+    if (unicode) {
+        for (std::uint64_t pos = 0; const auto unit = text.U16(pos); pos += 2)
+            if (*unit == 0) return DecodeUtf16(*text.Sub(0, pos));
+    } else {
+        for (std::uint64_t pos = 0; const auto byte = text.U8(pos); ++pos)
+            if (*byte == 0) return DecodeAnsi(*text.Sub(0, pos));
+    }
     return std::nullopt;
 }
 
-std::optional<std::string> UnicodeStringIn(const Reader& in, std::uint64_t begin,
-                                           std::uint64_t end) {
-    for (std::uint64_t p = begin; p + 2 <= end; p += 2)
-        if (*in.U16(p) == 0) return DecodeUtf16(in, begin, (p - begin) / 2);
-    return std::nullopt;
-}
-
-// A string inside the link info at `offset` from its start; the link info spans
-// [base, end). An offset of zero means "absent" and gives an empty string.
-std::optional<std::string> LinkInfoString(const Reader& in, std::uint64_t base, std::uint64_t end,
-                                          std::uint32_t offset, bool unicode) {
+// A string at `offset` from the start of a structure (the link info or its
+// network part), which it must end within. An offset of zero means "absent"
+// and gives an empty string.
+std::optional<std::string> StringAt(const ByteReader& structure, std::uint32_t offset,
+                                    bool unicode) {
     if (offset == 0) return std::string();
-    if (offset >= end - base) return std::nullopt;
-    return unicode ? UnicodeStringIn(in, base + offset, end) : AnsiStringIn(in, base + offset, end);
+    if (offset >= structure.size()) return std::nullopt;
+    return TerminatedString(*structure.From(offset), unicode);
 }
 
 // Joins a base path and a suffix with exactly one "\" between them.
@@ -146,91 +97,89 @@ std::string JoinWindowsPath(std::string base, const std::string& suffix) {
     return base + suffix;
 }
 
-// The link info at `pos`: the target path it gives (possibly empty), and the
-// position after it. std::nullopt when it is malformed.
-struct LinkInfoResult {
-    std::string target;
-    std::uint64_t next = 0;
-};
+// The share's name (\\server\share) of the network part of a link info.
+std::optional<std::string> NetworkName(const ByteReader& info, std::uint32_t offset) {
+    if (offset == 0 || offset >= info.size()) return std::nullopt;
+    const auto size = info.U32(offset);
+    if (!size || *size < 0x14) return std::nullopt;
+    const auto network = info.Sub(offset, *size);
+    if (!network) return std::nullopt;
+    const auto nameOffset = network->U32(8);
+    if (!nameOffset) return std::nullopt;
+    if (*nameOffset > 0x14) {
+        const auto wide = network->U32(20);
+        if (!wide) return std::nullopt;
+        if (*wide != 0) {
+            if (auto name = StringAt(*network, *wide, true)) return name;
+        }
+    }
+    return StringAt(*network, *nameOffset, false);
+}
 
-std::optional<LinkInfoResult> ReadLinkInfo(const Reader& in, std::uint64_t pos) {
-    const auto size = in.U32(pos);
-    const auto headerSize = in.U32(pos + 4);
-    const auto flags = in.U32(pos + 8);
-    if (!size || !headerSize || !flags) return std::nullopt;
-    if (*headerSize < 0x1C || *size < *headerSize || !in.Has(pos, *size)) return std::nullopt;
-    const std::uint64_t end = pos + *size;
-    const auto localBase = in.U32(pos + 16);
-    const auto network = in.U32(pos + 20);
-    const auto suffix = in.U32(pos + 24);
-    if (!localBase || !network || !suffix) return std::nullopt;
+// The target path that a link info gives (possibly empty); std::nullopt when
+// it is malformed.
+std::optional<std::string> LinkInfoTarget(const ByteReader& info) {
+    const auto headerSize = info.U32(4);
+    const auto flags = info.U32(8);
+    const auto localBase = info.U32(16);
+    const auto network = info.U32(20);
+    const auto suffix = info.U32(24);
+    if (!headerSize || !flags || !localBase || !network || !suffix) return std::nullopt;
+    if (*headerSize < 0x1C || *headerSize > info.size()) return std::nullopt;
 
     std::optional<std::uint32_t> localBaseUnicode, suffixUnicode;
     if (*headerSize >= 0x24) {
-        localBaseUnicode = in.U32(pos + 28);
-        suffixUnicode = in.U32(pos + 32);
-        if (!localBaseUnicode || !suffixUnicode) return std::nullopt;
+        localBaseUnicode = info.U32(28);
+        suffixUnicode = info.U32(32);
     }
 
     // Prefer the Unicode form of each string when the link carries one.
     auto pick = [&](std::uint32_t ansi,
                     const std::optional<std::uint32_t>& wide) -> std::optional<std::string> {
-        if (wide && *wide != 0) return LinkInfoString(in, pos, end, *wide, true);
-        return LinkInfoString(in, pos, end, ansi, false);
+        if (wide && *wide != 0) return StringAt(info, *wide, true);
+        return StringAt(info, ansi, false);
     };
     const auto suffixText = pick(*suffix, suffixUnicode);
     if (!suffixText) return std::nullopt;
 
-    LinkInfoResult result;
-    result.next = end;
     if (*flags & kVolumeIdAndLocalBasePath) {
         const auto baseText = pick(*localBase, localBaseUnicode);
         if (!baseText) return std::nullopt;
-        if (!baseText->empty()) result.target = JoinWindowsPath(*baseText, *suffixText);
-    } else if (*flags & kCommonNetworkRelativeLinkAndPathSuffix) {
-        // The share's name (\\server\share) stands where a local base path would.
-        if (*network == 0 || *network >= *size) return std::nullopt;
-        const std::uint64_t net = pos + *network;
-        const auto netSize = in.U32(net);
-        const auto netNameOffset = in.U32(net + 8);
-        if (!netSize || !netNameOffset) return std::nullopt;
-        if (*netSize < 0x14 || *netSize > end - net) return std::nullopt;
-        const std::uint64_t netEnd = net + *netSize;
-        std::optional<std::string> netName;
-        if (*netNameOffset > 0x14) {
-            const auto wide = in.U32(net + 20);
-            if (!wide || net + 24 > netEnd) return std::nullopt;
-            if (*wide != 0) netName = LinkInfoString(in, net, netEnd, *wide, true);
-        }
-        if (!netName) netName = LinkInfoString(in, net, netEnd, *netNameOffset, false);
-        if (!netName) return std::nullopt;
-        if (!netName->empty()) result.target = JoinWindowsPath(*netName, *suffixText);
+        return baseText->empty() ? std::string() : JoinWindowsPath(*baseText, *suffixText);
     }
-    return result;
+    if (*flags & kCommonNetworkRelativeLinkAndPathSuffix) {
+        // The share's name stands where a local base path would.
+        const auto share = NetworkName(info, *network);
+        if (!share) return std::nullopt;
+        return share->empty() ? std::string() : JoinWindowsPath(*share, *suffixText);
+    }
+    return std::string();
 }
 
 // One counted string of the string data at `pos`; advances pos past it.
-std::optional<std::string> ReadCountedString(const Reader& in, std::uint64_t& pos, bool unicode) {
+std::optional<std::string> ReadCountedString(const ByteReader& in, std::uint64_t& pos,
+                                             bool unicode) {
     const auto count = in.U16(pos);
     if (!count) return std::nullopt;
     const std::uint64_t bytes = unicode ? 2ull * *count : *count;
-    if (!in.Has(pos + 2, bytes)) return std::nullopt;
-    std::string text = unicode ? DecodeUtf16(in, pos + 2, *count) : DecodeAnsi(in, pos + 2, *count);
+    const auto text = in.Sub(pos + 2, bytes);
+    if (!text) return std::nullopt;
     pos += 2 + bytes;
-    return text;
+    return unicode ? DecodeUtf16(*text) : DecodeAnsi(*text);
 }
 
 }  // namespace
 
 std::optional<ShellLink> ParseShellLink(std::span<const std::uint8_t> bytes) {
     namespace f = shell_link_flags;
-    const Reader in(bytes);
-    if (!in.Has(0, kHeaderSize) || *in.U32(0) != kHeaderSize) return std::nullopt;
-    if (std::memcmp(bytes.data() + 4, kShellLinkClassId.data(), kShellLinkClassId.size()) != 0)
+    const ByteReader in(bytes);
+    const auto header = in.Sub(0, kHeaderSize);
+    if (!header || header->U32(0) != kHeaderSize ||
+        !std::ranges::equal(header->Sub(4, kShellLinkClassId.size())->bytes(), kShellLinkClassId))
         return std::nullopt;
 
     ShellLink link;
-    const std::uint32_t flags = *in.U32(0x14);
+    const std::uint32_t flags = *header->U32(0x14);
     std::uint64_t pos = kHeaderSize;
 
     if (flags & f::kHasTargetIdList) {
@@ -240,10 +189,13 @@ std::optional<ShellLink> ParseShellLink(std::span<const std::uint8_t> bytes) {
     }
 
     if (flags & f::kHasLinkInfo) {
-        const auto info = ReadLinkInfo(in, pos);
+        const auto size = in.U32(pos);
+        const auto info = size ? in.Sub(pos, *size) : std::nullopt;
         if (!info) return std::nullopt;
-        if (!(flags & f::kForceNoLinkInfo)) link.targetPath = info->target;
-        pos = info->next;
+        const auto target = LinkInfoTarget(*info);
+        if (!target) return std::nullopt;
+        if (!(flags & f::kForceNoLinkInfo)) link.targetPath = *target;
+        pos += *size;
     }
 
     // The strings in their stored order; each present one must be well-formed,

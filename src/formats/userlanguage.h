@@ -1,6 +1,7 @@
 // The user's language as the system names it (a Windows LANGID), which the
-// system prefers among a version record's languages; nothing where the system
-// has no such setting. One source file per system.
+// version-record reader takes after the neutral language when a record comes
+// in several; nothing where the system has no such setting. One source file
+// per system.
 #pragma once
 
 #include <cstdint>

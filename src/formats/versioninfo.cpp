@@ -1,9 +1,10 @@
 #include "formats/versioninfo.h"
 
 #include <algorithm>
-#include <array>
+#include <deque>
 #include <set>
 
+#include "formats/bytereader.h"
 #include "formats/regularfile.h"
 #include "formats/userlanguage.h"
 
@@ -15,6 +16,7 @@ using u64 = std::uint64_t;
 constexpr std::uint32_t kResourceTypeVersion = 16;
 constexpr std::uint32_t kVersionResourceId = 1;
 constexpr std::uint32_t kHighBit = 0x80000000u;
+constexpr std::uint32_t kPeSignature = 0x00004550;  // "PE\0\0"
 constexpr std::uint16_t kPe32Magic = 0x10b;
 constexpr std::uint16_t kPe32PlusMagic = 0x20b;
 constexpr u64 kDosHeaderSize = 64;
@@ -25,54 +27,44 @@ constexpr u64 kResourceEntrySize = 8;
 constexpr u64 kResourceDataEntrySize = 16;
 constexpr std::size_t kResourceDataDirectory = 2;
 
-std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-
-std::uint32_t Le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-// Bytes at absolute offsets, from memory or from a file.
+// Where an image's bytes come from: memory, or a file read piece by piece,
+// so that a large file is never read whole.
 class ByteSource {
   public:
     virtual ~ByteSource() = default;
     virtual u64 Size() const = 0;
-    // Fills out from offset; false when any of it lies past the end or the
-    // read fails.
-    virtual bool Read(u64 offset, std::span<std::uint8_t> out) = 0;
-
-    bool InRange(u64 offset, u64 count) const {
-        const u64 size = Size();
-        return offset <= size && count <= size - offset;
-    }
+    // A view of the count bytes at offset, which lives as long as the source;
+    // nothing when any of them lies past the end or cannot be read.
+    virtual std::optional<ByteReader> View(u64 offset, u64 count) = 0;
 };
 
 class SpanSource final : public ByteSource {
   public:
     explicit SpanSource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
     u64 Size() const override { return bytes_.size(); }
-    bool Read(u64 offset, std::span<std::uint8_t> out) override {
-        if (!InRange(offset, out.size())) return false;
-        std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
-        return true;
+    std::optional<ByteReader> View(u64 offset, u64 count) override {
+        return bytes_.Sub(offset, count);
     }
 
   private:
-    std::span<const std::uint8_t> bytes_;
+    ByteReader bytes_;
 };
 
 class FileSource final : public ByteSource {
   public:
     explicit FileSource(RegularFile& file) : file_(file) {}
     u64 Size() const override { return file_.Size(); }
-    bool Read(u64 offset, std::span<std::uint8_t> out) override {
-        if (!InRange(offset, out.size())) return false;
+    std::optional<ByteReader> View(u64 offset, u64 count) override {
+        if (!FitsWithin(offset, count, Size())) return std::nullopt;
+        std::vector<std::uint8_t> piece(count);
         std::string error;
-        return file_.ReadAt(offset, out, error) == out.size() && error.empty();
+        if (file_.ReadAt(offset, piece, error) != count || !error.empty()) return std::nullopt;
+        return ByteReader(pieces_.emplace_back(std::move(piece)));
     }
 
   private:
     RegularFile& file_;
+    std::deque<std::vector<std::uint8_t>> pieces_;  // what the views show
 };
 
 struct Section {
@@ -89,22 +81,19 @@ class PeImage {
     // Reads and checks the headers. False for anything that is not a PE image
     // or has no resource directory.
     bool Load() {
-        std::array<std::uint8_t, kDosHeaderSize> dos{};
-        if (!source_.Read(0, dos) || dos[0] != 'M' || dos[1] != 'Z') return false;
-        const u64 peOffset = Le32(&dos[0x3C]);
+        const auto dos = source_.View(0, kDosHeaderSize);
+        if (!dos || dos->U8(0) != 'M' || dos->U8(1) != 'Z') return false;
+        const u64 peOffset = *dos->U32(0x3C);
 
-        std::array<std::uint8_t, kPeSignatureAndCoffSize> coff{};
-        if (!source_.Read(peOffset, coff)) return false;
-        if (coff[0] != 'P' || coff[1] != 'E' || coff[2] != 0 || coff[3] != 0) return false;
-        const u64 sectionCount = Le16(&coff[6]);
-        const u64 optionalSize = Le16(&coff[20]);
+        const auto coff = source_.View(peOffset, kPeSignatureAndCoffSize);
+        if (!coff || coff->U32(0) != kPeSignature) return false;
+        const u64 sectionCount = *coff->U16(6);
+        const u64 optionalSize = *coff->U16(20);
         const u64 optionalOffset = peOffset + kPeSignatureAndCoffSize;
 
-        std::array<std::uint8_t, 2> magicBytes{};
-        if (optionalSize < magicBytes.size() || !source_.Read(optionalOffset, magicBytes)) {
-            return false;
-        }
-        const std::uint16_t magic = Le16(magicBytes.data());
+        // The optional header's magic, when its size leaves room for one.
+        const auto optional = source_.View(optionalOffset, std::min<u64>(optionalSize, 2));
+        const auto magic = optional ? optional->U16(0) : std::nullopt;
         u64 directoriesAt = 0;
         if (magic == kPe32Magic) {
             directoriesAt = 96;
@@ -116,26 +105,25 @@ class PeImage {
         // The directory count, then the directories up to the resource table.
         const u64 needed = directoriesAt + (kResourceDataDirectory + 1) * 8;
         if (optionalSize < needed) return false;
-        std::vector<std::uint8_t> optional(needed);
-        if (!source_.Read(optionalOffset, optional)) return false;
-        if (Le32(&optional[directoriesAt - 4]) <= kResourceDataDirectory) return false;
-        resourceRva_ = Le32(&optional[directoriesAt + kResourceDataDirectory * 8]);
+        const auto directories = source_.View(optionalOffset, needed);
+        if (!directories || *directories->U32(directoriesAt - 4) <= kResourceDataDirectory)
+            return false;
+        resourceRva_ = *directories->U32(directoriesAt + kResourceDataDirectory * 8);
         if (resourceRva_ == 0) return false;
 
-        if (!source_.InRange(optionalOffset + optionalSize, sectionCount * kSectionHeaderSize)) {
-            return false;
-        }
-        std::vector<std::uint8_t> table(sectionCount * kSectionHeaderSize);
-        if (!source_.Read(optionalOffset + optionalSize, table)) return false;
+        const auto table =
+            source_.View(optionalOffset + optionalSize, sectionCount * kSectionHeaderSize);
+        if (!table) return false;
         sections_.reserve(sectionCount);
         for (u64 i = 0; i < sectionCount; ++i) {
-            const std::uint8_t* header = &table[i * kSectionHeaderSize];
+            const ByteReader header = *table->Sub(i * kSectionHeaderSize, kSectionHeaderSize);
             Section section;
-            section.virtualAddress = Le32(header + 12);
-            section.rawSize = Le32(header + 16);
-            section.rawOffset = Le32(header + 20);
+            section.virtualAddress = *header.U32(12);
+            section.rawSize = *header.U32(16);
+            section.rawOffset = *header.U32(20);
             // A section whose data runs past the end: the file is cut short.
-            if (section.rawSize > 0 && section.rawOffset + section.rawSize > source_.Size()) {
+            if (section.rawSize > 0 &&
+                !FitsWithin(section.rawOffset, section.rawSize, source_.Size())) {
                 return false;
             }
             sections_.push_back(section);
@@ -145,10 +133,11 @@ class PeImage {
 
     u64 ResourceRva() const { return resourceRva_; }
 
-    // Reads out.size() bytes at rva; all of them must lie in one section's data.
-    bool ReadRva(u64 rva, std::span<std::uint8_t> out) {
-        const std::optional<u64> offset = Map(rva, out.size());
-        return offset && source_.Read(*offset, out);
+    // A view of count bytes at rva; all of them must lie in one section's data.
+    std::optional<ByteReader> ViewRva(u64 rva, u64 count) {
+        const std::optional<u64> offset = Map(rva, count);
+        if (!offset) return std::nullopt;
+        return source_.View(*offset, count);
     }
 
     // Whether [rva, rva + count) lies in one section's data.
@@ -157,8 +146,7 @@ class PeImage {
   private:
     std::optional<u64> Map(u64 rva, u64 count) const {
         for (const Section& s : sections_) {
-            if (rva >= s.virtualAddress && rva - s.virtualAddress < s.rawSize &&
-                count <= s.rawSize - (rva - s.virtualAddress)) {
+            if (rva >= s.virtualAddress && FitsWithin(rva - s.virtualAddress, count, s.rawSize)) {
                 return rva - s.virtualAddress + s.rawOffset;
             }
         }
@@ -187,18 +175,15 @@ class ResourceWalker {
         // Each directory once: a tree that loops back on itself is damaged.
         if (!visited_.insert(offset).second) return std::nullopt;
         const u64 rva = image_.ResourceRva() + offset;
-        std::array<std::uint8_t, kResourceDirectorySize> header{};
-        if (!image_.ReadRva(rva, header)) return std::nullopt;
-        const u64 count = u64{Le16(&header[12])} + Le16(&header[14]);
-        if (!image_.Contains(rva + kResourceDirectorySize, count * kResourceEntrySize)) {
-            return std::nullopt;
-        }
-        std::vector<std::uint8_t> raw(count * kResourceEntrySize);
-        if (!image_.ReadRva(rva + kResourceDirectorySize, raw)) return std::nullopt;
+        const auto header = image_.ViewRva(rva, kResourceDirectorySize);
+        if (!header) return std::nullopt;
+        const u64 count = u64{*header->U16(12)} + *header->U16(14);
+        const auto raw = image_.ViewRva(rva + kResourceDirectorySize, count * kResourceEntrySize);
+        if (!raw) return std::nullopt;
         std::vector<DirectoryEntry> entries(count);
         for (u64 i = 0; i < count; ++i) {
-            entries[i].name = Le32(&raw[i * kResourceEntrySize]);
-            entries[i].offset = Le32(&raw[i * kResourceEntrySize + 4]);
+            entries[i].name = *raw->U32(i * kResourceEntrySize);
+            entries[i].offset = *raw->U32(i * kResourceEntrySize + 4);
         }
         return entries;
     }
@@ -253,15 +238,16 @@ std::optional<std::vector<std::uint8_t>> ReadRecord(ByteSource& source, std::siz
     // The tree ends here: a further directory is not a record.
     if (chosen->IsDirectory()) return std::nullopt;
 
-    std::array<std::uint8_t, kResourceDataEntrySize> dataEntry{};
-    if (!image.ReadRva(image.ResourceRva() + chosen->Target(), dataEntry)) return std::nullopt;
-    const u64 dataRva = Le32(&dataEntry[0]);
-    const u64 dataSize = Le32(&dataEntry[4]);
+    const auto dataEntry =
+        image.ViewRva(image.ResourceRva() + chosen->Target(), kResourceDataEntrySize);
+    if (!dataEntry) return std::nullopt;
+    const u64 dataRva = *dataEntry->U32(0);
+    const u64 dataSize = *dataEntry->U32(4);
     // The whole resource must be there, even though only its start is copied.
     if (dataSize == 0 || !image.Contains(dataRva, dataSize)) return std::nullopt;
-    std::vector<std::uint8_t> record(std::min<u64>(dataSize, bufferSize));
-    if (!image.ReadRva(dataRva, record)) return std::nullopt;
-    return record;
+    const auto record = image.ViewRva(dataRva, std::min<u64>(dataSize, bufferSize));
+    if (!record) return std::nullopt;
+    return std::vector<std::uint8_t>(record->bytes().begin(), record->bytes().end());
 }
 
 }  // namespace
@@ -281,24 +267,25 @@ std::optional<std::vector<std::uint8_t>> ReadVersionRecord(const std::filesystem
     return ReadRecord(source, bufferSize);
 }
 
-std::optional<FixedFileInfo> QueryRootBlock(std::span<const std::uint8_t> record) {
-    // wLength, wValueLength, wType, then the key as UTF-16 up to its terminator.
-    if (record.size() < 6) return std::nullopt;
-    const u64 length = Le16(record.data());
-    const u64 valueLength = Le16(record.data() + 2);
-    const u64 end = std::min<u64>(length, record.size());
+std::optional<FixedFileInfo> QueryRootBlock(std::span<const std::uint8_t> bytes) {
+    // wLength, wValueLength, wType, then the key as UTF-16 up to its terminator;
+    // the record ends where its length says, or where the bytes given end.
+    const ByteReader given(bytes);
+    if (!given.Has(0, 6)) return std::nullopt;
+    const u64 length = *given.U16(0);
+    const u64 valueLength = *given.U16(2);
+    const ByteReader record = *given.Sub(0, std::min(length, given.size()));
     u64 at = 6;
     while (true) {
-        if (at + 2 > end) return std::nullopt;
-        const bool terminator = Le16(record.data() + at) == 0;
+        const auto unit = record.U16(at);
+        if (!unit) return std::nullopt;
         at += 2;
-        if (terminator) break;
+        if (*unit == 0) break;
     }
     const u64 valueAt = (at + 3) & ~u64{3};
-    if (valueLength < kFixedFileInfoSize || valueAt > end || valueLength > end - valueAt) {
-        return std::nullopt;
-    }
-    const std::uint8_t* p = record.data() + valueAt;
+    if (valueLength < kFixedFileInfoSize) return std::nullopt;
+    const auto value = record.Sub(valueAt, valueLength);
+    if (!value) return std::nullopt;
     FixedFileInfo info;
     std::uint32_t* const fields[] = {
         &info.dwSignature,     &info.dwStrucVersion,     &info.dwFileVersionMS,
@@ -308,9 +295,10 @@ std::optional<FixedFileInfo> QueryRootBlock(std::span<const std::uint8_t> record
         &info.dwFileDateLS,
     };
     static_assert(sizeof(fields) / sizeof(fields[0]) * 4 == kFixedFileInfoSize);
+    u64 fieldAt = 0;
     for (std::uint32_t* field : fields) {
-        *field = Le32(p);
-        p += 4;
+        *field = *value->U32(fieldAt);
+        fieldAt += 4;
     }
     if (info.dwSignature != kFixedFileInfoSignature) return std::nullopt;
     return info;

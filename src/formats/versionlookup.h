@@ -5,7 +5,7 @@
 // folder, the system folders (Windows only) and each folder of PATH, in that
 // order; the first regular file of that name wins, even if it turns out to
 // carry no version record. Windows matches names without regard to case, so on
-// other hosts a folder's entries are compared that way too (ASCII letters).
+// other hosts a folder's entries are compared that way too (formats/namematch.h).
 // A name with a folder is used as given.
 #pragma once
 

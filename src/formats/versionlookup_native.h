@@ -13,8 +13,9 @@ char PathListSeparator();
 
 // A regular file in folder whose name matches name in another letter case.
 // Windows file systems ignore case already, so there this finds nothing more;
-// elsewhere the folder's entries are compared without regard to ASCII case, and
-// of several spellings the smallest wins, whatever order the folder lists them in.
+// elsewhere the folder's entries are compared as Windows compares names
+// (formats/namematch.h), and of several spellings the smallest wins, whatever
+// order the folder lists them in.
 std::optional<std::filesystem::path> FindIgnoringCase(const std::filesystem::path& folder,
                                                       const std::filesystem::path& name);
 

@@ -1,5 +1,7 @@
 #include "formats/winepaths.h"
 
+#include "formats/namematch.h"
+#include "formats/pathtext.h"
 #include "formats/shelllink.h"
 
 #include <cstdlib>
@@ -13,62 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Lower case for the letters Windows folds most often in file names; every
-// other code point stays as it is.
-char32_t FoldCase(char32_t c) {
-    if (c >= U'A' && c <= U'Z') return c + 32;
-    if (c < 0x80) return c;
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
-    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c | 1;
-    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c + 1 : c;
-    if (c == 0x178) return 0xFF;
-    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 32;
-    if (c >= 0x410 && c <= 0x42F) return c + 32;
-    if (c >= 0x400 && c <= 0x40F) return c + 80;
-    return c;
-}
-
-// UTF-8 to folded code points. A byte that does not start a valid sequence
-// stands for itself, kept apart from real code points.
-std::u32string Folded(std::string_view text) {
-    std::u32string out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        char32_t c = 0;
-        if (b < 0x80) {
-            length = 1;
-            c = b;
-        } else if (b >= 0xC2 && b < 0xE0) {
-            length = 2;
-            c = b & 0x1Fu;
-        } else if (b >= 0xE0 && b < 0xF0) {
-            length = 3;
-            c = b & 0x0Fu;
-        } else if (b >= 0xF0 && b < 0xF5) {
-            length = 4;
-            c = b & 0x07u;
-        }
-        bool valid = length != 0 && i + length <= text.size();
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto cont = static_cast<unsigned char>(text[i + k]);
-            if ((cont & 0xC0) != 0x80) valid = false;
-            c = (c << 6) | (cont & 0x3Fu);
-        }
-        if (valid && ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF))))
-            valid = false;
-        if (!valid) {
-            out.push_back(0x110000 + b);
-            ++i;
-            continue;
-        }
-        out.push_back(FoldCase(c));
-        i += length;
-    }
-    return out;
-}
-
 bool HasDosDevices(const fs::path& folder) {
     std::error_code ec;
     return !folder.empty() && fs::is_directory(folder / "dosdevices", ec);
@@ -78,20 +24,12 @@ bool HasDosDevices(const fs::path& folder) {
 // differs only in case.
 std::optional<fs::path> FindEntry(const fs::path& folder, const std::string& name) {
     std::error_code ec;
-    const fs::path exact = folder / fs::path(name);
+    const fs::path exact = folder / PathFromUtf8(name);
     if (fs::exists(fs::symlink_status(exact, ec))) return exact;
-    std::optional<fs::path> best;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path entry = it->path().filename();
-        if (!SameNameIgnoringCase(entry.string(), name)) continue;
-        if (!best || entry < best->filename()) best = folder / entry;
-    }
-    return best;
+    return FindIgnoringCase(folder, name);
 }
 
 }  // namespace
-
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) { return Folded(a) == Folded(b); }
 
 WineSearch WineSearchFromEnvironment() {
     WineSearch search;

@@ -6,7 +6,8 @@
 // drive links: <prefix>/dosdevices/c: is a link to the folder that plays
 // drive C (usually ../drive_c), <prefix>/dosdevices/unc holds network shares.
 // Windows compares file names without regard to case, so where a name does
-// not exist in the exact case, an entry that differs only in case is taken.
+// not exist in the exact case, an entry that differs only in case is taken
+// (formats/namematch.h).
 //
 // Plain C++: no Qt.
 #pragma once
@@ -36,10 +37,6 @@ std::optional<std::filesystem::path> FindWinePrefix(const std::filesystem::path&
 // or a part of the path does not exist.
 std::optional<std::filesystem::path> MapWindowsPath(std::string_view windowsPath,
                                                     const std::filesystem::path& prefix);
-
-// Compares two file names as Windows does: without regard to case (for the
-// Latin, Greek and Cyrillic letters). Invalid UTF-8 compares byte for byte.
-bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 
 struct ShortcutTarget {
     std::filesystem::path target;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
 namespace brennick::formats {
 namespace {
@@ -22,32 +23,24 @@ TEST(PathText, NamesOutsideAsciiRoundTrip) {
     EXPECT_EQ(Utf8Of(PathFromUtf8("dir/sub/a.mdl").filename()), "a.mdl");
 }
 
-TEST(PathText, Utf16ConversionsReplaceWhatIsNotText) {
-    struct Case {
-        std::string utf8;
-        std::u16string utf16;
-    };
-    const Case valid[] = {
-        {"", u""},
-        {"abc", u"abc"},
-        {"\xC3\xA4\xE2\x82\xAC", u"\u00E4\u20AC"},
-        {"\xF0\x9F\x9B\xA9", u"\U0001F6E9"},
-    };
-    for (const Case& c : valid) {
-        EXPECT_EQ(Utf16FromUtf8(c.utf8), c.utf16) << c.utf8;
-        EXPECT_EQ(Utf8FromUtf16(c.utf16), c.utf8) << c.utf8;
+// Linux names keep their bytes whatever they are; Windows names, which are
+// UTF-16, give what is not text the form the caller asks for.
+TEST(PathText, NamesThatAreNotText) {
+    const std::string latin1 = "\xE9t\xE9.mdl";
+    const std::string wtf8 = "a\xED\xA0\x80.mdl";  // a lone surrogate
+    if constexpr (std::is_same_v<fs::path::value_type, char>) {
+        for (const std::string& name : {latin1, wtf8}) {
+            EXPECT_EQ(PathFromUtf8(name).native(), name);
+            EXPECT_EQ(Utf8Of(PathFromUtf8(name)), name);
+        }
+    } else {
+        EXPECT_EQ(Utf8Of(PathFromUtf8(latin1)), "\xEF\xBF\xBDt\xEF\xBF\xBD.mdl");
+        const fs::path kept = PathFromUtf8(wtf8, InvalidText::Keep);
+        EXPECT_EQ(kept.native(), std::wstring(L"a") + wchar_t(0xD800) + L".mdl");
+        EXPECT_EQ(Utf8Of(kept, InvalidText::Keep), wtf8);
+        EXPECT_EQ(Utf8Of(kept), "a\xEF\xBF\xBD.mdl");
+        EXPECT_EQ(Utf8Of(PathFromUtf8(wtf8)), "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.mdl");
     }
-    const Case invalidUtf8[] = {
-        {"\xE9t\xE9", u"\uFFFDt\uFFFD"},          // Latin-1
-        {"\xC3", u"\uFFFD"},                      // cut short
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},            // overlong
-        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // a surrogate
-    };
-    for (const Case& c : invalidUtf8) EXPECT_EQ(Utf16FromUtf8(c.utf8), c.utf16) << c.utf8;
-    EXPECT_EQ(Utf8FromUtf16(std::u16string{u'a', char16_t(0xD800), u'b'}),
-              "a\xEF\xBF\xBD"
-              "b");
-    EXPECT_EQ(Utf8FromUtf16(std::u16string{char16_t(0xDC00)}), "\xEF\xBF\xBD");
 }
 
 }  // namespace

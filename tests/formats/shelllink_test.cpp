@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 
+#include "formats/unicode.h"
 #include "support/host.h"
 #include "support/lnk_builder.h"
 #include "support/test_files.h"
@@ -215,14 +216,36 @@ TEST(ShellLink, RejectsOneCorruptField) {
     }
 }
 
-TEST(ShellLink, SurvivesEveryByteSetToExtremes) {
+// One byte set to an extreme either makes the shortcut unreadable or gives
+// paths that are UTF-8 made of the file's own text (never more than three
+// bytes for each byte read); a byte of the header fields the reader passes
+// over (attributes, times, size, icon, show command, hot key, reserved)
+// changes nothing.
+TEST(ShellLink, EveryByteSetToExtremesFailsOrGivesText) {
+    constexpr std::size_t kFlagsEnd = 0x18;
+    constexpr std::size_t kHeaderEnd = 0x4C;
     for (const auto& [name, layout] : test::SampleLnks()) {
         const auto bytes = BuildLnk(layout).bytes;
+        const auto original = Parse(bytes);
+        ASSERT_TRUE(original) << name;
         for (std::size_t i = 0; i < bytes.size(); ++i) {
             for (const int value : {0x00, 0x7F, 0x80, 0xFF}) {
                 auto changed = bytes;
                 changed[i] = static_cast<std::uint8_t>(value);
-                (void)Parse(changed);  // must neither crash nor over-read
+                const auto link = Parse(changed);
+                const std::string where =
+                    name + " byte " + std::to_string(i) + " = " + std::to_string(value);
+                if (i >= kFlagsEnd && i < kHeaderEnd) {
+                    ASSERT_TRUE(link) << where;
+                    EXPECT_EQ(link->targetPath, original->targetPath) << where;
+                    EXPECT_EQ(link->workingDir, original->workingDir) << where;
+                    continue;
+                }
+                if (!link) continue;
+                EXPECT_TRUE(IsValidUtf8(link->targetPath)) << where;
+                EXPECT_TRUE(IsValidUtf8(link->workingDir)) << where;
+                EXPECT_LE(link->targetPath.size() + link->workingDir.size(), 3 * bytes.size())
+                    << where;
             }
         }
     }

@@ -394,6 +394,9 @@ TEST_F(LibraryLookup, NamesMatchWithoutRegardToCase) {
     Place(ctx_.currentFolder / "HALVANEGFX.dll", 2);
     EXPECT_EQ(VersionTextOf("halvanegfx.dll", ctx_), "2.00.1");
     EXPECT_FALSE(VersionTextOf("halvanegfx.dl", ctx_));
+    // Beyond ASCII too, as Windows matches names.
+    Place(ctx_.searchPath[1] / PathFromUtf8("\xC3\x84rger.dll"), 6);
+    EXPECT_EQ(VersionTextOf(PathFromUtf8("\xC3\xA4RGER.DLL"), ctx_), "6.00.1");
     // A folder that ignores case (Windows) cannot hold a second spelling.
     if (!test::CaseSensitiveNames()) return;
     // Of two spellings in one folder the exact one wins.

@@ -10,30 +10,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(WinePaths, ComparesNamesWithoutCase) {
-    struct Case {
-        const char* a;
-        const char* b;
-        bool same;
-    };
-    const Case cases[] = {
-        {"CFS2.EXE", "cfs2.exe", true},
-        {"Program Files", "PROGRAM FILES", true},
-        {"\xC3\x84rger", "\xC3\xA4RGER", true},  // Ärger / äRGER
-        {"\xC5\x81\xC3\xB3"
-         "d\xC5\xBA",
-         "\xC5\x82\xC3\x93"
-         "D\xC5\xB9",
-         true},                                                          // Łódź / łÓDŹ
-        {"\xD0\x9C\xD0\x98\xD0\x93", "\xD0\xBC\xD0\xB8\xD0\xB3", true},  // МИГ / миг
-        {"cfs2.exe", "cfs1.exe", false},
-        {"\xE4", "\xC4", false},  // invalid UTF-8 compares byte for byte
-        {"a", "a\xC3", false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(SameNameIgnoringCase(c.a, c.b), c.same) << c.a << " " << c.b;
-}
-
 class WinePrefix : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -3,6 +3,7 @@
 #include <string>
 #include <system_error>
 
+#include "formats/unicode.h"
 #include "formats/win32.h"
 #include "support/host.h"
 
@@ -10,14 +11,11 @@ namespace brennick::test {
 
 namespace {
 
+// A lone surrogate's three-byte form stays that surrogate, so that a test can
+// hand a program any Windows name.
 std::wstring Wide(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    const int length =
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
-                        length);
-    return wide;
+    const std::u16string wide = formats::Utf16FromUtf8(utf8, formats::InvalidText::Keep);
+    return std::wstring(wide.begin(), wide.end());
 }
 
 // One argument quoted so that CommandLineToArgvW gives it back unchanged.
