@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "cli/host.h"
+#include "cli/output.h"
 
 namespace brennick::cli {
 

@@ -1,14 +1,11 @@
 // What the command-line tool needs from the system it runs on: its arguments
 // as UTF-8, a console that shows UTF-8 text and the progress line's controls,
-// the standard streams, file names as bytes, and the path of its own program
-// file. One source file per system (host_posix.cpp, host_win.cpp).
+// the standard streams, and the path of its own program file. One source file per system (host_posix.cpp, host_win.cpp).
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include "cli/terminal_text.h"
 
 namespace brennick::cli {
 
@@ -51,16 +48,6 @@ bool IsBrokenPipe(int errorCode);
 // Ends the program at once and in silence, as a reader that quit early
 // expects: on POSIX by the SIGPIPE that a write would have raised.
 [[noreturn]] void EndAfterBrokenPipe();
-
-// A file name as bytes, for showing it and for JSON: on POSIX the name's own
-// bytes; on Windows its UTF-16 turned into WTF-8 (UTF-8 that keeps a lone
-// surrogate as its three-byte form), so no name is lost on the way.
-std::string NameBytes(const std::filesystem::path& path);
-
-// The name as it may go to a terminal: control characters escaped.
-inline std::string ShownName(const std::filesystem::path& path) {
-    return EscapeForTerminal(NameBytes(path));
-}
 
 // The full path of this program's file; empty when the system does not say.
 std::filesystem::path OwnProgramFile();

@@ -40,8 +40,6 @@ void EndAfterBrokenPipe() {
     std::_Exit(1);
 }
 
-std::string NameBytes(const std::filesystem::path& path) { return path.native(); }
-
 std::filesystem::path OwnProgramFile() {
     std::error_code error;
     std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);

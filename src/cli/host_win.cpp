@@ -1,8 +1,9 @@
 #include <cerrno>
 #include <cstdlib>
+#include <cwchar>
 
 #include "cli/host.h"
-#include "formats/pathtext.h"
+#include "formats/unicode.h"
 #include "formats/win32.h"
 // shellapi.h needs windows.h before it.
 #include <shellapi.h>
@@ -10,15 +11,6 @@
 namespace brennick::cli {
 
 namespace {
-
-std::string ToUtf8(const wchar_t* text) {
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 1) return {};
-    std::string utf8(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), length, nullptr, nullptr);
-    utf8.pop_back();  // the terminator
-    return utf8;
-}
 
 bool IsConsole(DWORD stream, DWORD& mode) {
     return GetConsoleMode(GetStdHandle(stream), &mode) != 0;
@@ -31,7 +23,10 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
     LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
     if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
     std::vector<std::string> args;
-    for (int i = 0; i < count; ++i) args.push_back(ToUtf8(wide[i]));
+    for (int i = 0; i < count; ++i) {
+        const std::u16string arg(wide[i], wide[i] + std::wcslen(wide[i]));
+        args.push_back(formats::Utf8FromUtf16(arg, formats::InvalidText::Replace));
+    }
     LocalFree(wide);
     return args;
 }
@@ -77,25 +72,6 @@ int StderrColumns() {
 bool IsBrokenPipe(int errorCode) { return errorCode == EPIPE || errorCode == EINVAL; }
 
 void EndAfterBrokenPipe() { std::_Exit(1); }
-
-std::string NameBytes(const std::filesystem::path& path) {
-    const std::wstring& name = path.native();
-    std::string out;
-    out.reserve(name.size());
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const char32_t unit = static_cast<char16_t>(name[i]);
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < name.size()) {
-            const char32_t next = static_cast<char16_t>(name[i + 1]);
-            if (next >= 0xDC00 && next <= 0xDFFF) {
-                formats::AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
-                ++i;
-                continue;
-            }
-        }
-        formats::AppendUtf8(out, unit);  // a lone surrogate keeps its own code
-    }
-    return out;
-}
 
 std::filesystem::path OwnProgramFile() {
     std::wstring buffer(32768, L'\0');

@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "cli/terminal_text.h"
+#include "formats/pathtext.h"
 #include "model/commands.h"
 #include "model/references.h"
 #include "model/scan.h"
@@ -34,6 +36,18 @@ void WriteOut(std::string_view text);
 
 // Pushes everything written so far out of the program.
 void FlushOut();
+
+// A file name as bytes, for showing it and for JSON: on POSIX the name's own
+// bytes; on Windows its UTF-16 as WTF-8 (UTF-8 that keeps a lone surrogate as
+// its three-byte form), so no name is lost on the way.
+inline std::string NameBytes(const std::filesystem::path& path) {
+    return formats::Utf8Of(path, formats::InvalidText::Keep);
+}
+
+// The name as it may go to a terminal: control characters escaped.
+inline std::string ShownName(const std::filesystem::path& path) {
+    return EscapeForTerminal(NameBytes(path));
+}
 
 using Json = nlohmann::ordered_json;
 

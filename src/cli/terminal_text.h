@@ -16,9 +16,6 @@ namespace brennick::cli {
 // Backslashes stay as they are, so Windows paths read as usual.
 std::string EscapeForTerminal(std::string_view text);
 
-// True when the bytes are well-formed UTF-8.
-bool IsValidUtf8(std::string_view text);
-
 // A shown text cut into the pieces that must stay whole: each escape and each
 // character, with the columns it takes (2 for wide East Asian characters and
 // emoji). Expects text that EscapeForTerminal made.
