@@ -18,6 +18,15 @@ namespace {
 
 using namespace brennick::cli;
 
+// The parts one after the other. Built by appending only: GCC 12 at -O3
+// misreads the copies in "text" + std::string as overlapping (-Wrestrict).
+template <typename... Parts>
+std::string Cat(const Parts&... parts) {
+    std::string out;
+    (out.append(std::string_view(parts)), ...);
+    return out;
+}
+
 // Text for roff: backslashes and minus signs escaped, and no line that roff
 // would take for a request.
 std::string Roff(std::string_view text) {
@@ -46,10 +55,10 @@ std::string RoffUsage(std::string_view usage) {
         const auto inOption = [](char c) { return c == '-' || (c >= 'a' && c <= 'z'); };
         if (isUpper(usage[i])) {
             while (end < usage.size() && isUpper(usage[end])) ++end;
-            out += "\\fI" + Roff(usage.substr(i, end - i)) + "\\fR";
+            out += Cat("\\fI", Roff(usage.substr(i, end - i)), "\\fR");
         } else if (usage[i] == '-') {
             while (end < usage.size() && inOption(usage[end])) ++end;
-            out += "\\fB" + Roff(usage.substr(i, end - i)) + "\\fR";
+            out += Cat("\\fB", Roff(usage.substr(i, end - i)), "\\fR");
         } else {
             ++end;
             out += Roff(usage.substr(i, 1));
@@ -61,8 +70,8 @@ std::string RoffUsage(std::string_view usage) {
 
 std::string OptionTag(const OptionSpec& option) {
     std::string tag;
-    if (option.shortName != '\0') tag = "\\fB\\-" + std::string(1, option.shortName) + "\\fR, ";
-    return tag + "\\fB\\-\\-" + Roff(option.longName) + "\\fR";
+    if (option.shortName != '\0') tag = Cat("\\fB\\-", std::string(1, option.shortName), "\\fR, ");
+    return Cat(tag, "\\fB\\-\\-", Roff(option.longName), "\\fR");
 }
 
 // The paths paragraph with a command that takes PATHs in its example.
@@ -90,7 +99,7 @@ std::string Phrase(std::string_view description) {
 void ExitStatus(std::string& page, std::string_view ok, std::string_view failed) {
     const std::string_view texts[] = {ok, failed, Program().exitUsage};
     for (std::size_t status = 0; status < 3; ++status)
-        page += ".TP\n.B " + std::to_string(status) + "\n" + Roff(texts[status]) + "\n";
+        page += Cat(".TP\n.B ", std::to_string(status), "\n", Roff(texts[status]), "\n");
 }
 
 std::string ManualPage(const std::string& version, const std::string& date) {
@@ -101,68 +110,69 @@ std::string ManualPage(const std::string& version, const std::string& date) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 
     std::string page = ".\\\" Made from the tool's own table of commands and options.\n";
-    page += ".TH " + upper + " 1 \"" + date + "\" \"" + name + " " + version +
-            "\" \"User Commands\"\n";
+    page +=
+        Cat(".TH ", upper, " 1 \"", date, "\" \"", name, " ", version, "\" \"User Commands\"\n");
     page += ".nh\n.ad l\n";  // no words broken, and JSON keys least of all
-    page += ".SH NAME\n" + Roff(name) + " \\- " + Roff(Phrase(program.description)) + "\n";
+    page += Cat(".SH NAME\n", Roff(name), " \\- ", Roff(Phrase(program.description)), "\n");
 
     page += ".SH SYNOPSIS\n";
-    page += ".B " + Roff(name) + "\n" + RoffUsage(program.usage) + "\n";
+    page += Cat(".B ", Roff(name), "\n", RoffUsage(program.usage), "\n");
     for (const CommandSpec& command : Commands()) {
-        page += ".br\n.B " + Roff(name) + " " + Roff(command.name) + "\n" +
-                RoffUsage("[OPTIONS] [--] " + std::string(OperandsUsage(command.operands))) +
-                "\n";
+        page += Cat(".br\n.B ", Roff(name), " ", Roff(command.name), "\n",
+                    RoffUsage(Cat("[OPTIONS] [--] ", OperandsUsage(command.operands))), "\n");
     }
 
-    page += ".SH DESCRIPTION\n" + Roff(program.description) + "\n.PP\n" + Roff(Paths()) + "\n";
+    page += Cat(".SH DESCRIPTION\n", Roff(program.description), "\n.PP\n", Roff(Paths()), "\n");
 
     page += ".SH COMMANDS\n";
     for (const CommandSpec& command : Commands()) {
-        page += ".SS " + Roff(command.name) + "\n" + Roff(command.description) + "\n";
+        page += Cat(".SS ", Roff(command.name), "\n", Roff(command.description), "\n");
         page += ".PP\nOptions:\n";
         for (const bool shared : {false, true}) {
             for (const OptionSpec& option : Options()) {
                 if (!BelongsTo(option, command) || (option.commands == kEveryCommand) != shared)
                     continue;
-                page += ".TP\n" + OptionTag(option) + "\n" +
-                        Roff(option.detail.empty() ? option.summary : option.detail) + "\n";
+                page += Cat(".TP\n", OptionTag(option), "\n",
+                            Roff(option.detail.empty() ? option.summary : option.detail), "\n");
             }
         }
         if (!command.jsonOutput.empty())
-            page += ".PP\nJSON output:\n.br\n" + Roff(command.jsonOutput) + "\n";
+            page += Cat(".PP\nJSON output:\n.br\n", Roff(command.jsonOutput), "\n");
         page += ".PP\nExit status:\n";
         ExitStatus(page, command.exitOk, command.exitFailed);
     }
 
     page += ".SH OPTIONS\n";
     for (const OptionSpec& option : Options())
-        if (option.program) page += ".TP\n" + OptionTag(option) + "\n" + Roff(option.summary) + "\n";
+        if (option.program)
+            page += Cat(".TP\n", OptionTag(option), "\n", Roff(option.summary), "\n");
     for (const CommandSpec& command : Commands()) {
         bool any = false;
         for (const OptionSpec& option : Options()) {
             if (!BelongsTo(option, command) || option.commands == kEveryCommand) continue;
-            if (!any) page += ".SS \"Options for " + Roff(command.name) + "\"\n";
+            if (!any) page += Cat(".SS \"Options for ", Roff(command.name), "\"\n");
             any = true;
-            page += ".TP\n" + OptionTag(option) + "\n" + Roff(option.summary) + "\n";
+            page += Cat(".TP\n", OptionTag(option), "\n", Roff(option.summary), "\n");
         }
     }
 
-    page += ".SH OUTPUT\n" + Roff(program.output) + "\n";
+    page += Cat(".SH OUTPUT\n", Roff(program.output), "\n");
     page += ".SH \"JSON OUTPUT\"\n";
     for (const CommandSpec& command : Commands())
-        page += ".TP\n.B " + Roff(command.name) + "\n" + Roff(command.jsonSummary) + "\n";
-    page += ".PP\n" + Roff(program.jsonNames) + "\n";
+        page += Cat(".TP\n.B ", Roff(command.name), "\n", Roff(command.jsonSummary), "\n");
+    page += Cat(".PP\n", Roff(program.jsonNames), "\n");
     page += ".SH \"EXIT STATUS\"\n";
     ExitStatus(page, program.exitOk, program.exitFailed);
-    page += ".SH EXAMPLES\n.nf\n" + Roff(program.examples) + "\n.fi\n.PP\n" +
-            Roff(program.closing) + "\n";
+    page += Cat(".SH EXAMPLES\n.nf\n", Roff(program.examples), "\n.fi\n.PP\n",
+                Roff(program.closing), "\n");
     page += ".SH \"SEE ALSO\"\n.BR brennick (1),\nthe same Check and Convert in a window.\n";
     return page;
 }
 
-std::string Words(const std::string& a, std::string_view b) {
-    if (a.empty()) return std::string(b);
-    return b.empty() ? a : a + " " + std::string(b);
+// Adds a word to a list of words with one blank between two.
+void AddWord(std::string& words, std::string_view word) {
+    if (!words.empty()) words += ' ';
+    words.append(word);
 }
 
 // The options taken after the command (or, for none, before any), each once.
@@ -170,8 +180,8 @@ std::string OptionWords(const CommandSpec* command) {
     std::string words;
     for (const OptionSpec& option : Options()) {
         if (!Takes(option, command)) continue;
-        if (option.shortName != '\0') words = Words(words, "-" + std::string(1, option.shortName));
-        words = Words(words, "--" + std::string(option.longName));
+        if (option.shortName != '\0') AddWord(words, std::string{'-', option.shortName});
+        AddWord(words, Cat("--", option.longName));
     }
     return words;
 }
@@ -179,70 +189,71 @@ std::string OptionWords(const CommandSpec* command) {
 std::string BashCompletion() {
     const std::string name(Program().name);
     std::string commands;
-    for (const CommandSpec& command : Commands()) commands = Words(commands, command.name);
+    for (const CommandSpec& command : Commands()) AddWord(commands, command.name);
 
     std::string script =
-        "# bash completion for " + name +
-        ", made from the tool's own table of commands\n"
-        "# and options.\n"
-        "# Before a command: the commands and the options taken there; after it,\n"
-        "# its options, then its operands: folders and .mdl files (any letter case)\n"
-        "# where it takes model files, else any file.\n"
-        "_brennick_cli() {\n"
-        "    local cur=${COMP_WORDS[COMP_CWORD]}\n"
-        "    local command=\"\" operands_only=0 i word\n"
-        "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
-        "        word=${COMP_WORDS[i]}\n"
-        "        if [[ -n $command ]]; then\n"
-        "            [[ $word == -- ]] && operands_only=1\n"
-        "        elif [[ $word != -* ]]; then\n"
-        "            case $word in\n";
+        Cat("# bash completion for ", name,
+            ", made from the tool's own table of commands\n"
+            "# and options.\n"
+            "# Before a command: the commands and the options taken there; after it,\n"
+            "# its options, then its operands: folders and .mdl files (any letter case)\n"
+            "# where it takes model files, else any file.\n"
+            "_brennick_cli() {\n"
+            "    local cur=${COMP_WORDS[COMP_CWORD]}\n"
+            "    local command=\"\" operands_only=0 i word\n"
+            "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
+            "        word=${COMP_WORDS[i]}\n"
+            "        if [[ -n $command ]]; then\n"
+            "            [[ $word == -- ]] && operands_only=1\n"
+            "        elif [[ $word != -* ]]; then\n"
+            "            case $word in\n");
     for (const CommandSpec& command : Commands())
-        script += "                " + std::string(command.name) + ") command=$word ;;\n";
+        script += Cat("                ", command.name, ") command=$word ;;\n");
     script +=
-        "            esac\n"
-        "        fi\n"
-        "    done\n"
-        "\n"
-        "    COMPREPLY=()\n"
-        "    local options\n"
-        "    if [[ $cur == -* ]] && ((!operands_only)); then\n"
-        "        case $command in\n"
-        "            \"\") options=\"" +
-        OptionWords(nullptr) + "\" ;;\n";
+        Cat("            esac\n"
+            "        fi\n"
+            "    done\n"
+            "\n"
+            "    COMPREPLY=()\n"
+            "    local options\n"
+            "    if [[ $cur == -* ]] && ((!operands_only)); then\n"
+            "        case $command in\n"
+            "            \"\") options=\"",
+            OptionWords(nullptr), "\" ;;\n");
     for (const CommandSpec& command : Commands())
-        script += "            " + std::string(command.name) + ") options=\"" +
-                  OptionWords(&command) + "\" ;;\n";
+        script +=
+            Cat("            ", command.name, ") options=\"", OptionWords(&command), "\" ;;\n");
     script +=
-        "        esac\n"
-        "        mapfile -t COMPREPLY < <(compgen -W \"$options\" -- \"$cur\")\n"
-        "    elif [[ -z $command ]]; then\n"
-        "        mapfile -t COMPREPLY < <(compgen -W \"" +
-        commands +
-        "\" -- \"$cur\")\n"
-        "    else\n"
-        "        compopt -o filenames 2>/dev/null\n"
-        "        case $command in\n";
+        Cat("        esac\n"
+            "        mapfile -t COMPREPLY < <(compgen -W \"$options\" -- \"$cur\")\n"
+            "    elif [[ -z $command ]]; then\n"
+            "        mapfile -t COMPREPLY < <(compgen -W \"",
+            commands,
+            "\" -- \"$cur\")\n"
+            "    else\n"
+            "        compopt -o filenames 2>/dev/null\n"
+            "        case $command in\n");
     std::string anyFile;
     std::string modelFiles;
     for (const CommandSpec& command : Commands()) {
         std::string& list = command.operands == Operands::ModelPaths ? modelFiles : anyFile;
-        list += (list.empty() ? "" : "|") + std::string(command.name);
+        if (!list.empty()) list += '|';
+        list.append(command.name);
     }
     if (!modelFiles.empty())
-        script += "            " + modelFiles +
-                  ")\n"
-                  "                mapfile -t COMPREPLY < <(compgen -d -- \"$cur\"; "
-                  "compgen -f -X '!*.[mM][dD][lL]' -- \"$cur\") ;;\n";
+        script += Cat("            ", modelFiles,
+                      ")\n"
+                      "                mapfile -t COMPREPLY < <(compgen -d -- \"$cur\"; "
+                      "compgen -f -X '!*.[mM][dD][lL]' -- \"$cur\") ;;\n");
     if (!anyFile.empty())
-        script += "            " + anyFile +
-                  ") mapfile -t COMPREPLY < <(compgen -f -- \"$cur\") ;;\n";
+        script +=
+            Cat("            ", anyFile, ") mapfile -t COMPREPLY < <(compgen -f -- \"$cur\") ;;\n");
     script +=
-        "        esac\n"
-        "    fi\n"
-        "}\n"
-        "complete -F _brennick_cli " +
-        name + "\n";
+        Cat("        esac\n"
+            "    fi\n"
+            "}\n"
+            "complete -F _brennick_cli ",
+            name, "\n");
     return script;
 }
 

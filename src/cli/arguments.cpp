@@ -38,8 +38,8 @@ std::string Quoted(const std::string& text) { return "'" + EscapeForTerminal(tex
 
 const OptionSpec* FindOption(std::string_view name, bool isLong, const CommandSpec* command) {
     for (const OptionSpec& option : Options()) {
-        const bool named = isLong ? option.longName == name
-                                  : name.size() == 1 && option.shortName == name[0];
+        const bool named =
+            isLong ? option.longName == name : name.size() == 1 && option.shortName == name[0];
         if (named && Takes(option, command)) return &option;
     }
     return nullptr;

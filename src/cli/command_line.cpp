@@ -9,30 +9,36 @@ namespace {
 constexpr ProgramSpec kProgram{
     .name = "brennick-cli",
     .usage = "[--json] COMMAND [OPTIONS] [--] PATH...",
-    .description = "Count and remove the rocket, bomb and drop-tank references of aircraft\n"
-                   "model files (.mdl) of Combat Flight Simulator.",
-    .paths = "A PATH is a model file, or a folder that stands for every .mdl file below it\n"
-             "(at any depth, in any case of the extension), in sorted order; links to\n"
-             "folders are not followed. A PATH that yields no model file is an error.\n"
-             "Put -- before names that start with '-': brennick-cli COMMAND -- -old.mdl",
-    .output = "check prints one line per file with its three counts, and with --records one\n"
-              "indented line per record (\"offset 92 (0x5c): rocket\"); convert prints the\n"
-              "counts before and after. Failures go to standard error as\n"
-              "\"brennick-cli: PATH: reason\". A batch of more than five files shows a\n"
-              "progress line on standard error when it is a terminal.\n"
-              "Control characters in names are shown escaped (\\n, \\t, \\x1b, \\u009b, ...).",
-    .jsonNames = "In JSON, \"file\" is the name as a string. A name that is not valid UTF-8 shows\n"
-                 "there with U+FFFD for the bytes that are not, and the row also carries\n"
-                 "\"file_base64\": the name's exact bytes in base64 (on Windows, its WTF-8\n"
-                 "bytes). \"error\" is null on success, else the reason.",
+    .description =
+        "Count and remove the rocket, bomb and drop-tank references of aircraft\n"
+        "model files (.mdl) of Combat Flight Simulator.",
+    .paths =
+        "A PATH is a model file, or a folder that stands for every .mdl file below it\n"
+        "(at any depth, in any case of the extension), in sorted order; links to\n"
+        "folders are not followed. A PATH that yields no model file is an error.\n"
+        "Put -- before names that start with '-': brennick-cli COMMAND -- -old.mdl",
+    .output =
+        "check prints one line per file with its three counts, and with --records one\n"
+        "indented line per record (\"offset 92 (0x5c): rocket\"); convert prints the\n"
+        "counts before and after. Failures go to standard error as\n"
+        "\"brennick-cli: PATH: reason\". A batch of more than five files shows a\n"
+        "progress line on standard error when it is a terminal.\n"
+        "Control characters in names are shown escaped (\\n, \\t, \\x1b, \\u009b, ...).",
+    .jsonNames =
+        "In JSON, \"file\" is the name as a string. A name that is not valid UTF-8 shows\n"
+        "there with U+FFFD for the bytes that are not, and the row also carries\n"
+        "\"file_base64\": the name's exact bytes in base64 (on Windows, its WTF-8\n"
+        "bytes). \"error\" is null on success, else the reason.",
     .exitOk = "every file was read (check), or ends with no references left (convert)",
-    .exitFailed = "a file failed, a PATH held no model file, or standard output could not\n"
-                  "be written; the reason is on standard error",
+    .exitFailed =
+        "a file failed, a PATH held no model file, or standard output could not\n"
+        "be written; the reason is on standard error",
     .exitUsage = "usage error",
-    .examples = "brennick-cli check ~/cfs1/aircraft\n"
-                "brennick-cli check --records plane.mdl\n"
-                "brennick-cli convert --dry-run ~/cfs1/aircraft\n"
-                "brennick-cli convert --backup ~/cfs1/aircraft",
+    .examples =
+        "brennick-cli check ~/cfs1/aircraft\n"
+        "brennick-cli check --records plane.mdl\n"
+        "brennick-cli convert --dry-run ~/cfs1/aircraft\n"
+        "brennick-cli convert --backup ~/cfs1/aircraft",
     .closing = "Each command has its own help: brennick-cli COMMAND --help",
 };
 
@@ -81,12 +87,11 @@ constexpr CommandSpec kCommands[] = {
         .name = "version",
         .operands = Operands::Files,
         .summary = "print the version texts the About window shows",
-        .description =
-            "Print the version texts the About window shows: with no FILE, this\n"
-            "program's version line (from its version record, else the project's own\n"
-            "version) and the versions of the maker's four libraries; otherwise the\n"
-            "version of each FILE, or \"Not Found\". A FILE without a folder is looked\n"
-            "for in this program's folder, the current folder and PATH, ignoring case.",
+        .description = "Print the version texts the About window shows: with no FILE, this\n"
+                       "program's version line (from its version record, else the project's own\n"
+                       "version) and the versions of the maker's four libraries; otherwise the\n"
+                       "version of each FILE, or \"Not Found\". A FILE without a folder is looked\n"
+                       "for in this program's folder, the current folder and PATH, ignoring case.",
         .jsonSummary = "{\"version\", \"libraries\"}, or {\"file\", \"version\"} per FILE.",
         .exitOk = "every named FILE has a version",
         .exitFailed = "a named FILE is missing or has no version record (said on standard\n"

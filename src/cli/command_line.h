@@ -55,7 +55,7 @@ enum class OptionRole {
 };
 
 struct OptionSpec {
-    char shortName = '\0';  // '\0' for none
+    char shortName = '\0';      // '\0' for none
     std::string_view longName;  // without its dashes
     OptionRole role = OptionRole::Flag;
     bool Settings::*flag = nullptr;  // where a Flag is kept

@@ -1,6 +1,7 @@
 // What the command-line tool needs from the system it runs on: its arguments
 // as UTF-8, a console that shows UTF-8 text and the progress line's controls,
-// the standard streams, and the path of its own program file. One source file per system (host_posix.cpp, host_win.cpp).
+// the standard streams, and the path of its own program file. One source file
+// per system (host_posix.cpp, host_win.cpp).
 #pragma once
 
 #include <filesystem>

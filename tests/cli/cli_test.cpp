@@ -23,11 +23,6 @@
 namespace brennick {
 namespace {
 
-using ::testing::Eq;
-using ::testing::HasSubstr;
-using ::testing::IsEmpty;
-using ::testing::Matcher;
-using ::testing::Not;
 using nlohmann::json;
 using test::Bytes;
 using test::Cli;
@@ -37,6 +32,11 @@ using test::ProgramResult;
 using test::ReadBytes;
 using test::TempDir;
 using test::WriteBytes;
+using ::testing::Eq;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Matcher;
+using ::testing::Not;
 
 namespace fs = std::filesystem;
 
@@ -111,42 +111,61 @@ TEST(Cli, ExitStatusAndMessages) {
         {{"--json"}, 2, Eq(noCommand + programHelp)},
         {{"--", "check", ok}, 2, Eq(noCommand + programHelp)},
         {{"frobnicate", ok}, 2, Eq("brennick-cli: unknown command 'frobnicate'\n" + programHelp)},
-        {{"--nope", "check", ok}, 2,
+        {{"--nope", "check", ok},
+         2,
          Eq("brennick-cli: unknown option '--nope'" + dashHint + programHelp)},
-        {{"--dry-run", "convert", ok}, 2,
+        {{"--dry-run", "convert", ok},
+         2,
          Eq("brennick-cli: unknown option '--dry-run'" + dashHint + programHelp)},
         {{"check"}, 2, Eq("brennick-cli: check: no PATH given\n" + checkHelp)},
         {{"check", "--"}, 2, Eq("brennick-cli: check: no PATH given\n" + checkHelp)},
-        {{"check", "-x.mdl"}, 2,
+        {{"check", "-x.mdl"},
+         2,
          Eq("brennick-cli: check: unknown option '-x.mdl'" + dashHint + checkHelp)},
-        {{"check", ok, "--dry-run"}, 2,
+        {{"check", ok, "--dry-run"},
+         2,
          Eq("brennick-cli: check: unknown option '--dry-run'" + dashHint + checkHelp)},
-        {{"version", "--records"}, 2,
+        {{"version", "--records"},
+         2,
          Eq("brennick-cli: version: unknown option '--records'" + dashHint + versionHelp)},
         {{"check", ""}, 2, Eq("brennick-cli: check: an empty name is no file\n" + checkHelp)},
-        {{"convert", "--dry-run=maybe", ok}, 2,
+        {{"convert", "--dry-run=maybe", ok},
+         2,
          Eq("brennick-cli: convert: option '--dry-run' takes no value\n" + convertHelp)},
-        {{"convert", "--backup=false", ok}, 2,
+        {{"convert", "--backup=false", ok},
+         2,
          Eq("brennick-cli: convert: option '--backup' takes no value\n" + convertHelp)},
-        {{"convert", "-nx", ok}, 2,
+        {{"convert", "-nx", ok},
+         2,
          Eq("brennick-cli: convert: unknown option '-nx'" + dashHint + convertHelp)},
-        {{"check", "-\x1b[2J"}, 2,
+        {{"check", "-\x1b[2J"},
+         2,
          Eq("brennick-cli: check: unknown option '-\\x1b[2J'" + dashHint + checkHelp)},
         // Runs.
         {{"check", ok}, 0, IsEmpty(), Eq(okRow)},
         {{"--json", "check", "--records", ok}, 0, IsEmpty(), Not(IsEmpty())},
         {{"convert", "-nb", ok}, 0, IsEmpty(), HasSubstr(ok + ": rockets 1 -> 0")},
         {{"version", "--json"}, 0, IsEmpty(), Not(IsEmpty())},
-        {{"check", ok, missing}, 1,
-         Eq("brennick-cli: " + missing + ": cannot open: " + test::NoSuchFile() + "\n"), Eq(okRow)},
+        {{"check", ok, missing},
+         1,
+         Eq("brennick-cli: " + missing + ": cannot open: " + test::NoSuchFile() + "\n"),
+         Eq(okRow)},
         // A PATH that yields no model file is an error; the rest runs.
-        {{"check", "--", empty, ok}, 1, Eq("brennick-cli: " + empty + ": no .mdl files found\n"),
+        {{"check", "--", empty, ok},
+         1,
+         Eq("brennick-cli: " + empty + ": no .mdl files found\n"),
          Eq(okRow)},
-        {{"check", other, ok}, 1, Eq("brennick-cli: " + other + ": no .mdl files found\n"),
+        {{"check", other, ok},
+         1,
+         Eq("brennick-cli: " + other + ": no .mdl files found\n"),
          Eq(okRow)},
-        {{"convert", "--dry-run", empty, ok}, 1,
-         Eq("brennick-cli: " + empty + ": no .mdl files found\n"), HasSubstr(ok)},
-        {{"convert", "-n", other, ok}, 1, Eq("brennick-cli: " + other + ": no .mdl files found\n"),
+        {{"convert", "--dry-run", empty, ok},
+         1,
+         Eq("brennick-cli: " + empty + ": no .mdl files found\n"),
+         HasSubstr(ok)},
+        {{"convert", "-n", other, ok},
+         1,
+         Eq("brennick-cli: " + other + ": no .mdl files found\n"),
          HasSubstr(ok)},
     };
     for (const fs::path& device : test::Devices(dir.path())) {
@@ -317,8 +336,8 @@ TEST(Cli, RefusalsBeforeTheFirstWriteAndTheirPrediction) {
                 continue;
             }
             if (c.status != 0)
-                err = "brennick-cli: " + S(c.file) + ": cannot open for writing: " +
-                      lock->refusal() + c.err;
+                err = "brennick-cli: " + S(c.file) +
+                      ": cannot open for writing: " + lock->refusal() + c.err;
         }
         SCOPED_TRACE(lock ? lock->how() : "");
         std::vector<std::string> args = {"convert"};
@@ -663,8 +682,8 @@ TEST(Cli, HelpAndVersion) {
         std::istringstream lines(r.out);
         for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
     }
-    for (const auto& args : std::vector<std::vector<std::string>>{{"--version"},
-                                                                  {"check", "--version"}}) {
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"--version"}, {"check", "--version"}}) {
         SCOPED_TRACE(Shown(args));
         const ProgramResult version = Cli(args);
         EXPECT_EQ(version.status, 0);

@@ -6,8 +6,7 @@ namespace brennick::test {
 
 std::string CliProgram() { return BRENNICK_CLI; }
 
-ProgramResult Cli(const std::vector<std::string>& args, StderrTo stderrTo,
-                  unsigned short columns) {
+ProgramResult Cli(const std::vector<std::string>& args, StderrTo stderrTo, unsigned short columns) {
     return RunProgram(CliProgram(), args, stderrTo, columns);
 }
 
