@@ -68,7 +68,7 @@ std::string RoffUsage(std::string_view usage) {
     return out;
 }
 
-std::string OptionTag(const OptionSpec& option) {
+std::string OptionTag(const OptionDef& option) {
     std::string tag;
     if (option.shortName != '\0') tag = Cat("\\fB\\-", std::string(1, option.shortName), "\\fR, ");
     return Cat(tag, "\\fB\\-\\-", Roff(option.longName), "\\fR");
@@ -77,7 +77,7 @@ std::string OptionTag(const OptionSpec& option) {
 // The paths paragraph with a command that takes PATHs in its example.
 std::string Paths() {
     std::string paths(Program().paths);
-    for (const CommandSpec& command : Commands()) {
+    for (const CommandDef& command : Commands()) {
         if (command.operands != Operands::ModelPaths) continue;
         paths.replace(paths.rfind("COMMAND"), 7, command.name);
         break;
@@ -103,7 +103,7 @@ void ExitStatus(std::string& page, std::string_view ok, std::string_view failed)
 }
 
 std::string ManualPage(const std::string& version, const std::string& date) {
-    const ProgramSpec& program = Program();
+    const ProgramDef& program = Program();
     const std::string name(program.name);
     std::string upper = name;
     for (char& c : upper)
@@ -117,7 +117,7 @@ std::string ManualPage(const std::string& version, const std::string& date) {
 
     page += ".SH SYNOPSIS\n";
     page += Cat(".B ", Roff(name), "\n", RoffUsage(program.usage), "\n");
-    for (const CommandSpec& command : Commands()) {
+    for (const CommandDef& command : Commands()) {
         page += Cat(".br\n.B ", Roff(name), " ", Roff(command.name), "\n",
                     RoffUsage(Cat("[OPTIONS] [--] ", OperandsUsage(command.operands))), "\n");
     }
@@ -125,11 +125,11 @@ std::string ManualPage(const std::string& version, const std::string& date) {
     page += Cat(".SH DESCRIPTION\n", Roff(program.description), "\n.PP\n", Roff(Paths()), "\n");
 
     page += ".SH COMMANDS\n";
-    for (const CommandSpec& command : Commands()) {
+    for (const CommandDef& command : Commands()) {
         page += Cat(".SS ", Roff(command.name), "\n", Roff(command.description), "\n");
         page += ".PP\nOptions:\n";
         for (const bool shared : {false, true}) {
-            for (const OptionSpec& option : Options()) {
+            for (const OptionDef& option : Options()) {
                 if (!BelongsTo(option, command) || (option.commands == kEveryCommand) != shared)
                     continue;
                 page += Cat(".TP\n", OptionTag(option), "\n",
@@ -143,12 +143,12 @@ std::string ManualPage(const std::string& version, const std::string& date) {
     }
 
     page += ".SH OPTIONS\n";
-    for (const OptionSpec& option : Options())
+    for (const OptionDef& option : Options())
         if (option.program)
             page += Cat(".TP\n", OptionTag(option), "\n", Roff(option.summary), "\n");
-    for (const CommandSpec& command : Commands()) {
+    for (const CommandDef& command : Commands()) {
         bool any = false;
-        for (const OptionSpec& option : Options()) {
+        for (const OptionDef& option : Options()) {
             if (!BelongsTo(option, command) || option.commands == kEveryCommand) continue;
             if (!any) page += Cat(".SS \"Options for ", Roff(command.name), "\"\n");
             any = true;
@@ -158,7 +158,7 @@ std::string ManualPage(const std::string& version, const std::string& date) {
 
     page += Cat(".SH OUTPUT\n", Roff(program.output), "\n");
     page += ".SH \"JSON OUTPUT\"\n";
-    for (const CommandSpec& command : Commands())
+    for (const CommandDef& command : Commands())
         page += Cat(".TP\n.B ", Roff(command.name), "\n", Roff(command.jsonSummary), "\n");
     page += Cat(".PP\n", Roff(program.jsonNames), "\n");
     page += ".SH \"EXIT STATUS\"\n";
@@ -176,9 +176,9 @@ void AddWord(std::string& words, std::string_view word) {
 }
 
 // The options taken after the command (or, for none, before any), each once.
-std::string OptionWords(const CommandSpec* command) {
+std::string OptionWords(const CommandDef* command) {
     std::string words;
-    for (const OptionSpec& option : Options()) {
+    for (const OptionDef& option : Options()) {
         if (!Takes(option, command)) continue;
         if (option.shortName != '\0') AddWord(words, std::string{'-', option.shortName});
         AddWord(words, Cat("--", option.longName));
@@ -189,7 +189,7 @@ std::string OptionWords(const CommandSpec* command) {
 std::string BashCompletion() {
     const std::string name(Program().name);
     std::string commands;
-    for (const CommandSpec& command : Commands()) AddWord(commands, command.name);
+    for (const CommandDef& command : Commands()) AddWord(commands, command.name);
 
     std::string script =
         Cat("# bash completion for ", name,
@@ -207,7 +207,7 @@ std::string BashCompletion() {
             "            [[ $word == -- ]] && operands_only=1\n"
             "        elif [[ $word != -* ]]; then\n"
             "            case $word in\n");
-    for (const CommandSpec& command : Commands())
+    for (const CommandDef& command : Commands())
         script += Cat("                ", command.name, ") command=$word ;;\n");
     script +=
         Cat("            esac\n"
@@ -220,7 +220,7 @@ std::string BashCompletion() {
             "        case $command in\n"
             "            \"\") options=\"",
             OptionWords(nullptr), "\" ;;\n");
-    for (const CommandSpec& command : Commands())
+    for (const CommandDef& command : Commands())
         script +=
             Cat("            ", command.name, ") options=\"", OptionWords(&command), "\" ;;\n");
     script +=
@@ -235,7 +235,7 @@ std::string BashCompletion() {
             "        case $command in\n");
     std::string anyFile;
     std::string modelFiles;
-    for (const CommandSpec& command : Commands()) {
+    for (const CommandDef& command : Commands()) {
         std::string& list = command.operands == Operands::ModelPaths ? modelFiles : anyFile;
         if (!list.empty()) list += '|';
         list.append(command.name);

@@ -31,13 +31,13 @@ namespace {
 
 struct UsageError {
     std::string message;
-    const CommandSpec* command = nullptr;  // whose --help to point to; null for the program's
+    const CommandDef* command = nullptr;  // whose --help to point to; null for the program's
 };
 
 std::string Quoted(const std::string& text) { return "'" + EscapeForTerminal(text) + "'"; }
 
-const OptionSpec* FindOption(std::string_view name, bool isLong, const CommandSpec* command) {
-    for (const OptionSpec& option : Options()) {
+const OptionDef* FindOption(std::string_view name, bool isLong, const CommandDef* command) {
+    for (const OptionDef& option : Options()) {
         const bool named =
             isLong ? option.longName == name : name.size() == 1 && option.shortName == name[0];
         if (named && Takes(option, command)) return &option;
@@ -46,7 +46,7 @@ const OptionSpec* FindOption(std::string_view name, bool isLong, const CommandSp
 }
 
 // The mistake in one argument that starts with '-', if any.
-std::optional<std::string> CheckOption(const CommandSpec* command, const std::string& arg) {
+std::optional<std::string> CheckOption(const CommandDef* command, const std::string& arg) {
     const std::string hint = " (put -- before a name that starts with '-')";
     if (arg.rfind("--", 0) == 0) {
         const std::size_t equals = arg.find('=');
@@ -64,10 +64,10 @@ std::optional<std::string> CheckOption(const CommandSpec* command, const std::st
 
 // Whether the argument asks for help or the version, which wins over any
 // mistake after it.
-bool AsksForHelpOrVersion(const CommandSpec* command, const std::string& arg) {
+bool AsksForHelpOrVersion(const CommandDef* command, const std::string& arg) {
     const bool isLong = arg.rfind("--", 0) == 0;
     if (!isLong && arg.size() != 2) return false;
-    const OptionSpec* option = FindOption(arg.substr(isLong ? 2 : 1), isLong, command);
+    const OptionDef* option = FindOption(arg.substr(isLong ? 2 : 1), isLong, command);
     return option != nullptr && option->role != OptionRole::Flag;
 }
 
@@ -85,7 +85,7 @@ std::string CommandList() {
 UsageError NoCommand() { return {"no command given (" + CommandList() + ")", nullptr}; }
 
 std::optional<UsageError> FindMistake(const std::vector<std::string>& args) {
-    const CommandSpec* command = nullptr;
+    const CommandDef* command = nullptr;
     bool onlyOperands = false;
     for (const std::string& arg : args) {
         const bool isOption = !onlyOperands && arg.size() > 1 && arg[0] == '-';
@@ -109,7 +109,7 @@ std::optional<UsageError> FindMistake(const std::vector<std::string>& args) {
     return std::nullopt;
 }
 
-std::string OptionNames(const OptionSpec& option) {
+std::string OptionNames(const OptionDef& option) {
     std::string names;
     if (option.shortName != '\0') names = std::string("-") + option.shortName + ",";
     names += "--";
@@ -120,7 +120,7 @@ std::string OptionNames(const OptionSpec& option) {
 // The parser, as the table has it.
 struct Parser {
     CLI::App app;
-    std::vector<std::pair<CLI::App*, const CommandSpec*>> commands;
+    std::vector<std::pair<CLI::App*, const CommandDef*>> commands;
 
     Parser(Settings& settings, const std::string& versionLine)
         : app("", std::string(Program().name)) {
@@ -128,7 +128,7 @@ struct Parser {
         // A rooted path such as /home/me/a.mdl is a path on Windows too, never an option.
         app.allow_windows_style_options(false);
         app.fallthrough();  // the program's options may follow the command's name
-        for (const OptionSpec& option : Options()) {
+        for (const OptionDef& option : Options()) {
             if (!option.program) continue;
             switch (option.role) {
                 case OptionRole::Help:
@@ -142,9 +142,9 @@ struct Parser {
                     break;
             }
         }
-        for (const CommandSpec& command : Commands()) {
+        for (const CommandDef& command : Commands()) {
             CLI::App* sub = app.add_subcommand(std::string(command.name));
-            for (const OptionSpec& option : Options())
+            for (const OptionDef& option : Options())
                 if (option.role == OptionRole::Flag && BelongsTo(option, command))
                     sub->add_flag(OptionNames(option), settings.*option.flag);
             CLI::Option* operands =
@@ -154,7 +154,7 @@ struct Parser {
         }
     }
 
-    const CommandSpec* Parsed() const {
+    const CommandDef* Parsed() const {
         for (const auto& [sub, command] : commands)
             if (sub->parsed()) return command;
         return nullptr;
@@ -162,7 +162,7 @@ struct Parser {
 
     // What the parser found, in the words of FindMistake.
     UsageError Explain(const CLI::ParseError& error) const {
-        const CommandSpec* command = Parsed();
+        const CommandDef* command = Parsed();
         if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
             if (command == nullptr) return NoCommand();
             return {"no " + std::string(OperandName(command->operands)) + " given", command};
@@ -198,7 +198,7 @@ Invocation ReadArguments(const std::vector<std::string>& args, const std::string
         std::vector<std::string> reversed(args.rbegin(), args.rend());  // as CLI11 takes them
         parser.app.parse(reversed);
     } catch (const CLI::CallForHelp&) {
-        const CommandSpec* command = parser.Parsed();
+        const CommandDef* command = parser.Parsed();
         WriteOut(command ? CommandHelp(*command) : ProgramHelp());
         FlushOut();
         return invocation;

@@ -6,7 +6,7 @@ namespace brennick::cli {
 
 namespace {
 
-constexpr ProgramSpec kProgram{
+constexpr ProgramDef kProgram{
     .name = "brennick-cli",
     .usage = "[--json] COMMAND [OPTIONS] [--] PATH...",
     .description =
@@ -42,7 +42,7 @@ constexpr ProgramSpec kProgram{
     .closing = "Each command has its own help: brennick-cli COMMAND --help",
 };
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandDef kCommands[] = {
     {
         .name = "check",
         .summary = "count the rocket, bomb and drop-tank references of\n"
@@ -100,7 +100,7 @@ constexpr CommandSpec kCommands[] = {
     },
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionDef kOptions[] = {
     {
         .longName = "json",
         .flag = &Settings::json,
@@ -162,19 +162,19 @@ constexpr OptionSpec kOptions[] = {
 
 }  // namespace
 
-const ProgramSpec& Program() { return kProgram; }
+const ProgramDef& Program() { return kProgram; }
 
-std::span<const CommandSpec> Commands() { return kCommands; }
+std::span<const CommandDef> Commands() { return kCommands; }
 
-std::span<const OptionSpec> Options() { return kOptions; }
+std::span<const OptionDef> Options() { return kOptions; }
 
-const CommandSpec* FindCommand(std::string_view name) {
+const CommandDef* FindCommand(std::string_view name) {
     const auto found = std::find_if(std::begin(kCommands), std::end(kCommands),
-                                    [name](const CommandSpec& c) { return c.name == name; });
+                                    [name](const CommandDef& c) { return c.name == name; });
     return found == std::end(kCommands) ? nullptr : found;
 }
 
-bool BelongsTo(const OptionSpec& option, const CommandSpec& command) {
+bool BelongsTo(const OptionDef& option, const CommandDef& command) {
     if (option.commands == kEveryCommand) return true;
     std::string_view rest = option.commands;
     while (!rest.empty()) {
@@ -185,7 +185,7 @@ bool BelongsTo(const OptionSpec& option, const CommandSpec& command) {
     return false;
 }
 
-bool Takes(const OptionSpec& option, const CommandSpec* command) {
+bool Takes(const OptionDef& option, const CommandDef* command) {
     return option.program || (command != nullptr && BelongsTo(option, *command));
 }
 

@@ -36,7 +36,7 @@ enum class Operands {
     Files,       // [FILE...]: any files, or none
 };
 
-struct CommandSpec {
+struct CommandDef {
     std::string_view name;
     Operands operands = Operands::ModelPaths;
     std::string_view summary;          // its entry in the program's list of commands
@@ -54,7 +54,7 @@ enum class OptionRole {
     Version,  // prints the program's version
 };
 
-struct OptionSpec {
+struct OptionDef {
     char shortName = '\0';      // '\0' for none
     std::string_view longName;  // without its dashes
     OptionRole role = OptionRole::Flag;
@@ -69,7 +69,7 @@ struct OptionSpec {
 inline constexpr std::string_view kEveryCommand = "*";
 
 // What the program's own help says beyond its commands and options.
-struct ProgramSpec {
+struct ProgramDef {
     std::string_view name;
     std::string_view usage;        // the synopsis after the name
     std::string_view description;  // its first sentence names the program in the manual page
@@ -85,21 +85,21 @@ struct ProgramSpec {
     std::string_view closing;
 };
 
-const ProgramSpec& Program();
-std::span<const CommandSpec> Commands();
-std::span<const OptionSpec> Options();
+const ProgramDef& Program();
+std::span<const CommandDef> Commands();
+std::span<const OptionDef> Options();
 
 // The command of that name, or null.
-const CommandSpec* FindCommand(std::string_view name);
+const CommandDef* FindCommand(std::string_view name);
 
 // Whether the option is the command's own or one that every command shares:
 // the options its help lists.
-bool BelongsTo(const OptionSpec& option, const CommandSpec& command);
+bool BelongsTo(const OptionDef& option, const CommandDef& command);
 
 // Whether the option is taken after the command's name (with command null,
 // before any command): the command's options and the program's, which the
 // parser passes back up to the program.
-bool Takes(const OptionSpec& option, const CommandSpec* command);
+bool Takes(const OptionDef& option, const CommandDef* command);
 
 // The operand's name ("PATH", "FILE").
 std::string_view OperandName(Operands operands);
@@ -108,7 +108,7 @@ std::string_view OperandsUsage(Operands operands);
 
 // What the arguments call for.
 struct Invocation {
-    const CommandSpec* command = nullptr;  // null: nothing to run; exit with status
+    const CommandDef* command = nullptr;  // null: nothing to run; exit with status
     Settings settings;
     int status = kExitOk;
 };
@@ -121,7 +121,7 @@ Invocation ReadArguments(const std::vector<std::string>& args, const std::string
 
 // The help texts, as --help prints them (help.cpp).
 std::string ProgramHelp();
-std::string CommandHelp(const CommandSpec& command);
+std::string CommandHelp(const CommandDef& command);
 
 // The run functions of the commands.
 int RunCheck(const Settings& settings);

@@ -41,7 +41,7 @@ void AppendEntry(std::string& out, std::string_view names, std::string_view text
     AppendIndented(out, text, kTextColumn);
 }
 
-std::string OptionNames(const OptionSpec& option) {
+std::string OptionNames(const OptionDef& option) {
     std::string names;
     if (option.shortName != '\0') {
         names += '-';
@@ -87,9 +87,9 @@ void AppendUsage(std::string& out, std::string_view rest) {
 
 // The command's own options first, then those every command shares.
 template <typename Visit>
-void ForEachOptionOf(const CommandSpec& command, Visit visit) {
+void ForEachOptionOf(const CommandDef& command, Visit visit) {
     for (const bool shared : {false, true})
-        for (const OptionSpec& option : Options())
+        for (const OptionDef& option : Options())
             if (BelongsTo(option, command) && (option.commands == kEveryCommand) == shared)
                 visit(option);
 }
@@ -97,19 +97,19 @@ void ForEachOptionOf(const CommandSpec& command, Visit visit) {
 }  // namespace
 
 std::string ProgramHelp() {
-    const ProgramSpec& program = Program();
+    const ProgramDef& program = Program();
     std::string out;
     AppendUsage(out, program.usage);
     AppendParagraph(out, program.description);
 
     out += "\nCommands:\n";
-    for (const CommandSpec& command : Commands()) {
+    for (const CommandDef& command : Commands()) {
         std::string names(command.name);
         names += ' ';
         names.append(OperandsUsage(command.operands));
         AppendEntry(out, names, command.summary);
     }
-    for (const CommandSpec& command : Commands()) {
+    for (const CommandDef& command : Commands()) {
         if (command.operands != Operands::ModelPaths) continue;
         out += '\n';
         AppendPaths(out, command.name);  // once, with the first command that reads models
@@ -117,11 +117,11 @@ std::string ProgramHelp() {
     }
 
     out += "\nOptions:\n";
-    for (const OptionSpec& option : Options())
+    for (const OptionDef& option : Options())
         if (option.program) AppendEntry(out, OptionNames(option), option.summary);
-    for (const CommandSpec& command : Commands()) {
+    for (const CommandDef& command : Commands()) {
         std::string entries;
-        ForEachOptionOf(command, [&entries](const OptionSpec& option) {
+        ForEachOptionOf(command, [&entries](const OptionDef& option) {
             if (option.commands != kEveryCommand)
                 AppendEntry(entries, OptionNames(option), option.summary);
         });
@@ -135,7 +135,7 @@ std::string ProgramHelp() {
     AppendParagraph(out, program.output);
 
     out += "\nJSON output:\n";
-    for (const CommandSpec& command : Commands()) {
+    for (const CommandDef& command : Commands()) {
         out.append(command.name);
         out += ": ";
         AppendParagraph(out, command.jsonSummary);
@@ -153,7 +153,7 @@ std::string ProgramHelp() {
     return out;
 }
 
-std::string CommandHelp(const CommandSpec& command) {
+std::string CommandHelp(const CommandDef& command) {
     std::string out;
     std::string usage(command.name);
     usage += " [OPTIONS] [--] ";
@@ -166,7 +166,7 @@ std::string CommandHelp(const CommandSpec& command) {
     }
 
     out += "\nOptions:\n";
-    ForEachOptionOf(command, [&out](const OptionSpec& option) {
+    ForEachOptionOf(command, [&out](const OptionDef& option) {
         AppendEntry(out, OptionNames(option),
                     option.detail.empty() ? option.summary : option.detail);
     });
