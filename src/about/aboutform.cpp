@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <utility>
 
 #include "about/apptitle.h"
@@ -98,6 +99,7 @@ TAboutForm::TAboutForm(QWidget* parent)
     Memo2->setPalette(notice);
 
     PlaceLabels();
+    NameForScreenReaders();
 
     // Keyboard order: "Close" first, then the page control and the controls of
     // the page shown, in the order they were made (Edit1 to Edit4 on the DLLs
@@ -118,12 +120,14 @@ TAboutForm::TAboutForm(QWidget* parent)
     ExeButton1->SetCaption(brennick::DefaultApplicationTitle());
 }
 
+std::array<std::pair<QLabel*, QLineEdit*>, 4> TAboutForm::LibraryRows() const {
+    return {{{Label7, Edit1}, {Label8, Edit2}, {Label9, Edit3}, {Label10, Edit4}}};
+}
+
 void TAboutForm::PlaceLabels() {
     // The library names end at x = 99, beside their boxes, their text on the
     // boxes' baseline.
-    const std::array<std::pair<QLabel*, QLineEdit*>, 4> rows = {
-        {{Label7, Edit1}, {Label8, Edit2}, {Label9, Edit3}, {Label10, Edit4}}};
-    for (const auto& [label, edit] : rows) {
+    for (const auto& [label, edit] : LibraryRows()) {
         SizeToTextRight(label, 99);
         AlignBaselines(label, edit);
     }
@@ -133,6 +137,24 @@ void TAboutForm::PlaceLabels() {
     for (QLabel* note : {Label11, Label12}) {
         note->resize(note->width(), std::max(note->height(), note->heightForWidth(note->width())));
     }
+}
+
+void TAboutForm::NameForScreenReaders() {
+    // Each version box is named after its library and labelled by the name
+    // beside it; the text boxes and the large picture get names of their own.
+    // The page tabs and the buttons are read by their captions and hints.
+    const auto rows = LibraryRows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& [label, edit] = rows[i];
+        const std::string_view library = brennick::formats::kMakerLibraries[i];
+        edit->setAccessibleName(
+            QString::fromUtf8(library.data(), static_cast<qsizetype>(library.size())) +
+            QStringLiteral(" version"));
+        label->setBuddy(edit);
+    }
+    Memo3->setAccessibleName(QStringLiteral("About Halvane Graphics"));
+    Memo2->setAccessibleName(QStringLiteral("Copyright Notice"));
+    PicButton1->setAccessibleName(QStringLiteral("Halvane Graphics"));
 }
 
 void TAboutForm::showEvent(QShowEvent* event) {
@@ -169,17 +191,16 @@ void TAboutForm::FormShow(QObject* /*Sender*/) {
 
     Label1->setText(Description);
 
+    // Each row is worked out again: a library installed or removed since the
+    // last showing shows as it is now, and what was typed there goes.
     const formats::LookupContext ctx = formats::HostLookupContext(program);
-    const std::array<QLineEdit*, 4> rows = {Edit1, Edit2, Edit3, Edit4};
-    for (size_t i = 0; i < rows.size(); ++i) {
-        rows[i]->setText(QString::fromUtf8(formats::kNotFound.data(),
-                                           static_cast<qsizetype>(formats::kNotFound.size())));
-        if (const auto text =
-                formats::VersionTextOf(std::string(formats::kMakerLibraries[i]), ctx)) {
-            rows[i]->setText(QString::fromStdString(*text));
-        }
+    const auto rows = LibraryRows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        QLineEdit* edit = rows[i].second;
+        const std::string_view library = formats::kMakerLibraries[i];
+        edit->setText(QString::fromStdString(formats::LibraryRow(library, ctx)));
         // The start shows: a long text keeps its major number in view.
-        rows[i]->setCursorPosition(0);
+        edit->setCursorPosition(0);
     }
 }
 

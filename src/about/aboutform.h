@@ -13,6 +13,8 @@
 
 #include <QDialog>
 #include <QString>
+#include <array>
+#include <utility>
 
 #include "ui_AboutForm.h"
 
@@ -34,7 +36,10 @@ class TAboutForm : public QDialog, public Ui::TAboutForm {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    // The four library rows: the library's name and its version box.
+    std::array<std::pair<QLabel*, QLineEdit*>, 4> LibraryRows() const;
     void PlaceLabels();
+    void NameForScreenReaders();
     void FormShow(QObject* Sender);
     void Button1Click(QObject* Sender);
     void Button2Click(QObject* Sender);

@@ -173,6 +173,15 @@ void TForm1::BuildControls() {
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
 
+    // For screen readers: "?" says what it does, in the menu item's words;
+    // each count is labelled by its caption; the bar has a name and reports
+    // its position itself. None of it shows on the window.
+    Button1->setAccessibleName(Load1->text());
+    Label2->setBuddy(Label3);
+    Label4->setBuddy(Label5);
+    Label6->setBuddy(Label7);
+    ProgressBar1->setAccessibleName(QStringLiteral("Convert Progress"));
+
     setTabOrder(Button1, Button2);
     setTabOrder(Button2, Button3);
     setTabOrder(Button3, Button4);

@@ -120,8 +120,9 @@ class TExeButton : public TCustomControl {
     // working folder, any other file with its associated program in FilePath.
     void Launch();
 
-    // Work buffers: the name handed to the icon lookup, and the resolved
-    // target and working folder of the last shortcut opened.
+    // TargetPath: the file name last handed to the icon lookup, then the
+    // target of the last shortcut opened; WorkingDir: that shortcut's working
+    // folder.
     QString TargetPath;
     QString WorkingDir;
 

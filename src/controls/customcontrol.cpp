@@ -1,10 +1,13 @@
 #include "controls/customcontrol.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QToolTip>
+
+#include "controls/accessible.h"
 
 namespace {
 
@@ -41,7 +44,10 @@ QPoint ClientPoint(const QMouseEvent* event) { return event->position().toPoint(
 
 }  // namespace
 
-TCustomControl::TCustomControl(QWidget* parent) : QWidget(parent) { setMouseTracking(true); }
+TCustomControl::TCustomControl(QWidget* parent) : QWidget(parent) {
+    setMouseTracking(true);
+    brennick::controls::InstallAccessibility();
+}
 
 TCustomControl::~TCustomControl() = default;
 
@@ -85,9 +91,23 @@ void TCustomControl::setShowHint(bool value) {
 }
 
 void TCustomControl::Repaint() {
-    if (HasWindow()) {
+    if (isVisible()) {
         repaint();
     }
+}
+
+void TCustomControl::PerformClick() {
+    if (!isEnabled()) return;
+    const QPointF centre(width() / 2, height() / 2);
+    const QPointF global = mapToGlobal(centre);
+    const QPointer<TCustomControl> alive(this);
+    QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(this, &press);
+    if (alive.isNull()) return;  // a handler destroyed it
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(this, &release);
 }
 
 void TCustomControl::Paint(QPainter& /*canvas*/) {}

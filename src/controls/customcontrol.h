@@ -9,9 +9,10 @@
 //    palette, for example). Otherwise the whole client area is cleared to
 //    Color before every paint. Writing Color turns ParentColor off.
 //  - Repaint(): the immediate repaint. The whole client area is painted before
-//    the call returns. A control "has no window" while it is not visible, that
-//    is, while it or one of its parents has not been shown yet or is hidden
-//    (a form being set up, for example); then Repaint() does nothing.
+//    the call returns. Nothing can be painted while the control is not
+//    visible, that is, while it or one of its parents has not been shown yet
+//    or is hidden (a form being set up, for example); then Repaint() does
+//    nothing.
 //  - Mouse hooks: MouseDown, MouseMove and MouseUp receive the button (left,
 //    right or middle; other buttons are ignored), the shift state and the
 //    client position. The base hooks raise the signals OnMouseDown,
@@ -30,6 +31,8 @@
 //    context-menu request). It is not owned; a menu that is destroyed is
 //    forgotten.
 //  - Mouse tracking is on, so that moves arrive without a button held.
+//  - Screen readers see the two button controls as push buttons with a
+//    "Press" action (controls/accessible.h); PerformClick() is that action.
 //
 // Signal handlers must not delete the control while it is handling the event;
 // use deleteLater().
@@ -95,7 +98,8 @@ class TCustomControl : public QWidget {
     // A TColor as drawn on this control (system colours from its palette).
     QColor ResolveColor(TColor color) const;
 
-    // The tool tip text, shown only while ShowHint is true.
+    // The tool tip text, shown only while ShowHint is true. Screen readers
+    // read it as the control's description.
     QString Hint() const { return toolTip(); }
     void setHint(const QString& hint) { setToolTip(hint); }
     // Whether the tool tip shows; writing it turns ParentShowHint off.
@@ -109,10 +113,15 @@ class TCustomControl : public QWidget {
     QMenu* PopupMenu() const { return FPopupMenu; }
     void setPopupMenu(QMenu* menu) { FPopupMenu = menu; }
 
-    // False while the control is not visible: nothing can be painted then.
-    bool HasWindow() const { return isVisible(); }
-    // Paints the whole control before returning; nothing without a window.
+    // Paints the whole control before returning; nothing while it is not
+    // visible.
     void Repaint();
+
+    // What a left click at the control's centre does, for screen readers and
+    // other programs that press the control without a pointer: a press and a
+    // release there, through the same hooks and signals as the mouse's.
+    // Nothing while the control is disabled, as for the mouse.
+    void PerformClick();
 
   signals:
     // A left click on the control (see Click above).

@@ -6,9 +6,9 @@
 // of the organisation in Qt's native format ($XDG_CONFIG_HOME/<organisation>.conf
 // on Linux), each section a [group]. Both go through QSettings.
 //
-// Failures raise ERegistryException with the messages the registry gives:
-// "Failed to create key <section>", "Failed to set data for '<name>'" and
-// "Invalid data type for '<name>'".
+// A failure raises ERegistryException with one of three messages, which the
+// error box shows as they are: "Failed to create key <section>", "Failed to
+// set data for '<name>'" and "Invalid data type for '<name>'".
 #pragma once
 
 #include <QSettings>
@@ -45,6 +45,8 @@ SettingsSystem ThisSystem();
 // place of the registry key); std::nullopt restores the system's place.
 void SetSettingsPlaceForTesting(std::optional<SettingsPlace> place);
 
+// A settings store that cannot be read or written as asked; Message() is
+// the text for the user.
 class ERegistryException : public std::runtime_error {
   public:
     explicit ERegistryException(const QString& message);

@@ -1,12 +1,15 @@
 // The About window: version rows, description, links, closing, the program
 // title and what persists between showings.
 #include <QtTest/qtestspontaneevent.h>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -121,6 +124,9 @@ class AboutFormTest : public QObject {
     void closeBoxClosesLikeClose();
     void pagesTextAndExeButtonPersist();
     void texts();
+    void screenReaderNames_data();
+    void screenReaderNames();
+    void pageTabsKeepTheirTexts();
     void keyboardOrder_data();
     void keyboardOrder();
     void returnOnFocusedCloseCloses();
@@ -194,9 +200,12 @@ void AboutFormTest::rowsFilledInOrderAndResetAtEachShowing() {
     }
     form.show();
     form.close();
+    // In the libraries' order, each row written once, replacing what was typed.
     const std::vector<std::pair<QString, QString>> expected = {
-        {"Edit1", "Not Found"}, {"Edit1", "2.00.14"}, {"Edit2", "Not Found"},
-        {"Edit3", "Not Found"}, {"Edit3", "2.00.7"},  {"Edit4", "Not Found"},
+        {"Edit1", "2.00.14"},
+        {"Edit2", "Not Found"},
+        {"Edit3", "2.00.7"},
+        {"Edit4", "Not Found"},
     };
     QCOMPARE(changes, expected);
 
@@ -238,18 +247,30 @@ void AboutFormTest::linksOpenTheirAddressAndClose() {
     QFETCH(QString, button);
     QFETCH(int, page);
     QFETCH(QString, address);
-    for (bool opened : {false, true}) {
-        OpenerRecorder opener(opened);
-        TAboutForm form;
-        form.PageControl1->setCurrentIndex(page);
-        auto* link = form.findChild<TPicButton*>(button);
-        QVERIFY(link);
-        const int result = RunModal(form, [link] { QTest::mouseClick(link, Qt::LeftButton); });
-        QCOMPARE(result, int(QDialog::Rejected));
-        QVERIFY(!form.isVisible());
-        QCOMPARE(opener.requests.size(), size_t{1});
-        QCOMPARE(opener.requests[0].kind, ShellRequest::Kind::Url);
-        QCOMPARE(opener.requests[0].target, address);
+    // Clicked, or pressed as a screen reader presses it; opened or not.
+    for (bool byScreenReader : {false, true}) {
+        for (bool opened : {false, true}) {
+            OpenerRecorder opener(opened);
+            TAboutForm form;
+            form.PageControl1->setCurrentIndex(page);
+            auto* link = form.findChild<TPicButton*>(button);
+            QVERIFY(link);
+            const int result = RunModal(form, [link, byScreenReader] {
+                if (byScreenReader) {
+                    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(link);
+                    QAccessibleActionInterface* actions = iface ? iface->actionInterface() : nullptr;
+                    QVERIFY(actions);
+                    actions->doAction(QAccessibleActionInterface::pressAction());
+                } else {
+                    QTest::mouseClick(link, Qt::LeftButton);
+                }
+            });
+            QCOMPARE(result, int(QDialog::Rejected));
+            QVERIFY(!form.isVisible());
+            QCOMPARE(opener.requests.size(), size_t{1});
+            QCOMPARE(opener.requests[0].kind, ShellRequest::Kind::Url);
+            QCOMPARE(opener.requests[0].target, address);
+        }
     }
 }
 
@@ -311,17 +332,83 @@ void AboutFormTest::texts() {
     QCOMPARE(form.PageControl1->count(), 4);
     const QStringList captions = {"Program", "Halvane Graphics", "DLLs", "Copyrights"};
     for (int i = 0; i < 4; ++i) QCOMPARE(form.PageControl1->tabText(i), captions[i]);
-    // Only the three link buttons carry hints.
-    QCOMPARE(form.PicButton3->Hint(), QStringLiteral("Visit the Halvane Graphics Website"));
-    QCOMPARE(form.PicButton4->Hint(), QStringLiteral("Visit the Halvane Graphics Website"));
-    QCOMPARE(form.PicButton2->Hint(), QStringLiteral("Contact"));
-    QVERIFY(form.PicButton3->ShowHint() && form.PicButton4->ShowHint() &&
-            form.PicButton2->ShowHint());
-    QVERIFY(form.PicButton1->Hint().isEmpty());
+    // Only the three link buttons carry hints, and show them.
+    const std::pair<TPicButton*, QString> hints[] = {
+        {form.PicButton3, "Visit the Halvane Graphics Website"},
+        {form.PicButton4, "Visit the Halvane Graphics Website"},
+        {form.PicButton2, "Contact"},
+        {form.PicButton1, ""},
+    };
+    for (const auto& [button, hint] : hints) {
+        QCOMPARE(button->Hint(), hint);
+        QVERIFY(hint.isEmpty() || button->ShowHint());
+    }
     // The library names end at x = 99.
     for (QLabel* label : {form.Label7, form.Label8, form.Label9, form.Label10}) {
         QCOMPARE(label->x() + label->width(), 99);
     }
+}
+
+void AboutFormTest::screenReaderNames_data() {
+    // Each control a screen reader reaches: its role, its name, and the
+    // control that labels it, if any.
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QAccessible::Role>("role");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("labelledBy");
+    const auto row = [](const char* control, QAccessible::Role role, const QString& name,
+                        const char* label = "") {
+        QTest::newRow(control) << control << role << name << label;
+    };
+    row("ExeButton1", QAccessible::Button, brennick::DefaultApplicationTitle());
+    row("PicButton1", QAccessible::Button, "Halvane Graphics");
+    row("PicButton3", QAccessible::Button, "Visit the Halvane Graphics Website");
+    row("PicButton2", QAccessible::Button, "Contact");
+    row("PicButton4", QAccessible::Button, "Visit the Halvane Graphics Website");
+    row("Memo3", QAccessible::EditableText, "About Halvane Graphics");
+    row("Memo2", QAccessible::EditableText, "Copyright Notice");
+    row("Edit1", QAccessible::EditableText, "halvanegfx.dll version", "Label7");
+    row("Edit2", QAccessible::EditableText, "halvanegfx24.dll version", "Label8");
+    row("Edit3", QAccessible::EditableText, "halvanepng.dll version", "Label9");
+    row("Edit4", QAccessible::EditableText, "halvanetiff.dll version", "Label10");
+    row("Button1", QAccessible::Button, "Close");
+}
+
+void AboutFormTest::screenReaderNames() {
+    QFETCH(QString, control);
+    QFETCH(QAccessible::Role, role);
+    QFETCH(QString, name);
+    QFETCH(QString, labelledBy);
+    TAboutForm form;
+    auto* widget = form.findChild<QWidget*>(control);
+    QVERIFY(widget);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), role);
+    QCOMPARE(iface->text(QAccessible::Name), name);
+    QStringList labels;
+    for (const auto& [label, relation] : iface->relations(QAccessible::Label))
+        labels << label->object()->objectName();
+    QCOMPARE(labels.join(u','), labelledBy);
+    if (!labelledBy.isEmpty()) {
+        // The label reads as the library's name, as it shows.
+        QCOMPARE(form.findChild<QLabel*>(labelledBy)->text() + QStringLiteral(" version"), name);
+    }
+}
+
+void AboutFormTest::pageTabsKeepTheirTexts() {
+    TAboutForm form;
+    QAccessibleInterface* tabs =
+        QAccessible::queryAccessibleInterface(form.PageControl1->tabBar());
+    QVERIFY(tabs);
+    QCOMPARE(tabs->role(), QAccessible::PageTabList);
+    QStringList names;
+    for (int i = 0; i < form.PageControl1->count(); ++i) {
+        QAccessibleInterface* tab = tabs->child(i);
+        QCOMPARE(tab->role(), QAccessible::PageTab);
+        names << tab->text(QAccessible::Name);
+    }
+    QCOMPARE(names, QStringList({"Program", "Halvane Graphics", "DLLs", "Copyrights"}));
 }
 
 void AboutFormTest::keyboardOrder_data() {

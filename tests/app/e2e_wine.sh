@@ -7,6 +7,10 @@
 #
 #   e2e_wine.sh BRENNICK_EXE LITERAL_CONVERT_EXE MODEL
 #
+# Each step waits for what it needs (a window that shows, a window that
+# goes, the model's bytes, the program's end), up to a limit, and says what
+# it waited for when it gives up; the program is ended on every way out.
+#
 # Runs in the Wine prefix and on the X display of the caller: Wine draws on
 # the display its server started with, so scripts/build-windows runs the
 # Windows tests under xvfb-run and starts the server there (scripts/wine-env).
@@ -51,64 +55,102 @@ if cmp -s "$sample" "$work/expected.mdl"; then
 fi
 wine reg delete 'HKCU\Software\Halvane' /f >/dev/null 2>&1 || true
 
-# Finds the window by its title and clicks its controls at their places in
-# the 140-pixel-high client area under the menu bar, measured from the
-# window's bottom (the buttons are 25 pixels high, so a frame of a few pixels
-# would not matter).
-drive=$(cat <<'SCRIPT'
-set -u
-timeout 120 wine "$EXE" &
-pid=$!
-# Polled: a search fails outright when a window goes while it looks.
-wid=
-for _ in $(seq 120); do
+# wait_for SECONDS WHAT COMMAND...: runs COMMAND every fifth of a second
+# until it succeeds; after SECONDS it gives up and says what it waited for.
+wait_for() {
+    local limit=$1 what=$2
+    shift 2
+    local deadline=$((SECONDS + limit))
+    until "$@"; do
+        if ((SECONDS >= deadline)); then
+            echo "FAIL: waited ${limit} s for $what"
+            return 1
+        fi
+        sleep 0.2
+    done
+}
+
+# The program's output goes to a file: a pipe would be held open by Wine's
+# helper processes after the program ends. It is shown when the test ends.
+log=$work/brennick.log
+pid=
+stop_program() {
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+        kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    fi
+    if [ -s "$log" ]; then
+        echo "brennick.exe printed:"
+        cat "$log"
+    fi
+}
+trap 'stop_program; rm -rf "$work"' EXIT
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+# Visible windows: the main window by its title; the open dialog's window has
+# no name on the X side, so it is any other visible window.
+main_window() {
     wid=$(xdotool search --onlyvisible --name '^Brennick$' 2>/dev/null | head -n 1 || true)
-    [ -n "$wid" ] && break
-    sleep 0.5
-done
-if [ -z "$wid" ]; then echo "no window"; kill $pid; exit 2; fi
+    [ -n "$wid" ]
+}
+dialog_window() {
+    dialog=$(xdotool search --onlyvisible --classname '.' 2>/dev/null | grep -vx "$wid" | head -n 1 || true)
+    [ -n "$dialog" ]
+}
+no_dialog_window() { ! dialog_window; }
+# The pointer rests over the window: with no window manager, keys go to the
+# window under the pointer.
+pointer_over() {
+    local WINDOW=
+    eval "$(xdotool getmouselocation --shell 2>/dev/null)"
+    [ "$WINDOW" = "$1" ]
+}
+converted() { cmp -s "$model" "$work/expected.mdl"; }
+ended() { ! kill -0 "$pid" 2>/dev/null; }
+
+MODEL=$(windows "$model")
+wine "$exe" </dev/null >"$log" 2>&1 &
+pid=$!
+wid=
+wait_for 60 "the main window \"Brennick\" to show" main_window || exit 1
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 echo "window ${WIDTH}x${HEIGHT}"
+# Clicks a control at its place in the 140-pixel-high client area under the
+# menu bar, measured from the window's bottom (the buttons are 25 pixels
+# high, so a frame of a few pixels would not matter).
 click() { xdotool mousemove --window "$wid" "$1" $((HEIGHT - $2)) click 1; }
+
 # "?": left 8, top 8 of the client area, 33 x 25.
 click 25 122
 dialog=
-for _ in $(seq 60); do
-    # The open dialog's window has no name on the X side.
-    dialog=$(xdotool search --onlyvisible --classname '.' 2>/dev/null | grep -vx "$wid" | head -n 1 || true)
-    [ -n "$dialog" ] && break
-    sleep 0.5
-done
-if [ -z "$dialog" ]; then echo "no dialog"; kill $pid; exit 3; fi
+wait_for 30 "the open dialog to show after a click on \"?\"" dialog_window || exit 1
 echo "dialog open"
-sleep 1
-# The dialog starts with the file name field focused, and keys go to the
-# window under the pointer (no window manager): the whole path, then Enter.
+# The dialog starts with the file name field focused: the whole path, then
+# Enter, once the dialog is under the pointer and so takes the keys.
+wait_for 30 "the open dialog to take the keys (be under the pointer)" pointer_over "$dialog" ||
+    exit 1
 xdotool type --delay 20 "$MODEL"
 xdotool key Return
-sleep 2
-# Convert: left 8, top 112, 105 x 25; then Exit: left 216, 97 x 25.
-click 60 19
-sleep 2
-click 264 19
-wait $pid
-echo "exit $?"
-SCRIPT
-)
-export EXE=$exe
-MODEL=$(windows "$model")
-export MODEL
-output=$(bash -c "$drive" 2>&1) || true
-echo "$output"
-grep -qx "exit 0" <<<"$output" || { echo "FAIL: the program did not end by Exit"; exit 1; }
+wait_for 30 "the open dialog to close after the model's path and Enter" no_dialog_window || exit 1
+echo "model chosen"
 
+# Convert: left 8, top 112, 105 x 25.
+click 60 19
+wait_for 60 "Convert to turn the model into what the literal engine makes of it" converted ||
+    exit 1
+echo "model converted as the literal engine converts it"
+# Exit: left 216, 97 x 25.
+click 264 19
+wait_for 30 "the program to end after a click on Exit" ended || exit 1
+exit_status=0
+wait "$pid" || exit_status=$?
+pid=
+echo "exit $exit_status"
+[ "$exit_status" -eq 0 ] || fail "the program did not end by Exit"
 status=0
-if cmp "$model" "$work/expected.mdl"; then
-    echo "model converted as the literal engine converts it"
-else
-    echo "FAIL: the model differs from the literal engine's result"
-    status=1
-fi
 
 # One "    Name    REG_SZ    Value" line per value.
 query=$(wine reg query 'HKCU\Software\Halvane\Brennick' 2>/dev/null | tr -d '\r')

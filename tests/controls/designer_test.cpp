@@ -1,12 +1,16 @@
 // The Designer plugin loads and offers both controls in the group "Halvane";
 // a form that places them compiles through uic and sets their properties.
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QPluginLoader>
 #include <QtTest>
 #include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
+#include <algorithm>
 #include <memory>
 
 #include "controls/picbutton.h"
+#include "support/control_defaults.h"
 #include "ui_picform.h"
 
 class DesignerTest : public QObject {
@@ -16,19 +20,19 @@ class DesignerTest : public QObject {
     void pluginOffersTheControl_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("includeFile");
-        QTest::addColumn<QVariantMap>("defaults");  // what Designer compares a form against
         QTest::newRow("TPicButton")
-            << QStringLiteral("TPicButton") << QStringLiteral("controls/picbutton.h")
-            << QVariantMap{{QStringLiteral("Border"), true}, {QStringLiteral("Latch"), false}};
+            << QStringLiteral("TPicButton") << QStringLiteral("controls/picbutton.h");
         QTest::newRow("TExeButton")
-            << QStringLiteral("TExeButton") << QStringLiteral("controls/ExeButtn.h")
-            << QVariantMap{{QStringLiteral("ShowIcon"), true}, {QStringLiteral("AutoRun"), false}};
+            << QStringLiteral("TExeButton") << QStringLiteral("controls/ExeButtn.h");
     }
 
     void pluginOffersTheControl() {
         QFETCH(QString, name);
         QFETCH(QString, includeFile);
-        QFETCH(QVariantMap, defaults);
+        // What Designer compares a form against.
+        const auto defaults = name == QLatin1String("TPicButton")
+                                  ? brennick::test::PicButtonDefaults()
+                                  : brennick::test::ExeButtonDefaults();
         QPluginLoader loader(QStringLiteral(BRENNICK_DESIGNER_PLUGIN));
         QVERIFY2(loader.load(), qPrintable(loader.errorString()));
         auto* collection =
@@ -55,8 +59,18 @@ class DesignerTest : public QObject {
         std::unique_ptr<QWidget> widget(entry->createWidget(nullptr));
         QVERIFY(widget != nullptr);
         QVERIFY(widget->inherits(qPrintable(name)));
-        for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
-            QCOMPARE(widget->property(qPrintable(it.key())), it.value());
+        const QString mismatch = brennick::test::DefaultsMismatch(*widget, defaults);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+
+        // The plugin's own copy of the control is a push button to a screen
+        // reader too, named by its hint.
+        widget->setProperty("Hint", QStringLiteral("Open"));
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget.get());
+        QVERIFY(iface != nullptr);
+        QCOMPARE(iface->role(), QAccessible::Button);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Open"));
+        QVERIFY(iface->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::pressAction()));
     }
 
     void formSetsTheStoredProperties() {
@@ -64,17 +78,27 @@ class DesignerTest : public QObject {
         Ui::PicForm ui;
         ui.setupUi(&form);
         TPicButton* button = ui.LinkButton;
-        QVERIFY(button->Latch());
-        QVERIFY(!button->Border());
-        QVERIFY(!button->Stretch());
-        QVERIFY(button->RockerUD());
-        QCOMPARE(button->ColorLight(), brennick::platform::TColor{0x00FF8000});
-        QCOMPARE(button->Hint(), QStringLiteral("Visit the web site"));
-        QVERIFY(button->ShowHint());
+        // What the form stores (writing ShowHint turns ParentShowHint off);
+        // everything else keeps its default.
+        const std::vector<brennick::test::PropertyValue> stored = {
+            {"Latch", true},
+            {"Border", false},
+            {"Stretch", false},
+            {"RockerUD", true},
+            {"ColorLight", QVariant::fromValue(brennick::platform::TColor{0x00FF8000})},
+            {"Hint", QStringLiteral("Visit the web site")},
+            {"ShowHint", true},
+            {"ParentShowHint", false},
+        };
+        for (const auto& expected : stored)
+            QVERIFY2(brennick::test::Holds(*button, expected), expected.name);
+        for (const auto& row : brennick::test::PicButtonDefaults()) {
+            const bool isStored = std::any_of(stored.begin(), stored.end(), [&](const auto& s) {
+                return qstrcmp(s.name, row.name) == 0;
+            });
+            if (!isStored) QVERIFY2(brennick::test::Holds(*button, row), row.name);
+        }
         QCOMPARE(button->size(), QSize(49, 41));
-        // Properties the form does not store keep their defaults.
-        QVERIFY(button->Highlight());
-        QCOMPARE(button->ColorDark(), brennick::platform::cl3DDkShadow);
     }
 };
 

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -17,6 +18,7 @@
 #include "platform/colors.h"
 #include "platform/pathrules.h"
 #include "platform/shell.h"
+#include "support/control_defaults.h"
 #include "support/lnk_builder.h"
 #include "ui_exeform.h"
 
@@ -154,38 +156,27 @@ std::unique_ptr<CountingButton> ExeButtonTest::Shown(int w, int h) {
     return button;
 }
 
+// A new control holds every default of its table (control_defaults.h), which
+// names its own properties in the order a form stores them, and the fixed
+// places of its icon and label.
 void ExeButtonTest::constructorSetsTheDefaults() {
     TExeButton b;
-    QVERIFY(b.Icon().isNull());
-    QVERIFY(b.SmallIcon().isNull());
-    QCOMPARE(b.Auto(), false);
-    QCOMPARE(b.AutoRun(), false);
-    QCOMPARE(b.LargeIcon(), true);
-    QCOMPARE(b.IconSize(), 32);
-    QCOMPARE(b.IconLeft(), 4);
-    QCOMPARE(b.IconTop(), 4);
-    QCOMPARE(b.LabelWidth(), 64);
-    QCOMPARE(b.ShowIcon(), true);
-    QCOMPARE(b.ShowLabel(), true);
-    QCOMPARE(b.Down(), false);
-    QCOMPARE(b.Latch(), false);
-    QCOMPARE(b.FileName(), QString());
-    QCOMPARE(b.FilePath(), QString());
-    QCOMPARE(b.FileExt(), QString());
-    QCOMPARE(b.Caption(), QString());
-    QCOMPARE(b.Color(), clWindow);
-    QCOMPARE(b.ParentColor(), true);
+    const QString mismatch =
+        brennick::test::DefaultsMismatch(b, brennick::test::ExeButtonDefaults());
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    const QMetaObject& meta = TExeButton::staticMetaObject;
+    QVERIFY(!meta.property(meta.indexOfProperty("FilePath")).isWritable());
 
-    // The published properties, in the order a form stores them.
-    const QStringList expected = {"Icon",    "FileName", "FilePath",  "FileExt",
-                                  "Caption", "Latch",    "Down",      "Auto",
-                                  "AutoRun", "ShowIcon", "ShowLabel", "LargeIcon"};
-    const QMetaObject* meta = b.metaObject();
-    QStringList own;
-    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
-        own.append(QString::fromLatin1(meta->property(i).name()));
-    QCOMPARE(own, expected);
-    QVERIFY(!meta->property(meta->indexOfProperty("FilePath")).isWritable());
+    QVERIFY(b.SmallIcon().isNull());
+    const struct {
+        const char* what;
+        int value;
+        int expected;
+    } geometry[] = {{"IconSize", b.IconSize(), 32},
+                    {"IconLeft", b.IconLeft(), 4},
+                    {"IconTop", b.IconTop(), 4},
+                    {"LabelWidth", b.LabelWidth(), 64}};
+    for (const auto& g : geometry) QVERIFY2(g.value == g.expected, g.what);
 }
 
 void ExeButtonTest::fileNameDerivesItsParts_data() {
@@ -727,16 +718,27 @@ void ExeButtonTest::formAppliesFileNameBeforeCaption() {
     Ui::ExeForm ui;
     ui.setupUi(&form);
     TExeButton* b = ui.ExeButton1;
-    QCOMPARE(b->FileName(), QStringLiteral("/games/Readme.txt"));
-    QCOMPARE(b->FileExt(), QStringLiteral(".TXT"));
-    QCOMPARE(b->FilePath(), QStringLiteral("/games/"));
-    QCOMPARE(b->Caption(), QStringLiteral("Read me first"));
-    QVERIFY(b->Latch());
-    QVERIFY(b->AutoRun());
+    // What the form stores, and what the file name gives; everything else
+    // keeps its default.
+    const std::vector<brennick::test::PropertyValue> set = {
+        {"FileName", "/games/Readme.txt"},
+        {"FileExt", ".TXT"},
+        {"FilePath", "/games/"},
+        {"Caption", "Read me first"},
+        {"Latch", true},
+        {"Auto", true},
+        {"AutoRun", true},
+        {"LargeIcon", false},
+        // Follows the form, which has no setting of its own: hints show.
+        {"ShowHint", true},
+    };
+    for (const auto& expected : set) QVERIFY2(brennick::test::Holds(*b, expected), expected.name);
+    for (const auto& row : brennick::test::ExeButtonDefaults()) {
+        const bool stored = std::any_of(
+            set.begin(), set.end(), [&](const auto& s) { return qstrcmp(s.name, row.name) == 0; });
+        if (!stored) QVERIFY2(brennick::test::Holds(*b, row), row.name);
+    }
     QCOMPARE(b->size(), QSize(88, 24));
-    QVERIFY(b->ShowIcon());
-    QVERIFY(b->ShowLabel());
-    QVERIFY(!b->Down());
 }
 
 // Properties are applied in their published order: Icon, then FileName, so

@@ -13,6 +13,7 @@
 
 #include "controls/picbutton.h"
 #include "platform/colors.h"
+#include "support/control_defaults.h"
 
 using namespace brennick::platform;
 
@@ -195,19 +196,16 @@ class PicButtonTest : public QObject {
         button = nullptr;
     }
 
+    // A new control holds every default of its table (control_defaults.h),
+    // which names its own properties in their order; nothing is pressed,
+    // hovered or recorded yet.
     void newControlHasItsDefaults() {
         TPicButton fresh;
-        QVERIFY(fresh.Highlight() && fresh.Border() && fresh.Stretch());
-        QVERIFY(!fresh.Latch() && !fresh.Down() && !fresh.RockerLR() && !fresh.RockerUD());
-        QVERIFY(!fresh.ClickLeft() && !fresh.HoverPaint && !fresh.HoverCaptured);
+        const QString mismatch =
+            brennick::test::DefaultsMismatch(fresh, brennick::test::PicButtonDefaults());
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        QVERIFY(!fresh.HoverPaint && !fresh.HoverCaptured);
         QCOMPARE(fresh.PressX, 0);
-        QCOMPARE(fresh.ColorLight(), cl3DLight);
-        QCOMPARE(fresh.ColorDark(), cl3DDkShadow);
-        QCOMPARE(fresh.Color(), clWindow);
-        QVERIFY(fresh.ParentColor());
-        QVERIFY(fresh.Bitmap().isNull());
-        QVERIFY(fresh.DropDownMenu() == nullptr);
-        QVERIFY(!fresh.ShowHint() && fresh.ParentShowHint());
     }
 
     // Every frame pixel, checked against the colour expected for its half-edge
@@ -270,19 +268,20 @@ class PicButtonTest : public QObject {
         }
     }
 
+    // The left corners are lit and the right ones shadowed when up; down, the
+    // other way round.
     void corners() {
         Place(49, 41);
-        QImage face = Face();
-        QCOMPARE(face.pixelColor(0, 0), kLight);
-        QCOMPARE(face.pixelColor(0, 40), kLight);
-        QCOMPARE(face.pixelColor(48, 0), kDark);
-        QCOMPARE(face.pixelColor(48, 40), kDark);
-        button->setDown(true);
-        face = Face();
-        QCOMPARE(face.pixelColor(0, 0), kDark);
-        QCOMPARE(face.pixelColor(0, 40), kDark);
-        QCOMPARE(face.pixelColor(48, 0), kLight);
-        QCOMPARE(face.pixelColor(48, 40), kLight);
+        const struct {
+            QPoint corner;
+            bool lit;
+        } corners[] = {{{0, 0}, true}, {{0, 40}, true}, {{48, 0}, false}, {{48, 40}, false}};
+        for (const bool down : {false, true}) {
+            button->setDown(down);
+            const QImage face = Face();
+            for (const auto& c : corners)
+                QCOMPARE(face.pixelColor(c.corner), c.lit != down ? kLight : kDark);
+        }
     }
 
     // Colours: plain values are 0x00BBGGRR, system colours come from the palette,

@@ -3,14 +3,11 @@
 # program of someone else's against it (tests/package/consumer): the headers
 # in their module layout, the CMake package, the library, and the Designer
 # plugin in Qt's plugin folder.
-#   controls_test.sh BUILD_DIR CONSUMER_SOURCE_DIR CXX_COMPILER [LINK_FLAGS]
-# LINK_FLAGS: what a program needs to link the libraries of this build (the
-# sanitizer runtimes of a sanitized build).
+#   controls_test.sh BUILD_DIR CONSUMER_SOURCE_DIR CXX_COMPILER
 set -euo pipefail
 build=$1
 consumer=$2
 compiler=$3
-link_flags=${4:-}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 prefix=$scratch/usr
@@ -27,11 +24,8 @@ plugin=$(find "$prefix" -path '*/qt6/plugins/designer/libbrennick_designer.so')
 [ -n "$plugin" ] || fail "no Designer plugin under qt6/plugins/designer"
 
 cmake -S "$consumer" -B "$scratch/consumer" -G Ninja -DCMAKE_CXX_COMPILER="$compiler" \
-    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_EXE_LINKER_FLAGS="$link_flags" >/dev/null ||
+    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release >/dev/null ||
     fail "configuring against the installed package"
 cmake --build "$scratch/consumer" || fail "building against the installed package"
-# The consumer carries none of this project's leak suppressions for Qt.
-[ -z "$link_flags" ] || export ASAN_OPTIONS=detect_leaks=0
 QT_QPA_PLATFORM=offscreen "$scratch/consumer/consumer" "$plugin" || fail "the consumer"
 echo "PASS"

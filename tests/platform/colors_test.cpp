@@ -60,21 +60,23 @@ INSTANTIATE_TEST_SUITE_P(
                "_" + value;
     });
 
-TEST(ColorsTest, PlainColoursAreBlueGreenRed) {
+// Plain colours are 0x00BBGGRR; the top byte of a plain colour is not part of
+// it. A system index past the table, or the unused 0x19, is black.
+TEST(ColorsTest, PlainColoursAreBlueGreenRedAndUnknownSystemColoursBlack) {
     const QPalette palette = DistinctPalette();
-    EXPECT_EQ(ResolveColor(0x00336699u, palette), QColor(0x99, 0x66, 0x33));
-    EXPECT_EQ(ResolveColor(0x000000FFu, palette), QColor(255, 0, 0));
-    EXPECT_EQ(ResolveColor(0x00FF0000u, palette), QColor(0, 0, 255));
-    // The top byte of a plain colour is not part of it.
-    EXPECT_EQ(ResolveColor(0x02336699u, palette), QColor(0x99, 0x66, 0x33));
+    const struct {
+        TColor color;
+        QColor expected;
+    } cases[] = {
+        {0x00336699u, QColor(0x99, 0x66, 0x33)}, {0x000000FFu, QColor(255, 0, 0)},
+        {0x00FF0000u, QColor(0, 0, 255)},        {0x02336699u, QColor(0x99, 0x66, 0x33)},
+        {0x80000019u, QColor(0, 0, 0)},          {0x800000FFu, QColor(0, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ResolveColor(c.color, palette), c.expected) << std::hex << c.color;
+    }
     EXPECT_FALSE(IsSystemColor(0x02336699u));
     EXPECT_TRUE(IsSystemColor(clWindow));
-}
-
-TEST(ColorsTest, UnknownSystemIndexIsBlack) {
-    const QPalette palette = DistinctPalette();
-    EXPECT_EQ(ResolveColor(0x80000019u, palette), QColor(0, 0, 0));
-    EXPECT_EQ(ResolveColor(0x800000FFu, palette), QColor(0, 0, 0));
 }
 
 TEST(ColorsTest, ColorToTColorRoundTrips) {

@@ -41,18 +41,32 @@ TEST(PathRules, SplitsPathsByTheHostRules) {
     }
 }
 
-TEST(PathRules, DialogFolderDropsOneTrailingSeparatorButKeepsARoot) {
+struct FolderCase {
+    const char* folder;
+    const char* kept;  // as the dialog keeps it
+};
+
 #ifdef Q_OS_WIN
-    EXPECT_EQ(DialogFolder("c:\\Models\\"), "c:\\Models");
-    EXPECT_EQ(DialogFolder("c:\\"), "c:\\");
-    EXPECT_EQ(DialogFolder("\\"), "\\");
+const FolderCase kFolderCases[] = {
+    {"c:\\Models\\", "c:\\Models"},
+    {"c:\\", "c:\\"},
+    {"\\", "\\"},
+    {"", ""},
+};
 #else
-    EXPECT_EQ(DialogFolder("/home/pilot/models/"), "/home/pilot/models");
-    EXPECT_EQ(DialogFolder("/home/pilot/models"), "/home/pilot/models");
-    EXPECT_EQ(DialogFolder("/"), "/");
-    EXPECT_EQ(DialogFolder("/a//"), "/a/");
+const FolderCase kFolderCases[] = {
+    {"/home/pilot/models/", "/home/pilot/models"},
+    {"/home/pilot/models", "/home/pilot/models"},
+    {"/", "/"},
+    {"/a//", "/a/"},
+    {"", ""},
+};
 #endif
-    EXPECT_EQ(DialogFolder(""), "");
+
+TEST(PathRules, DialogFolderDropsOneTrailingSeparatorButKeepsARoot) {
+    for (const FolderCase& c : kFolderCases) {
+        EXPECT_EQ(DialogFolder(QString::fromUtf8(c.folder)), QString::fromUtf8(c.kept)) << c.folder;
+    }
 }
 
 TEST(PathRules, FileSystemPathsKeepNamesOutsideAscii) {

@@ -1,7 +1,9 @@
 // Builds a form with both controls from the installed headers and library,
-// clicks the picture button, and checks that the installed Designer plugin
-// loads as one.
+// clicks the picture button, presses it as a screen reader does, and checks
+// that the installed Designer plugin loads as one.
 //   consumer PLUGIN
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -42,6 +44,22 @@ int main(int argc, char* argv[]) {
     QApplication::sendEvent(button, &release);
     if (clicks != 1) {
         std::fprintf(stderr, "the picture button reported %d clicks, not 1\n", clicks);
+        return 1;
+    }
+
+    // Screen readers find both as push buttons, and pressing one is a click.
+    for (QWidget* control : {static_cast<QWidget*>(button), static_cast<QWidget*>(launcher)}) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control);
+        if (iface == nullptr || iface->role() != QAccessible::Button) {
+            std::fprintf(stderr, "%s is no push button to a screen reader\n",
+                         control->metaObject()->className());
+            return 1;
+        }
+    }
+    QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(
+        QAccessibleActionInterface::pressAction());
+    if (clicks != 2) {
+        std::fprintf(stderr, "the press action reported %d clicks in all, not 2\n", clicks);
         return 1;
     }
 

@@ -1,0 +1,41 @@
+# Fails when a test of a build folder has no time limit: reads the list of
+# tests exactly as ctest runs it, the tests GoogleTest discovers included.
+#   cmake -DCTEST=ctest -DBUILD=build/release -DLIMIT=60 -P check_time_limits.cmake
+# A test passes with a TIMEOUT between 1 and LIMIT seconds (0 would mean none).
+execute_process(COMMAND "${CTEST}" --show-only=json-v1 --test-dir "${BUILD}"
+    OUTPUT_VARIABLE json ERROR_VARIABLE errors RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "ctest could not list the tests of ${BUILD} (${status}):\n${errors}")
+endif()
+
+string(JSON count LENGTH "${json}" tests)
+if(count EQUAL 0)
+    message(FATAL_ERROR "ctest lists no tests in ${BUILD}")
+endif()
+set(unlimited)
+math(EXPR last "${count} - 1")
+foreach(index RANGE ${last})
+    string(JSON test GET "${json}" tests ${index})
+    string(JSON name GET "${test}" name)
+    set(limit "")
+    string(JSON properties ERROR_VARIABLE no_properties GET "${test}" properties)
+    if(NOT no_properties)
+        string(JSON property_count LENGTH "${properties}")
+        math(EXPR last_property "${property_count} - 1")
+        foreach(property RANGE ${last_property})
+            string(JSON property_name GET "${properties}" ${property} name)
+            if(property_name STREQUAL "TIMEOUT")
+                string(JSON limit GET "${properties}" ${property} value)
+            endif()
+        endforeach()
+    endif()
+    if(limit STREQUAL "" OR NOT limit GREATER 0 OR limit GREATER LIMIT)
+        list(APPEND unlimited "${name} (TIMEOUT '${limit}')")
+    endif()
+endforeach()
+
+if(unlimited)
+    list(JOIN unlimited "\n  " unlimited)
+    message(FATAL_ERROR "Tests without a time limit of 1 to ${LIMIT} s:\n  ${unlimited}")
+endif()
+message(STATUS "Every test has a time limit of at most ${LIMIT} s")
