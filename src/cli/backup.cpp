@@ -2,8 +2,7 @@
 
 #include <system_error>
 
-#include "cli/backup_native.h"
-#include "cli/name_bytes.h"
+#include "cli/output.h"
 
 namespace brennick::cli {
 

@@ -11,7 +11,7 @@
 #include <system_error>
 #include <vector>
 
-#include "cli/backup_native.h"
+#include "cli/backup.h"
 #include "cli/interrupt.h"
 
 namespace brennick::cli::native {

@@ -3,7 +3,7 @@
 // is cancelled (an interruption).
 #include <system_error>
 
-#include "cli/backup_native.h"
+#include "cli/backup.h"
 #include "cli/interrupt.h"
 #include "formats/win32.h"
 

@@ -11,6 +11,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// True for ".mdl" in any mix of case.
+bool HasModelExtension(const fs::path& path) {
+    const std::string ext = formats::Utf8Of(path.extension());
+    if (ext.size() != 4 || ext[0] != '.') return false;
+    std::string lower;
+    for (const char c : ext.substr(1))
+        lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    return lower == "mdl";
+}
+
 void Walk(const fs::path& folder, std::vector<Target>& found, std::vector<Target>& errors) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
@@ -35,15 +45,6 @@ void Walk(const fs::path& folder, std::vector<Target>& found, std::vector<Target
 }
 
 }  // namespace
-
-bool HasModelExtension(const fs::path& path) {
-    const std::string ext = formats::Utf8Of(path.extension());
-    if (ext.size() != 4 || ext[0] != '.') return false;
-    std::string lower;
-    for (const char c : ext.substr(1))
-        lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-    return lower == "mdl";
-}
 
 std::vector<Target> CollectTargets(const std::vector<std::string>& paths) {
     std::vector<Target> targets;

@@ -20,7 +20,4 @@ struct Target {
 // for opening to report.
 std::vector<Target> CollectTargets(const std::vector<std::string>& paths);
 
-// True for ".mdl" in any mix of case.
-bool HasModelExtension(const std::filesystem::path& path);
-
 }  // namespace brennick::cli

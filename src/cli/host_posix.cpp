@@ -1,3 +1,9 @@
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <system_error>
 
 #include "cli/host.h"
@@ -8,8 +14,31 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
 }
 
-Utf8Console::Utf8Console() = default;
-Utf8Console::~Utf8Console() = default;
+Console::Console() = default;
+Console::~Console() = default;
+
+bool StderrTakesControls() { return ::isatty(STDERR_FILENO) == 1; }
+
+bool StdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
+int StderrColumns() {
+    winsize size{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
+}
+
+bool IsBrokenPipe(int errorCode) { return errorCode == EPIPE; }
+
+void EndAfterBrokenPipe() {
+    // SIGPIPE may have been ignored by whoever started us; end as if it had not.
+    std::signal(SIGPIPE, SIG_DFL);
+    sigset_t pipeOnly;
+    sigemptyset(&pipeOnly);
+    sigaddset(&pipeOnly, SIGPIPE);
+    ::sigprocmask(SIG_UNBLOCK, &pipeOnly, nullptr);
+    std::raise(SIGPIPE);
+    std::_Exit(1);
+}
 
 std::filesystem::path OwnProgramFile() {
     std::error_code error;

@@ -1,5 +1,9 @@
-#include "cli/host.h"
+#include <cerrno>
+#include <cstdlib>
+#include <cwchar>
 
+#include "cli/host.h"
+#include "formats/unicode.h"
 #include "formats/win32.h"
 // shellapi.h needs windows.h before it.
 #include <shellapi.h>
@@ -8,17 +12,7 @@ namespace brennick::cli {
 
 namespace {
 
-std::string ToUtf8(const wchar_t* text) {
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 1) return {};
-    std::string utf8(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), length, nullptr, nullptr);
-    utf8.pop_back();  // the terminator
-    return utf8;
-}
-
-bool IsConsole(DWORD stream) {
-    DWORD mode = 0;
+bool IsConsole(DWORD stream, DWORD& mode) {
     return GetConsoleMode(GetStdHandle(stream), &mode) != 0;
 }
 
@@ -29,28 +23,55 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
     LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
     if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
     std::vector<std::string> args;
-    for (int i = 0; i < count; ++i) args.push_back(ToUtf8(wide[i]));
+    for (int i = 0; i < count; ++i) {
+        const std::u16string arg(wide[i], wide[i] + std::wcslen(wide[i]));
+        args.push_back(formats::Utf8FromUtf16(arg, formats::InvalidText::Replace));
+    }
     LocalFree(wide);
     return args;
 }
 
-Utf8Console::Utf8Console() {
-    if (!IsConsole(STD_OUTPUT_HANDLE) && !IsConsole(STD_ERROR_HANDLE)) return;
+Console::Console() {
+    DWORD outMode = 0;
+    DWORD errMode = 0;
+    const bool errConsole = IsConsole(STD_ERROR_HANDLE, errMode);
+    if (!IsConsole(STD_OUTPUT_HANDLE, outMode) && !errConsole) return;
     savedCodePage_ = GetConsoleOutputCP();
     SetConsoleOutputCP(CP_UTF8);
-    DWORD mode = 0;
-    if (GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode)) {
-        savedMode_ = mode;
+    if (errConsole) {
+        savedMode_ = errMode;
         modeSaved_ = true;
         SetConsoleMode(GetStdHandle(STD_ERROR_HANDLE),
-                       mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+                       errMode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
     }
 }
 
-Utf8Console::~Utf8Console() {
+Console::~Console() {
     if (savedCodePage_ != 0) SetConsoleOutputCP(savedCodePage_);
     if (modeSaved_) SetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), savedMode_);
 }
+
+bool StderrTakesControls() {
+    DWORD mode = 0;
+    return IsConsole(STD_ERROR_HANDLE, mode) && (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
+bool StdoutIsTerminal() {
+    DWORD mode = 0;
+    return IsConsole(STD_OUTPUT_HANDLE, mode);
+}
+
+int StderrColumns() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info)) return 0;
+    return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
+// The C runtime reports a pipe whose reader has gone as EPIPE, sometimes as
+// EINVAL.
+bool IsBrokenPipe(int errorCode) { return errorCode == EPIPE || errorCode == EINVAL; }
+
+void EndAfterBrokenPipe() { std::_Exit(1); }
 
 std::filesystem::path OwnProgramFile() {
     std::wstring buffer(32768, L'\0');

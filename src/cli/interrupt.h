@@ -11,8 +11,6 @@
 
 #include <string>
 
-#include "model/commands.h"
-
 namespace brennick::cli {
 
 class InterruptScope {
@@ -29,13 +27,8 @@ bool InterruptRequested();
 std::string InterruptName();
 int InterruptExitStatus();
 
-// For the end-to-end tests: with BRENNICK_TEST_SIGNAL_AT set to "NUMBER@PASS"
-// the signal NUMBER is raised inside the write of record PASS (1 for the
-// first), where it has to wait for the record to be whole; "NUMBER@backup"
-// raises it as the backup copy begins. Call after beforeFirstWrite is set.
-void ArmTestSignal(ConvertOptions& options);
-
-// Raises the request as the system would deliver it (interrupt_*.cpp).
+// Raises the request as the system would deliver it, for the end-to-end
+// tests.
 void RaiseForTest(int signal);
 
 }  // namespace brennick::cli

@@ -1,13 +1,131 @@
 #include "cli/output.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <system_error>
 
-#include "cli/json_name.h"
-#include "cli/name_bytes.h"
-#include "cli/standard_output.h"
-#include "cli/terminal_text.h"
+#include "cli/host.h"
+#include "formats/unicode.h"
 
 namespace brennick::cli {
+
+// Standard output.
+
+namespace {
+
+[[noreturn]] void FailedWrite(int errorCode) {
+    if (IsBrokenPipe(errorCode)) EndAfterBrokenPipe();
+    std::string message = "cannot write to standard output";
+    if (errorCode != 0) message += ": " + std::generic_category().message(errorCode);
+    throw StandardOutputError(message);
+}
+
+}  // namespace
+
+void WriteOut(std::string_view text) {
+    if (text.empty()) return;
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) FailedWrite(errno);
+}
+
+void FlushOut() {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) FailedWrite(errno);
+}
+
+// JSON rows.
+
+namespace {
+
+// Standard base64 with padding.
+std::string Base64(std::string_view bytes) {
+    static constexpr char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+        std::uint32_t group = 0;
+        for (std::size_t k = 0; k < 3; ++k)
+            group = (group << 8) | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+        for (std::size_t k = 0; k < 4; ++k)
+            out.push_back(k <= n ? kDigits[(group >> (18 - 6 * k)) & 0x3F] : '=');
+    }
+    return out;
+}
+
+}  // namespace
+
+void PutFileName(Json& row, const std::filesystem::path& file) {
+    const std::string bytes = NameBytes(file);
+    row["file"] = bytes;
+    if (!formats::IsValidUtf8(bytes)) row["file_base64"] = Base64(bytes);
+}
+
+std::string JsonLine(const Json& json) {
+    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// The progress line.
+
+namespace {
+
+constexpr int kUnknownWidth = 80;
+constexpr std::string_view kEraseLine = "\r\033[K";
+
+void WriteErr(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+// The line for a terminal of the given width (0 when unknown): at most
+// columns - 1 columns, so that the cursor never wraps.
+std::string FitProgressLine(std::size_t done, std::size_t total, const std::string& shownName,
+                            int columns) {
+    if (columns <= 0) columns = kUnknownWidth;
+    const int room = columns - 1;
+    std::string line = "[";
+    line += std::to_string(done);
+    line += '/';
+    line += std::to_string(total);
+    line += "] ";
+    const int counterColumns = static_cast<int>(line.size());
+    if (counterColumns >= room) {
+        line.resize(static_cast<std::size_t>(std::max(room, 0)));
+        return line;
+    }
+    line += ShortenInTheMiddle(shownName, room - counterColumns);
+    return line;
+}
+
+}  // namespace
+
+ProgressLine::ProgressLine(bool enabled)
+    : enabled_(enabled && StderrTakesControls()), stdoutTerminal_(enabled_ && StdoutIsTerminal()) {}
+
+ProgressLine::~ProgressLine() { Clear(); }
+
+void ProgressLine::Show(std::size_t done, std::size_t total, const std::string& shownName) {
+    if (!enabled_) return;
+    std::string line(kEraseLine);
+    line += FitProgressLine(done, total, shownName, StderrColumns());
+    WriteErr(line);
+    shown_ = true;
+}
+
+void ProgressLine::MakeRoomForOutput() {
+    if (stdoutTerminal_) Clear();
+}
+
+void ProgressLine::Clear() {
+    if (!shown_) return;
+    WriteErr(kEraseLine);
+    shown_ = false;
+}
+
+// Results.
 
 namespace {
 
@@ -26,20 +144,8 @@ std::string CountsText(const ReferenceCounts& c) {
            Counted(c.DropTank, "drop tank", "drop tanks");
 }
 
-std::string RecordLine(const StoreRecord& record) {
-    char hex[24];
-    std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(record.offset));
-    return "  offset " + std::to_string(record.offset) + " (0x" + hex +
-           "): " + KindText(record.kind) + "\n";
-}
-
-std::string RecordJson(const StoreRecord& record) {
-    return "{\"offset\":" + std::to_string(record.offset) + ",\"kind\":\"" + KindKey(record.kind) +
-           "\"}";
-}
-
-}  // namespace
-
+// The name of a store kind in plain output ("drop tank") and in JSON
+// ("droptank").
 const char* KindText(StoreKind kind) {
     switch (kind) {
         case StoreKind::Rocket:
@@ -55,6 +161,20 @@ const char* KindText(StoreKind kind) {
 const char* KindKey(StoreKind kind) {
     return kind == StoreKind::DropTank ? "droptank" : KindText(kind);
 }
+
+std::string RecordLine(const StoreRecord& record) {
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(record.offset));
+    return "  offset " + std::to_string(record.offset) + " (0x" + hex +
+           "): " + KindText(record.kind) + "\n";
+}
+
+std::string RecordJson(const StoreRecord& record) {
+    return "{\"offset\":" + std::to_string(record.offset) + ",\"kind\":\"" + KindKey(record.kind) +
+           "\"}";
+}
+
+}  // namespace
 
 Output::Output(bool json, std::size_t total, bool listRecords)
     : json_(json),

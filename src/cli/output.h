@@ -2,19 +2,89 @@
 // (plain lines, or one JSON object per line), failures on standard error, and
 // a progress line on standard error for long batches at a terminal. Names go
 // to the terminal with their control characters escaped.
+//
+// Everything printed on standard output goes through WriteOut and FlushOut,
+// so that a failed write is never passed over: a reader that quits early (a
+// closed pipe) ends the program in silence, and any other failure (a full
+// disk, a closed stream) throws StandardOutputError, which main reports with
+// exit status 1.
 #pragma once
 
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
-#include "cli/progress_line.h"
+#include "cli/terminal_text.h"
+#include "formats/pathtext.h"
 #include "model/commands.h"
 #include "model/references.h"
 #include "model/scan.h"
 
 namespace brennick::cli {
+
+class StandardOutputError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Adds text to standard output's buffer.
+void WriteOut(std::string_view text);
+
+// Pushes everything written so far out of the program.
+void FlushOut();
+
+// A file name as bytes, for showing it and for JSON: on POSIX the name's own
+// bytes; on Windows its UTF-16 as WTF-8 (UTF-8 that keeps a lone surrogate as
+// its three-byte form), so no name is lost on the way.
+inline std::string NameBytes(const std::filesystem::path& path) {
+    return formats::Utf8Of(path, formats::InvalidText::Keep);
+}
+
+// The name as it may go to a terminal: control characters escaped.
+inline std::string ShownName(const std::filesystem::path& path) {
+    return EscapeForTerminal(NameBytes(path));
+}
+
+using Json = nlohmann::ordered_json;
+
+// Adds "file" to a JSON row: the name as a string, where a name that is not
+// valid UTF-8 shows with U+FFFD for the bytes that are not; the row then also
+// carries "file_base64", the name's exact bytes (NameBytes) in base64, so
+// that every row maps back to its file.
+void PutFileName(Json& row, const std::filesystem::path& file);
+
+// One line of JSON; bytes that are not UTF-8 in strings become U+FFFD.
+std::string JsonLine(const Json& json);
+
+// The progress line of a long batch on standard error: "[3/40] name", kept
+// within the terminal's width (a long name loses its middle), redrawn in
+// place and cleared at the end. Only ever shown at a terminal.
+class ProgressLine {
+  public:
+    // enabled: whether the line is wanted at all; it is shown only when
+    // standard error is a terminal as well.
+    explicit ProgressLine(bool enabled);
+    ~ProgressLine();
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    // Draws the line for item done of total; shownName is already escaped.
+    void Show(std::size_t done, std::size_t total, const std::string& shownName);
+    // Removes the line, if one is shown.
+    void Clear();
+    // Removes the line before a result goes to standard output, when that is
+    // a terminal too; elsewhere the line stays until the next redraw.
+    void MakeRoomForOutput();
+
+  private:
+    bool enabled_;
+    bool stdoutTerminal_ = false;
+    bool shown_ = false;
+};
 
 // Hands each record of a file to the sink, in file order; returns the reason
 // when the file could not be read to its end, else an empty text.
@@ -57,10 +127,5 @@ class Output {
 
 // More files than this, at a terminal, get a progress line.
 inline constexpr std::size_t kProgressThreshold = 5;
-
-// The name of a store kind in plain output ("drop tank") and in JSON
-// ("droptank").
-const char* KindText(StoreKind kind);
-const char* KindKey(StoreKind kind);
 
 }  // namespace brennick::cli

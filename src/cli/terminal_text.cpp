@@ -4,44 +4,11 @@
 #include <cctype>
 #include <cstdio>
 
+#include "formats/unicode.h"
+
 namespace brennick::cli {
 
 namespace {
-
-// Decodes one UTF-8 character at text[i]; returns its length, or 0 when the
-// bytes there are not UTF-8 (overlong forms and surrogates included).
-std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& cp) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
-    const unsigned char b0 = byte(0);
-    if (b0 < 0x80) {
-        cp = b0;
-        return 1;
-    }
-    std::size_t length = 0;
-    char32_t min = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        length = 2;
-        cp = b0 & 0x1F;
-        min = 0x80;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        length = 3;
-        cp = b0 & 0x0F;
-        min = 0x800;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        length = 4;
-        cp = b0 & 0x07;
-        min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (byte(k) & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return length;
-}
 
 // Characters that move the cursor, switch the terminal's modes or reorder
 // and break what follows, though some of them print nothing.
@@ -50,7 +17,9 @@ bool MustEscape(char32_t cp) {
            (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069) || cp == 0x061C;
 }
 
-std::string Escape(char32_t cp) {
+// "\n", "\t", "\r"; "\xNN" for the other characters below U+0080 and for a
+// byte that is no UTF-8; "\uNNNN" for the rest.
+std::string Escape(char32_t cp, bool byte) {
     switch (cp) {
         case '\n':
             return "\\n";
@@ -62,7 +31,7 @@ std::string Escape(char32_t cp) {
             break;
     }
     char buffer[12];
-    if (cp < 0x80)
+    if (byte || cp < 0x80)
         std::snprintf(buffer, sizeof buffer, "\\x%02x", static_cast<unsigned>(cp));
     else
         std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(cp));
@@ -111,33 +80,14 @@ std::string EscapeForTerminal(std::string_view text) {
     std::string shown;
     shown.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        char32_t cp = 0;
-        const std::size_t length = DecodeUtf8(text, i, cp);
-        if (length == 0) {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\x%02x",
-                          static_cast<unsigned>(static_cast<unsigned char>(text[i])));
-            shown += buffer;
-            ++i;
-            continue;
-        }
-        if (MustEscape(cp))
-            shown += Escape(cp);
+        const formats::DecodedChar c = formats::DecodeUtf8(text, i);
+        if (!c.valid || MustEscape(c.value))
+            shown += Escape(c.value, !c.valid);
         else
-            shown.append(text.substr(i, length));
-        i += length;
+            shown.append(text.substr(i, c.length));
+        i += c.length;
     }
     return shown;
-}
-
-bool IsValidUtf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        char32_t cp = 0;
-        const std::size_t length = DecodeUtf8(text, i, cp);
-        if (length == 0) return false;
-        i += length;
-    }
-    return true;
 }
 
 std::vector<TextPiece> SplitShownText(std::string_view shown) {
@@ -145,24 +95,17 @@ std::vector<TextPiece> SplitShownText(std::string_view shown) {
     for (std::size_t i = 0; i < shown.size();) {
         std::size_t length = 1;
         int columns = 1;
-        char32_t cp = 0;
         if (const std::size_t escape = EscapeLength(shown, i); escape > 0) {
             length = escape;
             columns = static_cast<int>(escape);
-        } else if (const std::size_t decoded = DecodeUtf8(shown, i, cp); decoded > 0) {
-            length = decoded;
-            columns = IsWide(cp) ? 2 : 1;
+        } else if (const formats::DecodedChar c = formats::DecodeUtf8(shown, i); c.valid) {
+            length = c.length;
+            columns = IsWide(c.value) ? 2 : 1;
         }
         pieces.push_back({shown.substr(i, length), columns});
         i += length;
     }
     return pieces;
-}
-
-int ColumnsOf(std::string_view shown) {
-    int columns = 0;
-    for (const TextPiece& piece : SplitShownText(shown)) columns += piece.columns;
-    return columns;
 }
 
 std::string ShortenInTheMiddle(std::string_view shown, int columns) {

@@ -16,9 +16,6 @@ namespace brennick::cli {
 // Backslashes stay as they are, so Windows paths read as usual.
 std::string EscapeForTerminal(std::string_view text);
 
-// True when the bytes are well-formed UTF-8.
-bool IsValidUtf8(std::string_view text);
-
 // A shown text cut into the pieces that must stay whole: each escape and each
 // character, with the columns it takes (2 for wide East Asian characters and
 // emoji). Expects text that EscapeForTerminal made.
@@ -27,9 +24,6 @@ struct TextPiece {
     int columns = 1;
 };
 std::vector<TextPiece> SplitShownText(std::string_view shown);
-
-// The columns a shown text takes.
-int ColumnsOf(std::string_view shown);
 
 // The shown text cut to at most columns, by dropping pieces from its middle
 // and putting "..." in their place. Never cuts an escape or a character.

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "cli/backup.h"
-#include "cli/backup_native.h"
 #include "formats/pathtext.h"
 #include "formats/regularfile.h"
+#include "support/cli.h"
 #include "support/host.h"
 #include "support/model_bytes.h"
 #include "support/test_files.h"
@@ -99,7 +99,7 @@ TEST(BackupFailure, LeavesTheModelUntouchedAndNoTemporaryFile) {
                 notHere += std::string("\n") + c.name + ": " + obstacle->reason();
                 continue;
             }
-            result = test::RunProgram(BRENNICK_CLI, {"convert", "--backup", S(path)});
+            result = test::Cli({"convert", "--backup", S(path)});
         }
         EXPECT_EQ(result.status, 1) << result.err;
         EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;

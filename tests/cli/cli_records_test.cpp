@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "model/literal_engine.h"
-#include "support/host.h"
+#include "support/cli.h"
 #include "support/model_bytes.h"
 #include "support/test_files.h"
 
@@ -21,25 +21,11 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using test::Bytes;
+using test::Cli;
+using test::KindKey;
 using test::ProgramResult;
 using test::TempDir;
 using test::WriteBytes;
-
-ProgramResult Cli(const std::vector<std::string>& args) {
-    return test::RunProgram(BRENNICK_CLI, args);
-}
-
-std::string KindKey(StoreKind kind) {
-    switch (kind) {
-        case StoreKind::Rocket:
-            return "rocket";
-        case StoreKind::Bomb:
-            return "bomb";
-        case StoreKind::DropTank:
-            break;
-    }
-    return "droptank";
-}
 
 json LiteralRecords(const fs::path& file) {
     json records = json::array();

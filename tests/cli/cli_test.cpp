@@ -1,13 +1,20 @@
-// brennick-cli end to end: the built program run on files in a scratch folder.
+// brennick-cli end to end, as people and scripts meet it: the built program
+// run on files in a scratch folder. What needs POSIX itself (standard output
+// that fails, signals) is in cli_output_test.cpp and interrupt_test.cpp.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "formats/pathtext.h"
 #include "model/scan.h"
+#include "support/cli.h"
 #include "support/host.h"
 #include "support/model_bytes.h"
 #include "support/test_files.h"
@@ -18,10 +25,18 @@ namespace {
 
 using nlohmann::json;
 using test::Bytes;
+using test::Cli;
+using test::JsonLines;
+using test::Model;
 using test::ProgramResult;
 using test::ReadBytes;
 using test::TempDir;
 using test::WriteBytes;
+using ::testing::Eq;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Matcher;
+using ::testing::Not;
 
 namespace fs = std::filesystem;
 
@@ -30,28 +45,6 @@ std::string S(const fs::path& path) { return formats::Utf8Of(path); }
 // For comparing paths the tool found itself: Windows separators in both.
 std::string Preferred(const std::string& utf8) {
     return S(formats::PathFromUtf8(utf8).make_preferred());
-}
-
-ProgramResult Cli(const std::vector<std::string>& args,
-                  test::StderrTo stderrTo = test::StderrTo::Pipe) {
-    return test::RunProgram(BRENNICK_CLI, args, stderrTo);
-}
-
-Bytes Model(std::size_t rockets, std::size_t bombs, std::size_t dropTanks) {
-    Bytes bytes = test::QuietBytes(40 * (rockets + bombs + dropTanks) + 30, 9);
-    std::size_t at = 10;
-    for (std::size_t i = 0; i < rockets; ++i, at += 40) test::PutRecord(bytes, at, test::kRocket);
-    for (std::size_t i = 0; i < bombs; ++i, at += 40) test::PutRecord(bytes, at, test::kBomb);
-    for (std::size_t i = 0; i < dropTanks; ++i, at += 40)
-        test::PutRecord(bytes, at, test::kDropTank);
-    return bytes;
-}
-
-std::vector<json> JsonLines(const std::string& out) {
-    std::vector<json> lines;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
-    return lines;
 }
 
 std::vector<std::string> Keys(const json& object) {
@@ -63,6 +56,140 @@ std::vector<std::string> Keys(const json& object) {
 
 json Counts(int rocket, int bomb, int dropTank) {
     return json{{"rocket", rocket}, {"bomb", bomb}, {"droptank", dropTank}};
+}
+
+std::string Shown(const std::vector<std::string>& args) {
+    std::string shown;
+    for (const auto& a : args) shown += "'" + a + "' ";
+    return shown;
+}
+
+// Runs the tool from a folder of the test's choosing.
+class ScopedCurrentPath {
+  public:
+    explicit ScopedCurrentPath(const fs::path& path) : old_(fs::current_path()) {
+        fs::current_path(path);
+    }
+    ~ScopedCurrentPath() { fs::current_path(old_); }
+    ScopedCurrentPath(const ScopedCurrentPath&) = delete;
+    ScopedCurrentPath& operator=(const ScopedCurrentPath&) = delete;
+
+  private:
+    fs::path old_;
+};
+
+// How a run ends: its exit status and what it says, for usage errors (each
+// naming the command or option at fault and the right --help) and for files
+// that cannot be used.
+TEST(Cli, ExitStatusAndMessages) {
+    TempDir dir;
+    WriteBytes(dir / "ok.mdl", Model(1, 0, 0));
+    const std::string ok = S(dir / "ok.mdl");
+    const std::string missing = S(dir / "missing.mdl");
+    const std::string empty = S(dir / "empty");
+    const std::string other = S(dir / "other");
+    fs::create_directories(dir / "empty");
+    fs::create_directories(dir / "other" / "deeper");
+    WriteBytes(dir / "other" / "notes.txt", {1, 2});
+    const std::string okRow = ok + ": 1 rocket, 0 bombs, 0 drop tanks\n";
+
+    const std::string programHelp = "Try 'brennick-cli --help' for more information.\n";
+    const std::string checkHelp = "Try 'brennick-cli check --help' for more information.\n";
+    const std::string convertHelp = "Try 'brennick-cli convert --help' for more information.\n";
+    const std::string versionHelp = "Try 'brennick-cli version --help' for more information.\n";
+    const std::string dashHint = " (put -- before a name that starts with '-')\n";
+    const std::string noCommand = "brennick-cli: no command given (check, convert or version)\n";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        Matcher<const std::string&> err;
+        Matcher<const std::string&> out = IsEmpty();
+    };
+    std::vector<Case> cases = {
+        // Usage errors.
+        {{}, 2, Eq(noCommand + programHelp)},
+        {{"--json"}, 2, Eq(noCommand + programHelp)},
+        {{"--", "check", ok}, 2, Eq(noCommand + programHelp)},
+        {{"frobnicate", ok}, 2, Eq("brennick-cli: unknown command 'frobnicate'\n" + programHelp)},
+        {{"--nope", "check", ok},
+         2,
+         Eq("brennick-cli: unknown option '--nope'" + dashHint + programHelp)},
+        {{"--dry-run", "convert", ok},
+         2,
+         Eq("brennick-cli: unknown option '--dry-run'" + dashHint + programHelp)},
+        {{"check"}, 2, Eq("brennick-cli: check: no PATH given\n" + checkHelp)},
+        {{"check", "--"}, 2, Eq("brennick-cli: check: no PATH given\n" + checkHelp)},
+        {{"check", "-x.mdl"},
+         2,
+         Eq("brennick-cli: check: unknown option '-x.mdl'" + dashHint + checkHelp)},
+        {{"check", ok, "--dry-run"},
+         2,
+         Eq("brennick-cli: check: unknown option '--dry-run'" + dashHint + checkHelp)},
+        {{"version", "--records"},
+         2,
+         Eq("brennick-cli: version: unknown option '--records'" + dashHint + versionHelp)},
+        {{"check", ""}, 2, Eq("brennick-cli: check: an empty name is no file\n" + checkHelp)},
+        {{"convert", "--dry-run=maybe", ok},
+         2,
+         Eq("brennick-cli: convert: option '--dry-run' takes no value\n" + convertHelp)},
+        {{"convert", "--backup=false", ok},
+         2,
+         Eq("brennick-cli: convert: option '--backup' takes no value\n" + convertHelp)},
+        {{"convert", "-nx", ok},
+         2,
+         Eq("brennick-cli: convert: unknown option '-nx'" + dashHint + convertHelp)},
+        {{"check", "-\x1b[2J"},
+         2,
+         Eq("brennick-cli: check: unknown option '-\\x1b[2J'" + dashHint + checkHelp)},
+        // Runs.
+        {{"check", ok}, 0, IsEmpty(), Eq(okRow)},
+        {{"--json", "check", "--records", ok}, 0, IsEmpty(), Not(IsEmpty())},
+        {{"convert", "-nb", ok}, 0, IsEmpty(), HasSubstr(ok + ": rockets 1 -> 0")},
+        {{"version", "--json"}, 0, IsEmpty(), Not(IsEmpty())},
+        {{"check", ok, missing},
+         1,
+         Eq("brennick-cli: " + missing + ": cannot open: " + test::NoSuchFile() + "\n"),
+         Eq(okRow)},
+        // A PATH that yields no model file is an error; the rest runs.
+        {{"check", "--", empty, ok},
+         1,
+         Eq("brennick-cli: " + empty + ": no .mdl files found\n"),
+         Eq(okRow)},
+        {{"check", other, ok},
+         1,
+         Eq("brennick-cli: " + other + ": no .mdl files found\n"),
+         Eq(okRow)},
+        {{"convert", "--dry-run", empty, ok},
+         1,
+         Eq("brennick-cli: " + empty + ": no .mdl files found\n"),
+         HasSubstr(ok)},
+        {{"convert", "-n", other, ok},
+         1,
+         Eq("brennick-cli: " + other + ": no .mdl files found\n"),
+         HasSubstr(ok)},
+    };
+    for (const fs::path& device : test::Devices(dir.path())) {
+        cases.push_back({{"check", S(device)}, 1, Not(IsEmpty())});
+        cases.push_back({{"convert", S(device)}, 1, Not(IsEmpty())});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Shown(c.args));
+        const ProgramResult r = Cli(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_THAT(r.err, c.err);
+        EXPECT_THAT(r.out, c.out);
+    }
+    EXPECT_EQ(ReadBytes(dir / "ok.mdl"), Model(1, 0, 0)) << "no run above writes";
+}
+
+TEST(Cli, DoubleDashNamesFilesThatStartWithADash) {
+    TempDir dir;
+    WriteBytes(dir / "-x.mdl", Model(1, 0, 0));
+    ScopedCurrentPath here(dir.path());
+    const ProgramResult r = Cli({"check", "--json", "--", "-x.mdl"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(JsonLines(r.out).size(), 1u);
+    EXPECT_EQ(JsonLines(r.out)[0]["rocket"], 1);
 }
 
 TEST(Cli, CheckPrintsTheCountsOfEachFile) {
@@ -160,22 +287,6 @@ TEST(Cli, BackupKeepsACopyBeforeTheFirstWrite) {
     EXPECT_EQ(names, (std::vector<std::string>{"a.mdl", "a.mdl.bak"})) << "no temporary left";
 }
 
-TEST(Cli, BackupRefusesToReplaceAnExistingOne) {
-    TempDir dir;
-    const auto path = dir / "a.mdl";
-    const Bytes before = Model(1, 0, 0);
-    WriteBytes(path, before);
-    WriteBytes(dir / "a.mdl.bak", {1, 2, 3});
-    const ProgramResult r = Cli({"convert", "--backup", S(path)});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(ReadBytes(path), before) << "the model is untouched";
-    EXPECT_EQ(ReadBytes(dir / "a.mdl.bak"), (Bytes{1, 2, 3}));
-    EXPECT_EQ(r.err, "brennick-cli: " + S(path) +
-                         ": backup a.mdl.bak already exists, nothing was changed: move the old "
-                         "backup away, or run without --backup (1 rocket, 0 bombs, 0 drop tanks "
-                         "left)\n");
-}
-
 TEST(Cli, BackupIsSkippedWhenThereIsNothingToConvert) {
     TempDir dir;
     const auto path = dir / "a.mdl";
@@ -185,59 +296,73 @@ TEST(Cli, BackupIsSkippedWhenThereIsNothingToConvert) {
     EXPECT_FALSE(fs::exists(dir / "a.mdl.bak"));
 }
 
-TEST(Cli, ExitStatus) {
+// What stops convert before its first write: a file that cannot be written
+// and a backup that is already there. Both leave every file as it was, and a
+// dry run says the same as the real run, in plain text and in JSON.
+TEST(Cli, RefusalsBeforeTheFirstWriteAndTheirPrediction) {
     TempDir dir;
-    WriteBytes(dir / "ok.mdl", Model(1, 0, 0));
-    const std::string ok = S(dir / "ok.mdl");
-    struct Case {
-        std::vector<std::string> args;
-        int status;
-    };
-    std::vector<Case> cases = {
-        {{"check", ok}, 0},
-        {{"convert", "--dry-run", ok}, 0},
-        {{"check", ok, S(dir / "missing.mdl")}, 1},
-        {{}, 2},
-        {{"check"}, 2},
-        {{"frobnicate", ok}, 2},
-        {{"check", "--no-such-option", ok}, 2},
-        {{"convert", "--dry-run=maybe", ok}, 2},
-        {{"check", ""}, 2},
-        {{"check", "-x.mdl"}, 2},
-        {{"check", "--", (dir / "empty").string()}, 1},
-        {{"convert", (dir / "empty").string()}, 1},
-        {{"check", "--records", ok}, 0},
-        {{"version", "--json"}, 0},
-    };
-    fs::create_directory(dir / "empty");
-    for (const fs::path& device : test::Devices(dir.path())) {
-        cases.push_back({{"check", S(device)}, 1});
-        cases.push_back({{"convert", S(device)}, 1});
-    }
-    for (const Case& c : cases) {
-        std::string shown;
-        for (const auto& a : c.args) shown += a + " ";
-        SCOPED_TRACE(shown);
-        const ProgramResult r = Cli(c.args);
-        EXPECT_EQ(r.status, c.status) << r.err;
-        if (c.status != 0) {
-            EXPECT_NE(r.err, "");
-        }
-    }
-}
+    const auto locked = dir / "locked.mdl";
+    const auto backedUp = dir / "backed.mdl";
+    const auto clean = dir / "clean.mdl";
+    WriteBytes(locked, Model(1, 0, 1));
+    WriteBytes(backedUp, Model(1, 0, 0));
+    WriteBytes(dir / "backed.mdl.bak", {9});
+    WriteBytes(clean, Model(0, 0, 0));
 
-TEST(Cli, ConvertOfAFileThatCannotBeWrittenFails) {
-    TempDir dir;
-    const auto path = dir / "locked.mdl";
-    const Bytes before = Model(1, 0, 1);
-    WriteBytes(path, before);
-    const test::Unwritable lock(path);
-    if (!lock.ok()) GTEST_SKIP() << lock.reason();
-    const ProgramResult r = Cli({"convert", S(path)});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(ReadBytes(path), before);
-    EXPECT_NE(r.err.find(S(path) + ": cannot open for writing"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("1 rocket, 0 bombs, 1 drop tank left"), std::string::npos) << r.err;
+    struct Case {
+        fs::path file;
+        bool unwritable;
+        bool backup;
+        int status;
+        std::string err;  // after "cannot open for writing: " and the system's words, if unwritable
+    };
+    const std::vector<Case> cases = {
+        {locked, true, false, 1, " (1 rocket, 0 bombs, 1 drop tank left)\n"},
+        {backedUp, false, true, 1,
+         "brennick-cli: " + S(backedUp) +
+             ": backup backed.mdl.bak already exists, nothing was changed: move the old backup "
+             "away, or run without --backup (1 rocket, 0 bombs, 0 drop tanks left)\n"},
+        {clean, true, true, 0, ""},  // nothing to write: no refusal either way
+    };
+    std::string notHere;  // the cases this system cannot set up, and why
+    for (const Case& c : cases) {
+        SCOPED_TRACE(S(c.file));
+        std::optional<test::Unwritable> lock;
+        std::string err = c.err;
+        if (c.unwritable) {
+            lock.emplace(c.file);
+            if (!lock->ok()) {
+                notHere += "\n" + S(c.file) + ": " + lock->reason();
+                continue;
+            }
+            if (c.status != 0)
+                err = "brennick-cli: " + S(c.file) +
+                      ": cannot open for writing: " + lock->refusal() + c.err;
+        }
+        SCOPED_TRACE(lock ? lock->how() : "");
+        std::vector<std::string> args = {"convert"};
+        if (c.backup) args.push_back("--backup");
+        args.push_back(S(c.file));
+        const Bytes before = ReadBytes(c.file);
+        std::vector<std::string> dry = args;
+        dry.insert(dry.begin() + 1, "--dry-run");
+        const ProgramResult predicted = Cli(dry);
+        EXPECT_EQ(predicted.status, c.status);
+        EXPECT_EQ(predicted.err, err);
+        EXPECT_EQ(ReadBytes(c.file), before);
+        const ProgramResult real = Cli(args);
+        EXPECT_EQ(real.status, predicted.status);
+        EXPECT_EQ(real.err, predicted.err);
+        EXPECT_EQ(real.out, predicted.out);
+        EXPECT_EQ(ReadBytes(c.file), before);
+        // And in JSON, the same row but for nothing.
+        dry.insert(dry.begin() + 1, "--json");
+        args.insert(args.begin() + 1, "--json");
+        EXPECT_EQ(Cli(dry).out, Cli(args).out);
+    }
+    EXPECT_EQ(ReadBytes(dir / "backed.mdl.bak"), (Bytes{9})) << "the old backup stays";
+    EXPECT_FALSE(fs::exists(dir / "clean.mdl.bak"));
+    if (!notHere.empty()) GTEST_SKIP() << "not set up here:" << notHere;
 }
 
 TEST(Cli, FoldersAreSearchedForModelFilesInOrder) {
@@ -294,26 +419,112 @@ TEST(Cli, NamesOutsideAscii) {
     }
 }
 
-// A name that is no UTF-8, where names are bytes (Linux): the text shows its
-// bytes escaped, so the terminal never gets them, and JSON gives U+FFFD for
-// them plus the name's own bytes. On Windows names are UTF-16 and every one
-// is text.
-TEST(Cli, NameThatIsNoUtf8) {
+std::string FromBase64(const std::string& text) {
+    static const std::string kDigits =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string bytes;
+    unsigned value = 0;
+    int bits = 0;
+    for (const char c : text) {
+        if (c == '=') break;
+        value = (value << 6) | static_cast<unsigned>(kDigits.find(c));
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            bytes.push_back(static_cast<char>((value >> bits) & 0xFF));
+        }
+    }
+    return bytes;
+}
+
+// Names that are no UTF-8, where names are bytes (Linux): plain text shows
+// those bytes escaped, so the terminal never gets them; JSON gives U+FFFD
+// for them, plus the name's own bytes in base64, so that every row maps back
+// to its file. On Windows names are UTF-16 and every one is text.
+TEST(Cli, NamesThatAreNoUtf8) {
     if (!test::NamesAreBytes()) GTEST_SKIP() << "names are UTF-16 here; every name is text";
     TempDir dir;
-    const std::string latin1 = (dir / "\xE9t\xE9.mdl").string();
-    WriteBytes(latin1, Model(0, 1, 0));
-    const ProgramResult text = Cli({"check", latin1});
+    const std::string folder = dir.path().string() + "/";
+    struct Name {
+        std::string bytes;
+        std::string shown;  // in plain text
+        std::string json;   // "file" in JSON
+    };
+    const std::vector<Name> names = {
+        {"\xE9t\xE9.mdl", "\\xe9t\\xe9.mdl", "\xEF\xBF\xBDt\xEF\xBF\xBD.mdl"},
+        {"bad\xff.mdl", "bad\\xff.mdl", "bad\xEF\xBF\xBD.mdl"},
+        {"bad\xfe.mdl", "bad\\xfe.mdl", "bad\xEF\xBF\xBD.mdl"},
+        {"half\xc3.mdl", "half\\xc3.mdl", "half\xEF\xBF\xBD.mdl"},
+    };
+    std::vector<std::string> paths;
+    std::string plain;
+    for (const Name& name : names) {
+        paths.push_back(folder + name.bytes);
+        WriteBytes(paths.back(), Model(0, 1, 0));
+        plain += folder + name.shown + ": 0 rockets, 1 bomb, 0 drop tanks\n";
+    }
+    std::vector<std::string> args = {"check"};
+    args.insert(args.end(), paths.begin(), paths.end());
+    const ProgramResult text = Cli(args);
     EXPECT_EQ(text.status, 0) << text.err;
-    EXPECT_EQ(text.out,
-              dir.path().string() + "/\\xe9t\\xe9.mdl: 0 rockets, 1 bomb, 0 drop tanks\n");
-    const ProgramResult r = Cli({"convert", "--json", latin1});
-    EXPECT_EQ(r.status, 0) << r.err;
-    const auto lines = JsonLines(r.out);  // valid JSON even for the name that is no UTF-8
+    EXPECT_EQ(text.out, plain);
+
+    for (const char* command : {"check", "convert"}) {
+        SCOPED_TRACE(command);
+        args[0] = command;
+        args.insert(args.begin() + 1, "--json");
+        const ProgramResult r = Cli(args);
+        args.erase(args.begin() + 1);
+        EXPECT_EQ(r.status, 0) << r.err;
+        const auto lines = JsonLines(r.out);  // valid JSON even for names that are no UTF-8
+        ASSERT_EQ(lines.size(), names.size());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(lines[i]["file"], folder + names[i].json);
+            ASSERT_TRUE(lines[i].contains("file_base64")) << lines[i];
+            EXPECT_EQ(FromBase64(lines[i]["file_base64"]), paths[i]);
+        }
+    }
+    for (const std::string& path : paths) EXPECT_EQ(CountReferences(path), ReferenceCounts{});
+    const ProgramResult version = Cli({"version", "--json", paths[1]});
+    EXPECT_EQ(FromBase64(JsonLines(version.out).at(0)["file_base64"]), paths[1]);
+}
+
+// Control characters and the marks that reorder text, in names: shown
+// escaped in plain text, on standard error and in the progress line, and
+// escaped as JSON escapes them in JSON, which keeps the name exact.
+TEST(Cli, NamesNeverDriveTheTerminal) {
+    if (!test::NamesAreBytes()) GTEST_SKIP() << "names here cannot hold control characters";
+    TempDir dir;
+    const std::string evil = "t\x1b]0;owned\a\x1b[2Jx\nnext\tend\x7f\xc2\x9b\xe2\x80\xae.mdl";
+    const std::string shown = "t\\x1b]0;owned\\x07\\x1b[2Jx\\nnext\\tend\\x7f\\u009b\\u202e.mdl";
+    WriteBytes(dir / evil, Model(1, 1, 0));
+    const std::string missing = (dir / ("gone\x1b[31m.mdl")).string();
+
+    const ProgramResult plain = Cli({"check", (dir / evil).string(), missing});
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_EQ(plain.out, (dir / shown).string() + ": 1 rocket, 1 bomb, 0 drop tanks\n");
+    EXPECT_EQ(plain.err, "brennick-cli: " + (dir / "gone\\x1b[31m.mdl").string() +
+                             ": cannot open: No such file or directory\n");
+
+    const ProgramResult converted = Cli({"convert", "--dry-run", (dir / evil).string()});
+    EXPECT_EQ(converted.out.find('\x1b'), std::string::npos) << converted.out;
+    EXPECT_NE(converted.out.find(shown), std::string::npos) << converted.out;
+
+    const ProgramResult j = Cli({"check", "--json", (dir / evil).string()});
+    EXPECT_EQ(j.out.find('\x1b'), std::string::npos) << j.out;
+    const auto lines = JsonLines(j.out);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0]["file"], (dir / "\xEF\xBF\xBDt\xEF\xBF\xBD.mdl").string());
-    EXPECT_TRUE(lines[0].contains("file_base64"));
-    EXPECT_EQ(CountReferences(latin1), ReferenceCounts{});
+    EXPECT_EQ(lines[0]["file"], (dir / evil).string());
+    EXPECT_FALSE(lines[0].contains("file_base64")) << "valid UTF-8 needs none";
+
+    if (const std::string why = test::CannotGiveATerminal(); !why.empty()) GTEST_SKIP() << why;
+    std::vector<std::string> args = {"check", "--json"};
+    for (int i = 0; i < 6; ++i) args.push_back((dir / evil).string());
+    const ProgramResult tty = Cli(args, test::StderrTo::Terminal, 200);
+    EXPECT_EQ(tty.status, 0) << tty.err;
+    EXPECT_NE(tty.err.find(shown), std::string::npos) << tty.err;
+    EXPECT_EQ(tty.err.find("\x1b]"), std::string::npos) << tty.err;
+    EXPECT_EQ(tty.err.find("\x1b[2J"), std::string::npos) << tty.err;
 }
 
 // Rooted paths in either style name files: "/..." (as Unix-style tools and
@@ -335,61 +546,149 @@ TEST(Cli, RootedPathsOfEitherStyle) {
     fs::remove_all(here);
 }
 
-TEST(Cli, ProgressGoesToATerminalOnlyAndNeverToStandardOutput) {
-    TempDir dir;
-    std::vector<std::string> args = {"--json", "check"};
-    for (int i = 0; i < 8; ++i) {
-        const auto path = dir / ("m" + std::to_string(i) + ".mdl");
-        WriteBytes(path, Model(1, 0, 0));
-        args.push_back(S(path));
+// The progress line's pieces: each redraw starts with "\r" and an erase; an
+// erase alone clears the line (before each row, and at the end).
+std::vector<std::string> ProgressDraws(const std::string& err) {
+    std::vector<std::string> draws;
+    const std::string erase = "\r\x1b[K";
+    for (std::size_t at = err.find(erase); at != std::string::npos;) {
+        const std::size_t next = err.find(erase, at + erase.size());
+        draws.push_back(err.substr(at + erase.size(),
+                                   next == std::string::npos ? next : next - at - erase.size()));
+        at = next;
     }
-    if (const std::string why = test::CannotGiveATerminal(); !why.empty()) GTEST_SKIP() << why;
-    const ProgramResult tty = Cli(args, test::StderrTo::Terminal);
-    EXPECT_EQ(tty.status, 0);
-    EXPECT_NE(tty.err.find("[8/8]"), std::string::npos) << tty.err;
-    EXPECT_EQ(JsonLines(tty.out).size(), 8u);
+    return draws;
+}
+
+// A batch of more than five files shows "[i/n] name" on standard error at a
+// terminal, redrawn in place within the terminal's width (a long name loses
+// its middle) and cleared at the end; never on standard output, never when
+// standard error is no terminal, never for a short batch.
+TEST(Cli, TheProgressLineGoesToATerminalOnlyAndFitsIt) {
+    TempDir dir;
+    const fs::path deep = dir / "a-rather-long-folder-name" / "and-another-one-below-it";
+    fs::create_directories(deep);
+    std::vector<std::string> args = {"check", "--json"};
+    for (int i = 0; i < 8; ++i) {
+        const fs::path file = deep / ("model-with-a-long-name-" + std::to_string(i) + ".mdl");
+        WriteBytes(file, Model(1, 0, 0));
+        args.push_back(S(file));
+    }
     const ProgramResult piped = Cli(args);
+    EXPECT_EQ(piped.status, 0);
     EXPECT_EQ(piped.err, "");
-    EXPECT_EQ(piped.out, tty.out);
+    EXPECT_EQ(JsonLines(piped.out).size(), 8u);
+    if (const std::string why = test::CannotGiveATerminal(); !why.empty()) GTEST_SKIP() << why;
+
+    // 0: a terminal that does not say its width, taken as 80 columns.
+    for (const unsigned short columns : std::vector<unsigned short>{0, 40, 12, 200}) {
+        SCOPED_TRACE(columns);
+        const ProgramResult r = Cli(args, test::StderrTo::Terminal, columns);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, piped.out);
+        EXPECT_EQ(r.err.find('\n'), std::string::npos) << "never a new line: " << r.err;
+        const auto all = ProgressDraws(r.err);
+        ASSERT_FALSE(all.empty());
+        EXPECT_EQ(all.back(), "") << "cleared at the end";
+        std::vector<std::string> draws;
+        for (const std::string& draw : all)
+            if (!draw.empty()) draws.push_back(draw);
+        ASSERT_EQ(draws.size(), 8u) << r.err;
+        EXPECT_EQ(all.size(), 9u) << "redrawn in place; standard output is no terminal here";
+        const std::size_t width = columns == 0 ? 80 : columns;
+        for (std::size_t i = 0; i < draws.size(); ++i) {
+            EXPECT_LT(draws[i].size(), width) << draws[i];
+            EXPECT_EQ(draws[i].rfind("[" + std::to_string(i + 1) + "/8]", 0), 0u) << draws[i];
+        }
+        if (columns == 40) {
+            EXPECT_EQ(draws[0], "[1/8] " + args[2].substr(0, 10) + "..." +
+                                    args[2].substr(args[2].size() - 20));
+        }
+        if (columns == 12) {
+            EXPECT_EQ(draws[0], "[1/8] ...dl");  // the room goes to the end first
+        }
+        if (columns == 200) {
+            EXPECT_EQ(draws[7], "[8/8] " + args[9]);
+        }
+    }
     // A short batch shows none.
     const ProgramResult few = Cli({"check", args[2], args[3]}, test::StderrTo::Terminal);
     EXPECT_EQ(few.err, "");
 }
 
+TEST(Cli, TheProgressLineNeverCutsACharacter) {
+    if (!test::NamesAreBytes()) GTEST_SKIP() << "names here cannot hold control characters";
+    if (const std::string why = test::CannotGiveATerminal(); !why.empty()) GTEST_SKIP() << why;
+    TempDir dir;
+    std::vector<std::string> args = {"check", "--json"};
+    for (int i = 0; i < 6; ++i) {
+        const fs::path file = dir / ("模型" + std::string("\x1b") +
+                                     "飞机飞机飞机飞机飞机飞机飞机-" + std::to_string(i) + ".mdl");
+        WriteBytes(file, Model(1, 0, 0));
+        args.push_back(file.string());
+    }
+    const ProgramResult r = Cli(args, test::StderrTo::Terminal, 30);
+    EXPECT_EQ(r.status, 0);
+    const auto draws = ProgressDraws(r.err);
+    EXPECT_EQ(draws.size(), 7u) << r.err;
+    for (const std::string& draw : draws) {
+        int columns = 0;  // every character here is wide, except ASCII
+        for (std::size_t i = 0; i < draw.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(draw[i]);
+            if (byte < 0x80) ++columns;
+            if (byte >= 0xE0) columns += 2;
+        }
+        EXPECT_LT(columns, 30) << draw;
+        EXPECT_EQ(draw.find('\x1b'), std::string::npos);
+        EXPECT_NO_THROW(json(draw).dump()) << "a character cut in two";
+    }
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The help texts as they were written for people (tests/cli/help): the
+// program's, complete on its own, and each command's, whichever way asked;
+// help wins over a mistake after it. Every line fits an 80-column terminal
+// and a manual page.
 TEST(Cli, HelpAndVersion) {
-    // Each help lists every option that works there, the way to name files
-    // that start with '-', and the exit statuses.
+    const std::string help = BRENNICK_HELP_DIR;
     struct Case {
         std::vector<std::string> args;
-        std::vector<std::string> mentions;
+        std::string file;
     };
     const std::vector<Case> cases = {
-        {{"--help"},
-         {"Usage: brennick-cli", "check", "convert", "version", "--json", "--records", "--dry-run",
-          "--backup", "--version", "file_base64", "-- ", "Exit status:"}},
-        {{"check", "--help"},
-         {"Usage: brennick-cli check", "--records", "--json", "-- ", "file_base64",
-          "Exit status:"}},
-        {{"convert", "--help"},
-         {"Usage: brennick-cli convert", "--dry-run", "--backup", "--json", "-- ", "file_base64",
-          "Exit status:"}},
-        {{"--json", "convert", "-h"}, {"Usage: brennick-cli convert"}},
-        {{"version", "--help"}, {"Usage: brennick-cli version", "--json", "Exit status:"}},
+        {{"--help"}, "program.txt"},
+        {{"-h", "--nope"}, "program.txt"},
+        {{"check", "--help"}, "check.txt"},
+        {{"--help", "check"}, "check.txt"},
+        {{"check", "-h", "--nope", ""}, "check.txt"},
+        {{"convert", "--help"}, "convert.txt"},
+        {{"--json", "convert", "-h"}, "convert.txt"},
+        {{"version", "--help"}, "version.txt"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
-        const ProgramResult help = Cli(c.args);
-        EXPECT_EQ(help.status, 0);
-        EXPECT_EQ(help.err, "");
-        for (const std::string& mention : c.mentions)
-            EXPECT_NE(help.out.find(mention), std::string::npos) << mention;
-        std::istringstream lines(help.out);
-        for (std::string line; std::getline(lines, line);)
-            EXPECT_LE(line.size(), 80u) << line;  // tidy in a terminal and a manual page
+        SCOPED_TRACE(Shown(c.args));
+        const ProgramResult r = Cli(c.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        const std::string expected = ReadText(help + "/" + c.file);
+        ASSERT_FALSE(expected.empty()) << help + "/" + c.file;
+        EXPECT_EQ(r.out, expected);
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
     }
-    const ProgramResult version = Cli({"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, std::string("brennick-cli ") + BRENNICK_VERSION + "\n");
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"--version"}, {"check", "--version"}}) {
+        SCOPED_TRACE(Shown(args));
+        const ProgramResult version = Cli(args);
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out, std::string("brennick-cli ") + BRENNICK_VERSION + "\n");
+    }
 }
 
 TEST(Cli, Sample) {

@@ -9,6 +9,7 @@
 
 #include "formats/aboutversions.h"
 #include "formats/pathtext.h"
+#include "support/cli.h"
 #include "support/host.h"
 #include "support/pe_builder.h"
 #include "support/test_files.h"
@@ -17,11 +18,8 @@ namespace brennick {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Cli;
 using test::ProgramResult;
-
-ProgramResult Cli(const std::vector<std::string>& args) {
-    return test::RunProgram(BRENNICK_CLI, args);
-}
 
 void WritePe(const fs::path& file, test::FourPartVersion product,
              test::FourPartVersion fileVersion = {7, 7, 7, 7}) {
@@ -66,16 +64,20 @@ TEST(CliVersion, NamedFilesShowTheirProductVersionOrNotFound) {
     const std::string a = formats::Utf8Of(dir / "a.dll");
     const std::string e = formats::Utf8Of(dir / "e.dll");
     const std::string missing = formats::Utf8Of(dir / "missing.dll");
-    const ProgramResult r = Cli({"version", a, e, missing});
-    EXPECT_EQ(r.status, 1);  // two of them have no version text
-    EXPECT_EQ(r.out, a + ": 1.00.196612\n" + e + ": Not Found\n" + missing + ": Not Found\n");
+    const ProgramResult r = Cli({"version", a, e, missing, "nothere.dll"});
+    EXPECT_EQ(r.status, 1);  // three of them have no version text
+    EXPECT_EQ(r.out, a + ": 1.00.196612\n" + e + ": Not Found\n" + missing +
+                         ": Not Found\nnothere.dll: Not Found\n");
+    const std::string noRecord = ": not found, or it has no version record\n";
+    EXPECT_EQ(r.err, "brennick-cli: " + e + noRecord + "brennick-cli: " + missing + noRecord +
+                         "brennick-cli: nothere.dll" + noRecord);
     EXPECT_EQ(Cli({"version", a}).status, 0);
 }
 
 // A Windows program carries a version record of the project's version, which
 // the About window reads for its own line; a Linux program carries none.
 TEST(CliVersion, TheProgramsOwnRecord) {
-    const std::string self = BRENNICK_CLI;
+    const std::string self = test::CliProgram();
     const ProgramResult r = Cli({"version", self});
 #ifdef _WIN32
     EXPECT_EQ(r.out, self + ": " + formats::ProjectVersionText() + "\n");

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "support/host.h"
+#include "support/cli.h"
 #include "support/model_bytes.h"
 #include "support/test_files.h"
 
@@ -47,7 +47,7 @@ test::ProgramResult Interrupted(int signal, const std::string& where,
                                 const std::vector<std::string>& args) {
     const std::string request = std::to_string(signal) + "@" + where;
     ::setenv("BRENNICK_TEST_SIGNAL_AT", request.c_str(), 1);
-    test::ProgramResult result = test::RunProgram(BRENNICK_CLI, args);
+    test::ProgramResult result = test::Cli(args);
     ::unsetenv("BRENNICK_TEST_SIGNAL_AT");
     return result;
 }
@@ -107,7 +107,7 @@ TEST(Interrupt, LeftCountsAreWhatTheFileHolds) {
     // Records 6, 7 and 8 are left: a drop tank, a rocket and a bomb.
     EXPECT_NE(result.out.find(R"("after":{"rocket":1,"bomb":1,"droptank":1})"), std::string::npos)
         << result.out;
-    const auto check = test::RunProgram(BRENNICK_CLI, {"check", file});
+    const auto check = test::Cli({"check", file});
     EXPECT_NE(check.out.find("1 rocket, 1 bomb, 1 drop tank"), std::string::npos) << check.out;
 }
 

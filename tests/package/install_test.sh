@@ -68,24 +68,32 @@ grep -q 'Flight simulator aircraft model' "$scratch/mime/application/x-cfs-mdl.x
 # The manual page says what --help says: every command and every option.
 page=$(MANWIDTH=100 man -l "$usr/share/man/man1/brennick-cli.1.gz" 2>/dev/null)
 grep -q '^NAME' <<<"$page" || fail "brennick-cli.1 has no NAME section"
+grep -qE '^ +brennick-cli - count and remove' <<<"$page" || fail "brennick-cli.1 has no one-line description"
+[ "$(MANPATH=$usr/share/man man -w brennick-cli)" = "$usr/share/man/man1/brennick-cli.1.gz" ] ||
+    fail "man -w does not find brennick-cli.1"
 man -l "$usr/share/man/man1/brennick.1.gz" 2>/dev/null | grep -q 'brennick' ||
     fail "brennick.1 does not render"
-source "$usr/share/bash-completion/completions/brennick-cli"
+# The options a help text lists: the words starting with "-" in the first
+# column of its lines that start with blanks and a "-".
+help_options() {
+    sed -nE 's/^ +(-[^ ]*( [^ ]+)?) .*/\1/p' | tr ', ' '\n\n' | grep -- '^-' | sort -u
+}
 help=$("$usr/bin/brennick-cli" --help)
-commands=$(_brennick_cli_commands <<<"$help")
+commands=$(sed -n '/^Commands:/,/^$/s/^  \([a-z][-a-z0-9]*\) .*/\1/p' <<<"$help")
 [ -n "$commands" ] || fail "no commands found in --help"
 for command in $commands; do
     grep -qE "^ +$command\$" <<<"$page" || fail "the manual page lacks the command $command"
-    for option in $("$usr/bin/brennick-cli" "$command" --help | _brennick_cli_options); do
+    for option in $("$usr/bin/brennick-cli" "$command" --help | help_options); do
         grep -qF -- "$option" <<<"$page" || fail "the manual page lacks $command $option"
     done
 done
-for option in $(_brennick_cli_options <<<"$help"); do
+for option in $(help_options <<<"$help"); do
     grep -qF -- "$option" <<<"$page" || fail "the manual page lacks $option"
 done
 echo "manual page: commands $(echo $commands)"
 
 # Bash completion, with the installed tool on PATH.
+source "$usr/share/bash-completion/completions/brennick-cli"
 export PATH=$usr/bin:$PATH
 complete_line() {  # the words of a command line, the last one being completed
     COMP_WORDS=("$@")
@@ -105,9 +113,23 @@ check() {
     [ "$got" = "$want" ] || fail "completing '$*': '$got', expected '$want'"
 }
 check "check convert" brennick-cli c
+check "$(echo $commands | tr ' ' '\n' | LC_ALL=C sort | paste -sd' ')" brennick-cli ""
 check "--json" brennick-cli --j
 check "--dry-run" brennick-cli convert --dr
+check "" brennick-cli check --dr            # taken by convert only
+check "" brennick-cli --dr                  # not before a command
+check "--version" brennick-cli check --v    # the program's, after a command too
 check "B.MDL a.mdl sub" brennick-cli check ""
+check "B.MDL a.mdl sub" brennick-cli --json convert -n ""
 check "B.MDL a.mdl notes.txt sub" brennick-cli version ""
+# Each command is offered the options its help lists, each once, and the
+# program's.
+for command in $commands; do
+    want=$( ("$usr/bin/brennick-cli" "$command" --help; echo "  --version x") | help_options |
+        LC_ALL=C sort | paste -sd' ')
+    check "$want" brennick-cli "$command" -
+done
+touch -- "-x.mdl"
+check "-x.mdl" brennick-cli check -- -x    # after --, names only
 echo "bash completion ok"
 echo "PASS"

@@ -34,6 +34,17 @@ inline Bytes QuietBytes(std::size_t size, std::uint32_t seed) {
     return bytes;
 }
 
+// A model of quiet bytes holding the given numbers of records, 40 bytes
+// apart from offset 10: the rockets first, then the bombs, then the drop tanks.
+inline Bytes Model(std::size_t rockets, std::size_t bombs, std::size_t dropTanks) {
+    Bytes bytes = QuietBytes(40 * (rockets + bombs + dropTanks) + 30, 9);
+    std::size_t at = 10;
+    for (std::size_t i = 0; i < rockets; ++i, at += 40) PutRecord(bytes, at, kRocket);
+    for (std::size_t i = 0; i < bombs; ++i, at += 40) PutRecord(bytes, at, kBomb);
+    for (std::size_t i = 0; i < dropTanks; ++i, at += 40) PutRecord(bytes, at, kDropTank);
+    return bytes;
+}
+
 // Records in the order given, each a zero-filled record with `gap` bytes of
 // 0x11 before it, and `gap` more at the end. With an even gap every record
 // starts at an even offset: record i at gap + i * (20 + gap).

@@ -1,5 +1,5 @@
-#include "cli/version_command.h"
-
+// version: the version texts the About window shows, for named files or for
+// the maker's four libraries as found from this program.
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -8,10 +8,9 @@
 #include <system_error>
 #include <vector>
 
-#include "cli/help_text.h"
+#include "cli/command_line.h"
 #include "cli/host.h"
-#include "cli/json_name.h"
-#include "cli/standard_output.h"
+#include "cli/output.h"
 #include "cli/terminal_text.h"
 #include "formats/aboutversions.h"
 #include "formats/pathtext.h"
@@ -19,27 +18,21 @@
 
 namespace brennick::cli {
 
-namespace {
-
 namespace fs = std::filesystem;
 
-struct VersionOptions {
-    std::vector<std::string> files;
-};
-
-int RunVersion(const VersionOptions& options, const CommonOptions& common) {
+int RunVersion(const Settings& settings) {
     const fs::path program = OwnProgramFile();
     const formats::LookupContext ctx = formats::HostLookupContext(program);
 
-    if (!options.files.empty()) {
+    if (!settings.operands.empty()) {
         // Each named file: a bare name is looked for like a library, a name with
         // a folder is taken as given.
         bool allFound = true;
-        for (const std::string& file : options.files) {
+        for (const std::string& file : settings.operands) {
             const std::optional<std::string> text =
                 formats::VersionTextOf(formats::PathFromUtf8(file), ctx);
             allFound = allFound && text.has_value();
-            if (common.json) {
+            if (settings.json) {
                 Json line;
                 PutFileName(line, formats::PathFromUtf8(file));
                 line["version"] = text ? Json(*text) : Json(nullptr);
@@ -61,7 +54,7 @@ int RunVersion(const VersionOptions& options, const CommonOptions& common) {
 
     // As the About window: this program's version line, then the libraries.
     const std::string line = formats::ProgramVersionLine(program);
-    if (common.json) {
+    if (settings.json) {
         Json out;
         out["version"] = line;
         Json rows = Json::object();
@@ -79,24 +72,6 @@ int RunVersion(const VersionOptions& options, const CommonOptions& common) {
     }
     FlushOut();
     return kExitOk;
-}
-
-}  // namespace
-
-Command AddVersionCommand(CLI::App& parent, CommonOptions& common) {
-    auto options = std::make_shared<VersionOptions>();
-    CLI::App* sub = parent.add_subcommand(
-        "version",
-        "Print the version texts the About window shows: with no FILE, this program's "
-        "version line and the versions of the maker's four libraries; otherwise the version "
-        "of each FILE, or \"Not Found\"");
-    sub->add_option("FILE", options->files,
-                    "A program or library file; a name without a folder is looked for in this "
-                    "program's folder, the current folder and PATH, ignoring case");
-    AddJsonOption(*sub, common);
-    sub->formatter_fn(
-        [](const CLI::App*, std::string, CLI::AppFormatMode) { return VersionHelp(); });
-    return {sub, [options, &common] { return RunVersion(*options, common); }};
 }
 
 }  // namespace brennick::cli

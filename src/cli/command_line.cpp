@@ -1,0 +1,200 @@
+#include "cli/command_line.h"
+
+#include <algorithm>
+
+namespace brennick::cli {
+
+namespace {
+
+constexpr ProgramDef kProgram{
+    .name = "brennick-cli",
+    .usage = "[--json] COMMAND [OPTIONS] [--] PATH...",
+    .description =
+        "Count and remove the rocket, bomb and drop-tank references of aircraft\n"
+        "model files (.mdl) of Combat Flight Simulator.",
+    .paths =
+        "A PATH is a model file, or a folder that stands for every .mdl file below it\n"
+        "(at any depth, in any case of the extension), in sorted order; links to\n"
+        "folders are not followed. A PATH that yields no model file is an error.\n"
+        "Put -- before names that start with '-': brennick-cli COMMAND -- -old.mdl",
+    .output =
+        "check prints one line per file with its three counts, and with --records one\n"
+        "indented line per record (\"offset 92 (0x5c): rocket\"); convert prints the\n"
+        "counts before and after. Failures go to standard error as\n"
+        "\"brennick-cli: PATH: reason\". A batch of more than five files shows a\n"
+        "progress line on standard error when it is a terminal.\n"
+        "Control characters in names are shown escaped (\\n, \\t, \\x1b, \\u009b, ...).",
+    .jsonNames =
+        "In JSON, \"file\" is the name as a string. A name that is not valid UTF-8 shows\n"
+        "there with U+FFFD for the bytes that are not, and the row also carries\n"
+        "\"file_base64\": the name's exact bytes in base64 (on Windows, its WTF-8\n"
+        "bytes). \"error\" is null on success, else the reason.",
+    .exitOk = "every file was read (check), or ends with no references left (convert)",
+    .exitFailed =
+        "a file failed, a PATH held no model file, or standard output could not\n"
+        "be written; the reason is on standard error",
+    .exitUsage = "usage error",
+    .examples =
+        "brennick-cli check ~/cfs1/aircraft\n"
+        "brennick-cli check --records plane.mdl\n"
+        "brennick-cli convert --dry-run ~/cfs1/aircraft\n"
+        "brennick-cli convert --backup ~/cfs1/aircraft",
+    .closing = "Each command has its own help: brennick-cli COMMAND --help",
+};
+
+constexpr CommandDef kCommands[] = {
+    {
+        .name = "check",
+        .summary = "count the rocket, bomb and drop-tank references of\n"
+                   "each model file",
+        .description = "Count the rocket, bomb and drop-tank references of each model file.",
+        .jsonSummary =
+            "{\"file\", \"rocket\", \"bomb\", \"droptank\", \"error\"}, and with --records\n"
+            "also \"records\": [{\"offset\": 92, \"kind\": \"rocket\"}, ...] with the kinds\n"
+            "\"rocket\", \"bomb\" and \"droptank\".",
+        .jsonOutput =
+            "{\"file\", \"rocket\", \"bomb\", \"droptank\", \"error\"}, and \"records\" with\n"
+            "--records.",
+        .exitOk = "every file was read",
+        .exitFailed = "a file could not be read, a PATH held no model file, or standard output\n"
+                      "could not be written; the reason is on standard error",
+        .run = RunCheck,
+    },
+    {
+        .name = "convert",
+        .summary = "overwrite each of those references with filler, in\n"
+                   "place: the file keeps its length and every other\n"
+                   "byte; there is no undo",
+        .description =
+            "Overwrite the rocket, bomb and drop-tank references of each model file with\n"
+            "filler, in place. Each reference record becomes filler words of the same\n"
+            "length; every other byte stays as it was. There is no undo: use --backup to\n"
+            "keep a copy, and --dry-run to see first what would change.",
+        .jsonSummary =
+            "{\"file\", \"before\", \"after\", \"passes\", \"error\"}, where \"before\" and\n"
+            "\"after\" are {\"rocket\", \"bomb\", \"droptank\"}.",
+        .jsonOutput =
+            "{\"file\", \"before\", \"after\", \"passes\", \"error\"}, where \"before\" and "
+            "\"after\"\n"
+            "are {\"rocket\", \"bomb\", \"droptank\"}.",
+        .exitOk = "every file ends with no references left (or would, on a dry run)",
+        .exitFailed = "a file could not be read or written, references are left, a PATH held\n"
+                      "no model file, or standard output could not be written; the reason is\n"
+                      "on standard error",
+        .run = RunConvert,
+    },
+    {
+        .name = "version",
+        .operands = Operands::Files,
+        .summary = "print the version texts the About window shows",
+        .description = "Print the version texts the About window shows: with no FILE, this\n"
+                       "program's version line (from its version record, else the project's own\n"
+                       "version) and the versions of the maker's four libraries; otherwise the\n"
+                       "version of each FILE, or \"Not Found\". A FILE without a folder is looked\n"
+                       "for in this program's folder, the current folder and PATH, ignoring case.",
+        .jsonSummary = "{\"version\", \"libraries\"}, or {\"file\", \"version\"} per FILE.",
+        .exitOk = "every named FILE has a version",
+        .exitFailed = "a named FILE is missing or has no version record (said on standard\n"
+                      "error), or standard output could not be written",
+        .run = RunVersion,
+    },
+};
+
+constexpr OptionDef kOptions[] = {
+    {
+        .longName = "json",
+        .flag = &Settings::json,
+        .program = true,
+        .commands = kEveryCommand,
+        .summary = "print one JSON object per file and line",
+    },
+    {
+        .shortName = 'h',
+        .longName = "help",
+        .role = OptionRole::Help,
+        .program = true,
+        .commands = kEveryCommand,
+        .summary = "print this help and exit",
+    },
+    {
+        .longName = "version",
+        .role = OptionRole::Version,
+        .program = true,
+        .summary = "print the program's version and exit",
+    },
+    {
+        .longName = "records",
+        .flag = &Settings::records,
+        .commands = "check",
+        .summary = "list every record the counts include, in file order:\n"
+                   "its offset from the start of the file and its kind",
+        .detail = "list every record the counts include, in file order:\n"
+                  "its offset from the start of the file (decimal and\n"
+                  "hex) and its kind; in JSON \"records\": [{\"offset\",\n"
+                  "\"kind\"}, ...] with the kinds \"rocket\", \"bomb\" and\n"
+                  "\"droptank\"",
+    },
+    {
+        .shortName = 'n',
+        .longName = "dry-run",
+        .flag = &Settings::dryRun,
+        .commands = "convert",
+        .summary = "report what would change, and what the real run would\n"
+                   "refuse, without writing anything",
+        .detail = "report what would change, and what the real run would\n"
+                  "refuse (a file that cannot be written, a backup that\n"
+                  "already exists), without writing anything",
+    },
+    {
+        .shortName = 'b',
+        .longName = "backup",
+        .flag = &Settings::backup,
+        .commands = "convert",
+        .summary = "keep a copy FILE.bak of each file before its first\n"
+                   "change; a file whose backup already exists is left\n"
+                   "alone",
+        .detail = "keep a copy FILE.bak of each file before its first\n"
+                  "change; a file whose backup already exists is left\n"
+                  "alone (move the old backup away to go on); a file\n"
+                  "with nothing to convert gets no backup",
+    },
+};
+
+}  // namespace
+
+const ProgramDef& Program() { return kProgram; }
+
+std::span<const CommandDef> Commands() { return kCommands; }
+
+std::span<const OptionDef> Options() { return kOptions; }
+
+const CommandDef* FindCommand(std::string_view name) {
+    const auto found = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                    [name](const CommandDef& c) { return c.name == name; });
+    return found == std::end(kCommands) ? nullptr : found;
+}
+
+bool BelongsTo(const OptionDef& option, const CommandDef& command) {
+    if (option.commands == kEveryCommand) return true;
+    std::string_view rest = option.commands;
+    while (!rest.empty()) {
+        const std::size_t blank = rest.find(' ');
+        if (rest.substr(0, blank) == command.name) return true;
+        rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+    }
+    return false;
+}
+
+bool Takes(const OptionDef& option, const CommandDef* command) {
+    return option.program || (command != nullptr && BelongsTo(option, *command));
+}
+
+std::string_view OperandName(Operands operands) {
+    return operands == Operands::ModelPaths ? "PATH" : "FILE";
+}
+
+std::string_view OperandsUsage(Operands operands) {
+    return operands == Operands::ModelPaths ? "PATH..." : "[FILE...]";
+}
+
+}  // namespace brennick::cli
