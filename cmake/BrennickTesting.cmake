@@ -10,9 +10,18 @@ if(BRENNICK_TESTS)
 endif()
 
 # Every test runs on the offscreen platform, so that ctest alone (or a test
-# preset) runs the suite as scripts/test does. The sanitizers' options are
-# compiled into the programs (cmake/sanitizer_defaults.cpp).
+# preset) runs the suite as scripts/test does, and keeps the journals of its
+# Converts in a state folder of the build tree, never in the user's (one
+# variable per property: gtest_discover_tests splits a list into words). The
+# sanitizers' options are compiled into the programs
+# (cmake/sanitizer_defaults.cpp).
 set(BRENNICK_TEST_ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+if(WIN32)
+    # Wine sees the build tree on its drive Z:.
+    set(BRENNICK_TEST_STATE_FOLDER "LOCALAPPDATA=set:Z:${PROJECT_BINARY_DIR}/test-state")
+else()
+    set(BRENNICK_TEST_STATE_FOLDER "XDG_STATE_HOME=set:${PROJECT_BINARY_DIR}/test-state")
+endif()
 
 set(BRENNICK_FUZZ_REPLAY_MAIN ${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp)
 
@@ -25,7 +34,8 @@ function(brennick_add_gtest name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
     # Listing the tests may take a while under Wine.
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "${BRENNICK_TEST_ENVIRONMENT}")
+        PROPERTIES ENVIRONMENT "${BRENNICK_TEST_ENVIRONMENT}"
+            ENVIRONMENT_MODIFICATION "${BRENNICK_TEST_STATE_FOLDER}")
 endfunction()
 
 # brennick_add_qtest(name SOURCES ... [LIBS ...])
@@ -42,7 +52,8 @@ function(brennick_add_qtest name)
         set(platform_args -platform offscreen)
     endif()
     add_test(NAME ${name} COMMAND ${name} ${platform_args})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${BRENNICK_TEST_ENVIRONMENT}")
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${BRENNICK_TEST_ENVIRONMENT}"
+        ENVIRONMENT_MODIFICATION "${BRENNICK_TEST_STATE_FOLDER}")
 endfunction()
 
 # brennick_add_fuzz_target(name SOURCES ... [LIBS ...] CORPUS dir)
@@ -56,7 +67,8 @@ function(brennick_add_fuzz_target name)
         brennick_warnings(${name}_replay)
         target_link_libraries(${name}_replay PRIVATE ${ARG_LIBS})
         add_test(NAME ${name}_replay COMMAND ${name}_replay ${ARG_CORPUS})
-        set_tests_properties(${name}_replay PROPERTIES ENVIRONMENT "${BRENNICK_TEST_ENVIRONMENT}")
+        set_tests_properties(${name}_replay PROPERTIES ENVIRONMENT "${BRENNICK_TEST_ENVIRONMENT}"
+            ENVIRONMENT_MODIFICATION "${BRENNICK_TEST_STATE_FOLDER}")
     endif()
     if(BRENNICK_FUZZ)
         add_executable(${name} ${ARG_SOURCES})

@@ -112,6 +112,28 @@ void SetEnvironment(const std::string& name, const std::string& value) {
     ::setenv(name.c_str(), value.c_str(), 1);
 }
 
+std::optional<std::string> EnvironmentValue(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+}
+
+void UnsetEnvironment(const std::string& name) { ::unsetenv(name.c_str()); }
+
+std::filesystem::path MemoryFolder() {
+    std::error_code missing;
+    const std::filesystem::path memory = "/dev/shm";
+    return std::filesystem::is_directory(memory, missing) ? memory
+                                                          : std::filesystem::temp_directory_path();
+}
+
+std::string StateFolderVariable() { return "XDG_STATE_HOME"; }
+
+void KillThisProcess() {
+    ::kill(::getpid(), SIGKILL);
+    std::abort();  // not reached
+}
+
 char PathListSeparator() { return ':'; }
 
 FileSizeLimit::FileSizeLimit(std::uint64_t maxBytes) {

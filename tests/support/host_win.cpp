@@ -3,6 +3,7 @@
 #include <string>
 #include <system_error>
 
+#include "formats/pathtext.h"
 #include "formats/win32.h"
 #include "support/host.h"
 
@@ -159,6 +160,29 @@ long ProcessId() { return static_cast<long>(GetCurrentProcessId()); }
 
 void SetEnvironment(const std::string& name, const std::string& value) {
     SetEnvironmentVariableW(Wide(name).c_str(), Wide(value).c_str());
+}
+
+std::optional<std::string> EnvironmentValue(const std::string& name) {
+    const std::wstring wide = Wide(name);
+    const DWORD needed = GetEnvironmentVariableW(wide.c_str(), nullptr, 0);
+    if (needed == 0) return std::nullopt;
+    std::wstring value(needed, L'\0');
+    const DWORD got = GetEnvironmentVariableW(wide.c_str(), value.data(), needed);
+    value.resize(got < needed ? got : 0);
+    return formats::Utf8FromUtf16(std::u16string(value.begin(), value.end()));
+}
+
+void UnsetEnvironment(const std::string& name) {
+    SetEnvironmentVariableW(Wide(name).c_str(), nullptr);
+}
+
+std::filesystem::path MemoryFolder() { return std::filesystem::temp_directory_path(); }
+
+std::string StateFolderVariable() { return "LOCALAPPDATA"; }
+
+void KillThisProcess() {
+    TerminateProcess(GetCurrentProcess(), 137);
+    std::abort();  // not reached
 }
 
 char PathListSeparator() { return ';'; }
