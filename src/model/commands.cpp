@@ -30,16 +30,6 @@ void KeepFirst(std::string& error, const std::string& next) {
     if (error.empty()) error = next;
 }
 
-// Counts per kind, wide enough for any file; shown saturated.
-using Tally = std::array<std::int64_t, 3>;
-
-ReferenceCounts Saturated(const Tally& tally) {
-    constexpr std::int64_t kMax = INT32_MAX;
-    return ReferenceCounts{static_cast<std::int32_t>(std::min(tally[0], kMax)),
-                           static_cast<std::int32_t>(std::min(tally[1], kMax)),
-                           static_cast<std::int32_t>(std::min(tally[2], kMax))};
-}
-
 // One overwrite of Convert: where its record starts, and how many records of
 // each kind it removes, its own and those whose opcode word lies under its
 // filler (at most nine). Packed into 8 bytes: a file can hold a record every
@@ -110,14 +100,6 @@ std::size_t FillerSize(std::uint64_t offset, std::uint64_t fileSize) {
 // Overwrites the record at offset with filler.
 bool OverwriteRecord(formats::InPlaceWriter& writer, std::uint64_t offset, std::uint64_t fileSize,
                      std::string& error) {
-    static constexpr std::array<std::uint8_t, kRecordSize> kFiller = [] {
-        std::array<std::uint8_t, kRecordSize> filler{};
-        for (std::size_t i = 0; i < filler.size(); i += 2) {
-            filler[i] = static_cast<std::uint8_t>(kFillerWord & 0xFF);
-            filler[i + 1] = static_cast<std::uint8_t>(kFillerWord >> 8);
-        }
-        return filler;
-    }();
     // From the stack: a source the kernel never has to fault in, so that a
     // write within one page is never cut short.
     const std::array<std::uint8_t, kRecordSize> filler = kFiller;
