@@ -34,30 +34,38 @@ void KeepFirst(std::string& error, const std::string& next) {
 
 const std::string kChangedWhileConverted = "cannot convert: the file changed while it was converted";
 
-// Records of each kind that a stretch of a file holds: those whose opcode
-// word lies at an even offset in [from, from + span) of the bytes, with a
-// whole code in them.
+// The store record whose opcode word starts bytes, if there is a whole one.
+std::optional<StoreKind> RecordAt(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < kCodeOffset + 2 || (bytes[0] | (bytes[1] << 8)) != kOpcodeWord)
+        return std::nullopt;
+    return ClassifyCode(
+        static_cast<std::uint16_t>(bytes[kCodeOffset] | (bytes[kCodeOffset + 1] << 8)));
+}
+
+// Records of each kind whose opcode word lies at an even offset among the
+// first span bytes, with a whole code.
 Tally RecordsStartingIn(std::span<const std::uint8_t> bytes, std::size_t span) {
     Tally tally{};
-    for (std::size_t at = 0; at < span && at + kCodeOffset + 1 < bytes.size(); at += 2) {
-        if ((bytes[at] | (bytes[at + 1] << 8)) != kOpcodeWord) continue;
-        const auto code =
-            static_cast<std::uint16_t>(bytes[at + kCodeOffset] | (bytes[at + kCodeOffset + 1] << 8));
-        if (const auto kind = ClassifyCode(code)) ++tally[static_cast<std::size_t>(*kind)];
-    }
+    for (std::size_t at = 0; at < span && at < bytes.size(); at += 2)
+        if (const auto kind = RecordAt(bytes.subspan(at))) ++tally[static_cast<std::size_t>(*kind)];
     return tally;
 }
 
-// One overwrite of Convert: where its record starts, and how many records of
-// each kind it removes, its own and those whose opcode word lies under its
-// filler (at most nine). Packed into 8 bytes: a file can hold a record every
-// 4 bytes, and the list must stay well below the file's own size.
+// One overwrite of Convert: where its record starts, its record's kind, and
+// how many records of each kind it removes, its own and those whose opcode
+// word lies under its filler (at most nine). Packed into 8 bytes: a file can
+// hold a record every 4 bytes, and the list must stay well below the file's
+// own size.
 class Overwrite {
   public:
     static constexpr std::uint64_t kMaxOffset = (std::uint64_t{1} << 48) - 1;
 
-    Overwrite(std::uint64_t offset, StoreKind kind) : bits_(offset << 16) { AlsoRemoves(kind); }
+    Overwrite(std::uint64_t offset, StoreKind kind)
+        : bits_(offset << 16 | std::uint64_t{static_cast<std::uint8_t>(kind)} << 12) {
+        AlsoRemoves(kind);
+    }
     std::uint64_t Offset() const { return bits_ >> 16; }
+    StoreKind Kind() const { return static_cast<StoreKind>((bits_ >> 12) & 0x3); }
     std::uint64_t End() const { return Offset() + kRecordSize; }
     void AlsoRemoves(StoreKind kind) { bits_ += std::uint64_t{1} << Shift(kind); }
     Tally Removes() const {
@@ -75,6 +83,58 @@ class Overwrite {
     static std::size_t Index(StoreKind kind) { return static_cast<std::size_t>(kind); }
     static unsigned Shift(StoreKind kind) { return 4 * static_cast<unsigned>(kind); }
     std::uint64_t bits_;
+};
+
+// Reads back the bytes of the planned overwrites, in file order: from each
+// one's offset, enough to hold the codes of the records that start under its
+// filler (fewer where the file ends). Overwrites close together come in one
+// read: a system call costs about as much as copying some 16 KiB.
+class ReadBack {
+  public:
+    static constexpr std::size_t kEach = 2 * kRecordSize;
+
+    ReadBack(formats::RegularFile& file, const std::vector<Overwrite>& overwrites,
+             std::size_t count)
+        : file_(file), overwrites_(overwrites), count_(count) {}
+
+    // The bytes of overwrite i; read errors set error.
+    std::span<const std::uint8_t> At(std::size_t i, std::string& error) {
+        if (i < first_ || i >= end_) ReadFrom(i, error);
+        const std::uint64_t at = overwrites_[i].Offset() - start_;
+        if (at >= have_) return {};
+        return std::span(buffer_).subspan(static_cast<std::size_t>(at),
+                                          std::min<std::size_t>(kEach, have_ - at));
+    }
+
+  private:
+    static constexpr std::uint64_t kJoinGap = 16 * 1024;
+    static constexpr std::uint64_t kMostAtOnce = 64 * 1024;
+
+    void ReadFrom(std::size_t i, std::string& error) {
+        const std::uint64_t size = file_.Size();
+        const auto endOf = [&](std::size_t k) {
+            return std::min<std::uint64_t>(overwrites_[k].Offset() + kEach, size);
+        };
+        start_ = overwrites_[i].Offset();
+        std::uint64_t end = endOf(i);
+        std::size_t next = i + 1;
+        while (next < count_ && overwrites_[next].Offset() <= end + kJoinGap &&
+               endOf(next) - start_ <= kMostAtOnce)
+            end = endOf(next++);
+        buffer_.resize(static_cast<std::size_t>(end - start_));
+        have_ = file_.ReadAt(start_, buffer_, error);
+        first_ = i;
+        end_ = next;
+    }
+
+    formats::RegularFile& file_;
+    const std::vector<Overwrite>& overwrites_;
+    std::size_t count_;
+    std::vector<std::uint8_t> buffer_;
+    std::uint64_t start_ = 0;  // the file offset of buffer_[0]
+    std::size_t have_ = 0;     // bytes read into buffer_
+    std::size_t first_ = 0;    // the overwrites buffer_ holds: [first_, end_)
+    std::size_t end_ = 0;
 };
 
 // What the one read of the file found.
@@ -240,7 +300,7 @@ class ConvertRun {
         ShowCheck(hooks_.showCounts, report_.after);
         if (hooks_.setProgress) hooks_.setProgress(0);
         if (hooks_.beep) hooks_.beep();
-        if (!options_.dryRun) PruneJournalsNowAndThen();
+        if (!options_.dryRun) PruneJournalsNowAndThen(journal_.Path());
         return report_;
     }
 
@@ -352,18 +412,18 @@ class ConvertRun {
             return false;
         }
         Reached(ConvertStep::JournalBegun);
-        // Enough to hold the codes of the records that start under a filler.
-        std::array<std::uint8_t, 2 * kRecordSize> now{};
+        ReadBack readBack(file_, plan_.overwrites, planned_);
         for (std::size_t i = 0; i < planned_; ++i) {
             const Overwrite& overwrite = plan_.overwrites[i];
-            const std::size_t got = file_.ReadAt(overwrite.Offset(), now, error);
+            const auto bytes = readBack.At(i, error);
             if (!error.empty()) {
                 journal_.Abandon();
                 report_.error = error;
                 return false;
             }
-            const auto bytes = std::span(now).first(got);
-            if (RecordsStartingIn(bytes, kRecordSize) != overwrite.Removes()) {
+            // Its own record where it was, and those under its filler.
+            if (RecordAt(bytes) != overwrite.Kind() ||
+                RecordsStartingIn(bytes, kRecordSize) != overwrite.Removes()) {
                 journal_.Abandon();
                 report_.error = kChangedWhileConverted;
                 return false;

@@ -51,6 +51,12 @@ void Put(std::vector<std::uint8_t>& out, T value) {
 }
 
 template <typename T>
+void Store(std::uint8_t* p, T value) {
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+        p[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * i));
+}
+
+template <typename T>
 T Get(const std::uint8_t* p) {
     std::uint64_t value = 0;
     for (std::size_t i = 0; i < sizeof(T); ++i) value |= std::uint64_t{p[i]} << (8 * i);
@@ -156,10 +162,16 @@ void AppendHeaderEntry(std::vector<std::uint8_t>& out, const std::filesystem::pa
 
 void AppendRecordEntry(std::vector<std::uint8_t>& out, std::uint64_t offset,
                        std::span<const std::uint8_t> original) {
-    AppendEntry(out, Kind::Record, [&](std::vector<std::uint8_t>& payload) {
-        Put(payload, offset);
-        payload.insert(payload.end(), original.begin(), original.end());
-    });
+    // The one entry written by the thousand: made on the stack, appended at once.
+    original = original.first(std::min(original.size(), kRecordSize));
+    std::array<std::uint8_t, 5 + 8 + kRecordSize + 4> entry{};
+    const std::size_t payload = 8 + original.size();
+    entry[0] = static_cast<std::uint8_t>(Kind::Record);
+    Store(entry.data() + 1, static_cast<std::uint32_t>(payload));
+    Store(entry.data() + 5, offset);
+    std::copy(original.begin(), original.end(), entry.begin() + 13);
+    Store(entry.data() + 5 + payload, Crc32(std::span(entry).first(5 + payload)));
+    out.insert(out.end(), entry.begin(), entry.begin() + static_cast<std::ptrdiff_t>(payload + 9));
 }
 
 void AppendCompleteEntry(std::vector<std::uint8_t>& out, const formats::FileStamp& model) {
@@ -175,6 +187,8 @@ void AppendUndoingEntry(std::vector<std::uint8_t>& out) {
 
 std::optional<Journal> ParseJournal(std::span<const std::uint8_t> bytes) {
     Journal journal;
+    // Records make up nearly all of a journal.
+    journal.records.reserve(bytes.size() / (kEntryOverhead + 8 + kRecordSize));
     std::size_t at = 0;
     bool first = true;
     while (bytes.size() - at >= kEntryOverhead) {
@@ -274,6 +288,7 @@ bool JournalFile::Begin(std::span<const std::uint8_t> start, std::string& error)
     pending_ = path_;
     pending_ += Native(kPendingSuffix);
     buffer_.clear();
+    buffer_.reserve(kWriteChunk + 64);
     if (file_.Create(pending_, error) && file_.Append(start, error)) return true;
     Abandon();
     return false;
@@ -379,7 +394,7 @@ bool OlderThan(const std::filesystem::path& file, std::filesystem::file_time_typ
 
 }  // namespace
 
-std::size_t PruneJournals() {
+std::size_t PruneJournals(const std::filesystem::path& current) {
     std::string error;
     const auto folder = formats::StateFolder(error);
     if (!folder) return 0;
@@ -392,7 +407,8 @@ std::size_t PruneJournals() {
         const auto& name = entry.path().filename().native();
         if (EndsWith(name, std::string(kJournalSuffix) + std::string(kPendingSuffix))) {
             if (OlderThan(entry.path(), kPendingLeftOver)) remove.push_back(entry.path());
-        } else if (EndsWith(name, kJournalSuffix) && Useless(entry.path())) {
+        } else if (EndsWith(name, kJournalSuffix) && entry.path() != current &&
+                   Useless(entry.path())) {
             remove.push_back(entry.path());
         }
     }
@@ -402,7 +418,7 @@ std::size_t PruneJournals() {
     return removed;
 }
 
-void PruneJournalsNowAndThen() {
+void PruneJournalsNowAndThen(const std::filesystem::path& current) {
     static std::atomic<bool> done{false};
     if (done.exchange(true)) return;
     std::string error;
@@ -414,7 +430,7 @@ void PruneJournalsNowAndThen() {
     formats::DurableFile touch;
     if (!touch.Create(marker, error)) return;
     touch.Close(error);
-    PruneJournals();
+    PruneJournals(current);
 }
 
 }  // namespace brennick

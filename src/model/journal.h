@@ -157,11 +157,12 @@ std::string JournalError(const std::string& doing, const JournalFile& journal,
 // unfinished by a crash while they were written. The journal of an
 // interrupted Convert or undo whose model is still there is kept. Returns
 // the count removed.
-std::size_t PruneJournals();
+std::size_t PruneJournals(const std::filesystem::path& current = {});
 
 // PruneJournals, at most once a day and once per process: what a Convert or
-// an undo that writes calls. The day is counted from the time of change of
-// the file "pruned" in the state folder.
-void PruneJournalsNowAndThen();
+// an undo that writes calls, passing over the journal it has just written.
+// The day is counted from the time of change of the file "pruned" in the
+// state folder.
+void PruneJournalsNowAndThen(const std::filesystem::path& current = {});
 
 }  // namespace brennick

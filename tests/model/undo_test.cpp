@@ -43,6 +43,15 @@ std::vector<std::string> Journals(const TestStateFolder& state) {
     return journals;
 }
 
+// 256 KiB with records in clusters and far apart: read back in several
+// reads, joined where records lie close together.
+Bytes SparseRecords() {
+    Bytes bytes = test::QuietBytes(256 * 1024, 5);
+    for (const std::size_t at : {1000u, 1100u, 40000u, 40040u, 100000u, 200000u, 262124u})
+        test::PutRecord(bytes, at, test::kBomb);
+    return bytes;
+}
+
 // What the literal engine leaves of these bytes.
 Bytes ConvertedLiterally(const Bytes& bytes) {
     TempDir dir;
@@ -78,6 +87,7 @@ TEST_F(Undo, GivesBackEveryByte) {
     cutByTheEnd.resize(58);  // the record's code is the file's last word
     const Case cases[] = {
         {"records across pages and at the end", FiveRecords()},
+        {"records far apart and in clusters", SparseRecords()},
         {"overlapping records", test::ModelBytes({test::kRocket, test::kBomb}, 0)},
         {"record cut short by the end of the file", cutByTheEnd},
         {"one of each", test::ModelBytes({test::kRocket, test::kBomb, test::kDropTank})},
@@ -317,25 +327,38 @@ INSTANTIATE_TEST_SUITE_P(JournalOfConvert, JournalThatCannotBeWritten,
 
 TEST_F(JournalOfConvert, AFileRewrittenBehindItsBackIsNeverWrittenOver) {
     // Another program rewrites the file while the backup is made: the same
-    // size, the same time of change, the records moved by two bytes. Only
+    // size, the same time of change, a record moved by two bytes. Only
     // reading the records back shows it.
-    WriteBytes(path_, FiveRecords());
-    Bytes moved = test::QuietBytes(12 * 1024, 21);
-    for (const std::size_t at : {102u, 4088u, 8192u})
-        test::PutRecord(moved, at, test::kBomb);
-    ConvertOptions options;
-    options.beforeFirstWrite = [&](formats::RegularFile&, std::string&) {
-        const auto time = std::filesystem::last_write_time(path_);
-        WriteBytes(path_, moved);
-        std::filesystem::last_write_time(path_, time);
-        EXPECT_EQ(std::filesystem::last_write_time(path_), time);
-        return true;
+    struct Case {
+        const char* name;
+        Bytes before;
+        std::size_t from;  // the record that moves
     };
-    const ConvertReport report = RunConvert(path_, {}, options);
-    EXPECT_EQ(report.error, kChangedWhileConverted);
-    EXPECT_EQ(report.overwritten, 0);
-    EXPECT_EQ(ReadBytes(path_), moved);
-    EXPECT_TRUE(Journals(state_).empty());
+    const Case cases[] = {
+        {"the third of five", FiveRecords(), kFiveAt[2]},
+        {"one far from the others", SparseRecords(), 200000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(path_, c.before);
+        Bytes moved = c.before;
+        std::copy_n(c.before.begin() + static_cast<std::ptrdiff_t>(c.from), 20,
+                    moved.begin() + static_cast<std::ptrdiff_t>(c.from + 2));
+        moved[c.from] = 0x55;
+        ConvertOptions options;
+        options.beforeFirstWrite = [&](formats::RegularFile&, std::string&) {
+            const auto time = std::filesystem::last_write_time(path_);
+            WriteBytes(path_, moved);
+            std::filesystem::last_write_time(path_, time);
+            EXPECT_EQ(std::filesystem::last_write_time(path_), time);
+            return true;
+        };
+        const ConvertReport report = RunConvert(path_, {}, options);
+        EXPECT_EQ(report.error, kChangedWhileConverted);
+        EXPECT_EQ(report.overwritten, 0);
+        EXPECT_EQ(ReadBytes(path_), moved);
+        EXPECT_TRUE(Journals(state_).empty());
+    }
 }
 
 TEST_F(JournalOfConvert, KeepsTheBytesReadBackNotThoseFirstRead) {
