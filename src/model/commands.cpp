@@ -300,7 +300,8 @@ class ConvertRun {
         ShowCheck(hooks_.showCounts, report_.after);
         if (hooks_.setProgress) hooks_.setProgress(0);
         if (hooks_.beep) hooks_.beep();
-        if (!options_.dryRun) PruneJournalsNowAndThen(journal_.Path());
+        if (!options_.dryRun)
+            PruneJournalsNowAndThen(wroteJournal_ ? journal_.Path() : std::filesystem::path());
         return report_;
     }
 
@@ -383,6 +384,7 @@ class ConvertRun {
         }
         standing_ = journal_.Read();
         goesOn_ = standing_.has_value();
+        wroteJournal_ = true;
     }
 
     // Step 2: reads every planned record back from the file, checks that it
@@ -441,6 +443,7 @@ class ConvertRun {
             return false;
         }
         Reached(ConvertStep::JournalInPlace);
+        wroteJournal_ = true;
         return true;
     }
 
@@ -484,6 +487,7 @@ class ConvertRun {
     std::optional<Journal> standing_;  // the journal found, once finished
     bool goesOn_ = false;    // this run finished an interrupted one and adds to its journal
     bool blocked_ = false;   // finishing failed: write nothing more
+    bool wroteJournal_ = false;  // this run wrote or marked the journal
 };
 
 }  // namespace

@@ -4,10 +4,15 @@
 // Convert's back is never written over; nothing appears beside the model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "formats/fileidentity.h"
+#include "formats/pathtext.h"
 #include "model/commands.h"
 #include "model/five_records.h"
 #include "model/journal.h"
@@ -475,6 +480,84 @@ TEST_F(Finishing, AJournalThatFitsTheFileNoMoreIsDropped) {
     EXPECT_EQ(next.overwritten, 1);
     ASSERT_EQ(RunUndo(path_).result, UndoResult::Restored);
     EXPECT_EQ(ReadBytes(path_), other);
+}
+
+using Pruning = Journaled;
+
+TEST_F(Pruning, DropsWhatCanServeNoMoreAndKeepsTheRest) {
+    // Every model is converted first, so that none takes the identity of
+    // one deleted before it.
+    const char* names[] = {"untouched.mdl",   "edited.mdl",   "interrupted.mdl",
+                           "deleted.mdl",     "replaced.mdl", "overwritten.mdl"};
+    std::map<std::string, std::string> journal;
+    for (const char* name : names) {
+        WriteBytes(dir_ / name, FiveRecords());
+        const bool stop = std::string(name) == "interrupted.mdl";
+        ASSERT_EQ(RunConvert(dir_ / name, {}, StopAfter(stop ? 1 : 5)).interrupted, stop);
+        JournalFile file;
+        std::string error;
+        ASSERT_TRUE(file.Locate(dir_ / name, *formats::IdentityAt(dir_ / name), error)) << error;
+        journal[name] = formats::Utf8Of(file.Path().filename());
+    }
+    const auto change = [&](const char* name, std::size_t at) {
+        Bytes bytes = ReadBytes(dir_ / name);
+        bytes[at] = 0x55;
+        WriteBytes(dir_ / name, bytes);
+    };
+    // Kept: a model edited away from its records; a Convert that did not
+    // finish, whatever happened to its model since.
+    change("edited.mdl", 50);
+    change("interrupted.mdl", kFiveAt[3]);
+    // Dropped: the model deleted; saved anew under its name; a record
+    // written over by something else.
+    std::filesystem::remove(dir_ / "deleted.mdl");
+    WriteBytes(dir_ / "new.tmp", FirstOverwritten(5));
+    std::filesystem::rename(dir_ / "new.tmp", dir_ / "replaced.mdl");
+    change("overwritten.mdl", kFiveAt[0] + 4);
+    // Dropped: a file named as a journal that is none, and a journal left
+    // unfinished by a crash long ago; kept: one being written now, and what
+    // is not named as a journal.
+    const auto& folder = state_.Journals();
+    WriteBytes(folder / "0000000000000001-0000000000000002.journal", {1, 2, 3});
+    WriteBytes(folder / "0000000000000001-0000000000000003.journal.new", {1});
+    WriteBytes(folder / "0000000000000001-0000000000000004.journal.new", {1});
+    std::filesystem::last_write_time(
+        folder / "0000000000000001-0000000000000004.journal.new",
+        std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
+    WriteBytes(folder / "notes.txt", {1});
+
+    EXPECT_EQ(PruneJournals(), 5u);
+    std::vector<std::string> kept = {journal["untouched.mdl"], journal["edited.mdl"],
+                                     journal["interrupted.mdl"],
+                                     "0000000000000001-0000000000000003.journal.new", "notes.txt"};
+    std::sort(kept.begin(), kept.end());
+    std::vector<std::string> left = state_.Files();
+    left.erase(std::remove(left.begin(), left.end(), "pruned"), left.end());
+    EXPECT_EQ(left, kept);
+    EXPECT_EQ(RunUndo(dir_ / "edited.mdl").result, UndoResult::Restored);
+}
+
+TEST_F(Pruning, RunsOnceADayAfterAConvert) {
+    // A journal whose model is gone; a Convert in a program of its own then
+    // prunes, unless the last pruning is less than a day old.
+    WriteBytes(dir_ / "gone.mdl", FiveRecords());
+    ASSERT_EQ(RunConvert(dir_ / "gone.mdl", {}).error, "");
+    std::filesystem::remove(dir_ / "gone.mdl");
+    WriteBytes(path_, test::QuietBytes(100, 1));
+    const auto marker = state_.Journals() / "pruned";
+    for (const bool dayOld : {false, true}) {
+        SCOPED_TRACE(dayOld ? "pruned a day ago" : "pruned just now");
+        WriteBytes(marker, {});
+        if (dayOld)
+            std::filesystem::last_write_time(
+                marker, std::filesystem::file_time_type::clock::now() - std::chrono::hours(25));
+        const test::ProgramResult run = test::RunProgram(
+            BRENNICK_CRASH_PROGRAM, {"convert", formats::Utf8Of(path_), "between-records:1"});
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(Journals(state_).size(), dayOld ? 0u : 1u);
+    }
+    EXPECT_LT(std::filesystem::file_time_type::clock::now() - std::filesystem::last_write_time(marker),
+              std::chrono::hours(1));
 }
 
 }  // namespace
