@@ -22,8 +22,9 @@ constexpr std::uint16_t kVersion = 1;
 constexpr std::size_t kEntryOverhead = 1 + 4 + 4;
 // A header holds a path; nothing else comes near this.
 constexpr std::uint32_t kMostPayload = 1u << 20;
-// A journal larger than this is no journal of ours.
-constexpr std::uint64_t kMostJournalBytes = std::uint64_t{1} << 32;
+// A journal larger than this is no journal of ours: even a model of 256 MiB
+// with a record every 20 bytes needs half of it.
+constexpr std::uint64_t kMostJournalBytes = std::uint64_t{1} << 30;
 // Written out in pieces of about this size.
 constexpr std::size_t kWriteChunk = std::size_t{1} << 20;
 
@@ -289,6 +290,7 @@ bool JournalFile::Begin(std::span<const std::uint8_t> start, std::string& error)
     pending_ += Native(kPendingSuffix);
     buffer_.clear();
     buffer_.reserve(kWriteChunk + 64);
+    written_ = start.size();
     if (file_.Create(pending_, error) && file_.Append(start, error)) return true;
     Abandon();
     return false;
@@ -297,11 +299,16 @@ bool JournalFile::Begin(std::span<const std::uint8_t> start, std::string& error)
 bool JournalFile::Add(std::uint64_t offset, std::span<const std::uint8_t> original,
                       std::string& error) {
     AppendRecordEntry(buffer_, offset, original);
+    if (written_ + buffer_.size() > kMostJournalBytes) {
+        error = "too many records to keep";
+        return false;
+    }
     return buffer_.size() < kWriteChunk || WritePending(error);
 }
 
 bool JournalFile::WritePending(std::string& error) {
     const bool written = file_.Append(buffer_, error);
+    written_ += buffer_.size();
     buffer_.clear();
     return written;
 }

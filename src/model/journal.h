@@ -142,7 +142,8 @@ class JournalFile {
     formats::FileIdentity identity_;
     std::filesystem::path pending_;  // the new journal until it is committed
     formats::DurableFile file_;
-    std::vector<std::uint8_t> buffer_;
+    std::vector<std::uint8_t> buffer_;  // records not yet written
+    std::uint64_t written_ = 0;         // bytes of the new journal written so far
 };
 
 // An error about the journal, naming its folder: "cannot write the journal in
