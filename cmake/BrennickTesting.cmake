@@ -17,7 +17,9 @@ endif()
 # (cmake/sanitizer_defaults.cpp).
 set(BRENNICK_TEST_ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 if(WIN32)
-    # Wine sees the build tree on its drive Z:.
+    # Wine sees the build tree on its drive Z:. (Wine itself gives each
+    # program the LOCALAPPDATA of its prefix, build/windows/wine: in the build
+    # tree too.)
     set(BRENNICK_TEST_STATE_FOLDER "LOCALAPPDATA=set:Z:${PROJECT_BINARY_DIR}/test-state")
 else()
     set(BRENNICK_TEST_STATE_FOLDER "XDG_STATE_HOME=set:${PROJECT_BINARY_DIR}/test-state")

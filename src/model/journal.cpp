@@ -411,7 +411,7 @@ std::size_t PruneJournals(const std::filesystem::path& current) {
     std::vector<std::filesystem::path> remove;
     for (const auto& entry : it) {
         if (!entry.is_regular_file(failed)) continue;
-        const auto& name = entry.path().filename().native();
+        const auto name = entry.path().filename().native();
         if (EndsWith(name, std::string(kJournalSuffix) + std::string(kPendingSuffix))) {
             if (OlderThan(entry.path(), kPendingLeftOver)) remove.push_back(entry.path());
         } else if (EndsWith(name, kJournalSuffix) && entry.path() != current &&
@@ -419,6 +419,9 @@ std::size_t PruneJournals(const std::filesystem::path& current) {
             remove.push_back(entry.path());
         }
     }
+    // A listing may name a file twice (seen under Wine).
+    std::sort(remove.begin(), remove.end());
+    remove.erase(std::unique(remove.begin(), remove.end()), remove.end());
     std::size_t removed = 0;
     for (const auto& file : remove)
         if (formats::RemoveDurably(file, error)) ++removed;

@@ -352,10 +352,10 @@ TEST_F(JournalOfConvert, AFileRewrittenBehindItsBackIsNeverWrittenOver) {
         moved[c.from] = 0x55;
         ConvertOptions options;
         options.beforeFirstWrite = [&](formats::RegularFile&, std::string&) {
-            const auto time = std::filesystem::last_write_time(path_);
+            const std::int64_t time = test::ModificationTime(path_);
             WriteBytes(path_, moved);
-            std::filesystem::last_write_time(path_, time);
-            EXPECT_EQ(std::filesystem::last_write_time(path_), time);
+            test::SetModificationTime(path_, time);
+            EXPECT_EQ(test::ModificationTime(path_), time);
             return true;
         };
         const ConvertReport report = RunConvert(path_, {}, options);
@@ -374,9 +374,9 @@ TEST_F(JournalOfConvert, KeepsTheBytesReadBackNotThoseFirstRead) {
     rewritten[kFiveAt[1] + 5] ^= 0xFF;  // a byte of a record that is not looked at
     ConvertOptions options;
     options.beforeFirstWrite = [&](formats::RegularFile&, std::string&) {
-        const auto time = std::filesystem::last_write_time(path_);
+        const std::int64_t time = test::ModificationTime(path_);
         WriteBytes(path_, rewritten);
-        std::filesystem::last_write_time(path_, time);
+        test::SetModificationTime(path_, time);
         return true;
     };
     ASSERT_EQ(RunConvert(path_, {}, options).error, "");

@@ -65,6 +65,12 @@ void SetEnvironment(const std::string& name, const std::string& value);
 std::optional<std::string> EnvironmentValue(const std::string& name);
 void UnsetEnvironment(const std::string& name);
 
+// A file's time of last change, exactly, in the system's own units, and
+// setting it back as `cp -p` or `rsync -t` do (std::filesystem keeps whole
+// seconds only on Windows). Both throw std::runtime_error on failure.
+std::int64_t ModificationTime(const std::filesystem::path& path);
+void SetModificationTime(const std::filesystem::path& path, std::int64_t time);
+
 // A folder for scratch files where a flush costs nothing: /dev/shm on Linux
 // (memory), else the system's temporary folder.
 std::filesystem::path MemoryFolder();

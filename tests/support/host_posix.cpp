@@ -120,6 +120,23 @@ std::optional<std::string> EnvironmentValue(const std::string& name) {
 
 void UnsetEnvironment(const std::string& name) { ::unsetenv(name.c_str()); }
 
+std::int64_t ModificationTime(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        throw std::runtime_error("cannot stat " + path.string() + ": " + std::strerror(errno));
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
+void SetModificationTime(const std::filesystem::path& path, std::int64_t time) {
+    timespec times[2] = {};
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(time / 1'000'000'000);
+    times[1].tv_nsec = static_cast<long>(time % 1'000'000'000);
+    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+        throw std::runtime_error("cannot set the time of " + path.string() + ": " +
+                                 std::strerror(errno));
+}
+
 std::filesystem::path MemoryFolder() {
     std::error_code missing;
     const std::filesystem::path memory = "/dev/shm";

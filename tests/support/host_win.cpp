@@ -176,6 +176,40 @@ void UnsetEnvironment(const std::string& name) {
     SetEnvironmentVariableW(Wide(name).c_str(), nullptr);
 }
 
+namespace {
+
+HANDLE OpenForTimes(const std::filesystem::path& path, DWORD access) {
+    HANDLE h = CreateFileW(path.c_str(), access,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot open " + formats::Utf8Of(path) + ": " +
+                                 std::system_category().message(static_cast<int>(GetLastError())));
+    return h;
+}
+
+}  // namespace
+
+std::int64_t ModificationTime(const std::filesystem::path& path) {
+    HANDLE h = OpenForTimes(path, FILE_READ_ATTRIBUTES);
+    FILETIME written{};
+    const bool ok = GetFileTime(h, nullptr, nullptr, &written);
+    CloseHandle(h);
+    if (!ok) throw std::runtime_error("cannot read the time of " + formats::Utf8Of(path));
+    return static_cast<std::int64_t>((std::uint64_t{written.dwHighDateTime} << 32) |
+                                     written.dwLowDateTime);
+}
+
+void SetModificationTime(const std::filesystem::path& path, std::int64_t time) {
+    HANDLE h = OpenForTimes(path, FILE_WRITE_ATTRIBUTES);
+    FILETIME written{};
+    written.dwLowDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(time));
+    written.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(time) >> 32);
+    const bool ok = SetFileTime(h, nullptr, nullptr, &written);
+    CloseHandle(h);
+    if (!ok) throw std::runtime_error("cannot set the time of " + formats::Utf8Of(path));
+}
+
 std::filesystem::path MemoryFolder() { return std::filesystem::temp_directory_path(); }
 
 std::string StateFolderVariable() { return "LOCALAPPDATA"; }
