@@ -39,7 +39,9 @@ bool FlushFolderOf(const std::filesystem::path& path, std::string& error) {
     const int synced = WhileInterrupted([&] { return ::fsync(fd); });
     const int code = errno;
     ::close(fd);
-    if (synced == 0) return true;
+    // A file system that cannot flush a folder says so (EINVAL); its entries
+    // are as durable as it makes them.
+    if (synced == 0 || code == EINVAL || code == ENOTSUP) return true;
     error = "cannot flush the folder: " + SystemMessage(code);
     return false;
 }
