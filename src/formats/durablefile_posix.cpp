@@ -48,11 +48,6 @@ bool FlushFolderOf(const std::filesystem::path& path, std::string& error) {
 
 }  // namespace
 
-DurableFile::~DurableFile() {
-    std::string ignored;
-    Close(ignored);
-}
-
 bool DurableFile::Create(const std::filesystem::path& path, std::string& error) {
     std::string ignored;
     Close(ignored);

@@ -23,11 +23,6 @@ constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_DELETE;
 
 }  // namespace
 
-DurableFile::~DurableFile() {
-    std::string ignored;
-    Close(ignored);
-}
-
 bool DurableFile::Create(const std::filesystem::path& path, std::string& error) {
     std::string ignored;
     Close(ignored);
