@@ -145,7 +145,8 @@ void ConvertWith(benchmark::State& state, Run run) {
         state.PauseTiming();
         brennick::test::WriteBytes(path, Contents(c));
         std::error_code ignored;
-        for (const auto& entry : std::filesystem::directory_iterator(journals / "brennick", ignored))
+        for (const auto& entry :
+             std::filesystem::directory_iterator(journals / "brennick", ignored))
             std::filesystem::remove(entry.path(), ignored);
         state.ResumeTiming();
         run(path);

@@ -57,8 +57,8 @@ bool DurableFile::OpenToAppend(const std::filesystem::path& path, std::uint64_t 
     }
     if (static_cast<std::uint64_t>(size.QuadPart) != keep &&
         (!SetFilePointerEx(h, at, nullptr, FILE_BEGIN) || !SetEndOfFile(h))) {
-        error = "cannot cut off what follows the last whole entry: " +
-                SystemMessage(GetLastError());
+        error =
+            "cannot cut off what follows the last whole entry: " + SystemMessage(GetLastError());
         CloseHandle(h);
         return false;
     }

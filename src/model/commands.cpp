@@ -32,7 +32,8 @@ void KeepFirst(std::string& error, const std::string& next) {
     if (error.empty()) error = next;
 }
 
-const std::string kChangedWhileConverted = "cannot convert: the file changed while it was converted";
+const std::string kChangedWhileConverted =
+    "cannot convert: the file changed while it was converted";
 
 // The store record whose opcode word starts bytes, if there is a whole one.
 std::optional<StoreKind> RecordAt(std::span<const std::uint8_t> bytes) {
@@ -226,8 +227,8 @@ class ConvertRun {
         total_ = ShowCheck(hooks_.showCounts, report_.before);
         remaining_ = std::max(total_, 0);
         // The passes overwrite one record each, so no more than remaining.
-        planned_ = std::min<std::size_t>(plan_.overwrites.size(),
-                                         static_cast<std::size_t>(remaining_));
+        planned_ =
+            std::min<std::size_t>(plan_.overwrites.size(), static_cast<std::size_t>(remaining_));
 
         // A file we can read but not write still runs every pass; it keeps its
         // records, and the caller hears why.
@@ -347,9 +348,9 @@ class ConvertRun {
             blocked_ = true;
             return;
         }
-        const bool fits =
-            file_.Size() == standing_->modelSize &&
-            std::none_of(holds.begin(), holds.end(), [](RecordHolds h) { return h == RecordHolds::Other; });
+        const bool fits = file_.Size() == standing_->modelSize &&
+                          std::none_of(holds.begin(), holds.end(),
+                                       [](RecordHolds h) { return h == RecordHolds::Other; });
         if (!fits) {
             if (!options_.dryRun) journal_.Remove(ignored);
             standing_.reset();
@@ -378,7 +379,8 @@ class ConvertRun {
         }
         if (!done) {
             // Nothing more is written; the next Convert tries again.
-            report_.error = error.empty() ? "cannot finish the convert that was interrupted" : error;
+            report_.error =
+                error.empty() ? "cannot finish the convert that was interrupted" : error;
             blocked_ = true;
             return;
         }
@@ -485,8 +487,8 @@ class ConvertRun {
     JournalFile journal_;
     bool located_ = false;
     std::optional<Journal> standing_;  // the journal found, once finished
-    bool goesOn_ = false;    // this run finished an interrupted one and adds to its journal
-    bool blocked_ = false;   // finishing failed: write nothing more
+    bool goesOn_ = false;        // this run finished an interrupted one and adds to its journal
+    bool blocked_ = false;       // finishing failed: write nothing more
     bool wroteJournal_ = false;  // this run wrote or marked the journal
 };
 

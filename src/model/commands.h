@@ -106,7 +106,8 @@ struct ConvertReport {
     // their filler.
     bool finishedInterrupted = false;
     std::int64_t finished = 0;
-    std::string error;  // empty unless the file or its journal could not be read, written or flushed
+    std::string
+        error;  // empty unless the file or its journal could not be read, written or flushed
 };
 
 // What the command line says after finishing an interrupted Convert:

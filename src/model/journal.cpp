@@ -98,8 +98,7 @@ std::optional<std::filesystem::path> GetPath(std::span<const std::uint8_t> bytes
 constexpr std::size_t kHeaderFixed = kMagic.size() + 2 + 8 + 8 + 8;
 
 bool ReadHeader(std::span<const std::uint8_t> payload, Journal& journal) {
-    if (payload.size() < kHeaderFixed ||
-        !std::equal(kMagic.begin(), kMagic.end(), payload.begin()))
+    if (payload.size() < kHeaderFixed || !std::equal(kMagic.begin(), kMagic.end(), payload.begin()))
         return false;
     const std::uint8_t* p = payload.data() + kMagic.size();
     if (Get<std::uint16_t>(p) != kVersion) return false;
@@ -127,7 +126,8 @@ bool ReadRecord(std::span<const std::uint8_t> payload, Journal& journal) {
 std::string Hex16(std::uint64_t value) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string text(16, '0');
-    for (int i = 15; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
+    for (int i = 15; i >= 0; --i, value >>= 4)
+        text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
     return text;
 }
 
@@ -139,12 +139,14 @@ std::filesystem::path::string_type Native(std::string_view ascii) {
 }
 
 std::filesystem::path NameFor(const formats::FileIdentity& identity) {
-    return Native(Hex16(identity.device) + "-" + Hex16(identity.file) + std::string(kJournalSuffix));
+    return Native(Hex16(identity.device) + "-" + Hex16(identity.file) +
+                  std::string(kJournalSuffix));
 }
 
 bool EndsWith(const std::filesystem::path::string_type& name, std::string_view suffix) {
     const auto tail = Native(suffix);
-    return name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+    return name.size() >= tail.size() &&
+           name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 }  // namespace

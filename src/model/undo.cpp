@@ -35,10 +35,10 @@ bool Undoable(const Journal& journal, const std::vector<RecordHolds>& holds) {
 UndoReport RunUndo(const std::filesystem::path& path, const UndoOptions& options) {
     formats::RegularFile file;
     std::string error;
-    if (!file.Open(path,
-                   options.dryRun ? formats::RegularFile::Mode::Read
-                                  : formats::RegularFile::Mode::Update,
-                   error))
+    if (!file.Open(
+            path,
+            options.dryRun ? formats::RegularFile::Mode::Read : formats::RegularFile::Mode::Update,
+            error))
         return Outcome(UndoResult::Failed, error);
     const auto identity = formats::IdentityOf(file);
     if (!identity) return Outcome(UndoResult::Failed, "cannot tell the file's identity");

@@ -4,11 +4,12 @@
 //
 // The journal is found by the file's path and identity: a file copied, moved
 // or saved anew since has none. Every journaled record regains its original
-// bytes and nothing else is written: an edit made since, elsewhere in the file, stays. Undo refuses,
-// writing nothing, when the file no longer holds at those offsets exactly
-// what that Convert left there, or has another size. After a Convert that
-// did not finish, or an undo that did not, each record may hold its filler,
-// its original bytes or a mix of the two, and undo takes each back.
+// bytes and nothing else is written: an edit made since, elsewhere in the
+// file, stays. Undo refuses, writing nothing, when the file no longer holds
+// at those offsets exactly what that Convert left there, or has another
+// size. After a Convert that did not finish, or an undo that did not, each
+// record may hold its filler, its original bytes or a mix of the two, and
+// undo takes each back.
 //
 // Undo is crash-safe as Convert is: it first marks the journal (flushed),
 // then writes each record whole, flushes the file and only then removes the
@@ -34,8 +35,8 @@ inline constexpr const char* kChangedSinceConverted =
 // The moments of an undo where a crash leaves the journal and the file in a
 // state of their own (for tests that stop the program there).
 enum class UndoStep {
-    Marked,       // the journal says an undo began; nothing is restored yet
-    ModelFlushed, // every record is restored and flushed; the journal is still there
+    Marked,        // the journal says an undo began; nothing is restored yet
+    ModelFlushed,  // every record is restored and flushed; the journal is still there
 };
 
 struct UndoOptions {
@@ -64,7 +65,8 @@ struct UndoReport {
     UndoResult result = UndoResult::Failed;
     std::int64_t restored = 0;  // records given back their bytes (on a dry run: would be)
     bool interrupted = false;   // stopRequested ended it between two records
-    std::string error;          // empty when Restored; kNothingToUndo, kChangedSinceConverted, or why
+    // Empty when Restored; else kNothingToUndo, kChangedSinceConverted, or why.
+    std::string error;
 };
 
 UndoReport RunUndo(const std::filesystem::path& path, const UndoOptions& options = {});

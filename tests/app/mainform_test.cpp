@@ -368,8 +368,8 @@ void MainFormTest::convertWithoutAJournalChangesNothing() {
     std::unique_ptr<Unwritable> locked;
     if (fileInTheWay) {
         WriteFile(ModelPath(QStringLiteral("taken")), "x");
-        elsewhere = std::make_unique<TestStateFolder>(FsPath(ModelPath(QStringLiteral("taken"))) /
-                                                      "state");
+        elsewhere =
+            std::make_unique<TestStateFolder>(FsPath(ModelPath(QStringLiteral("taken"))) / "state");
     } else {
         std::filesystem::create_directories(state_->Journals());
         locked = std::make_unique<Unwritable>(state_->Journals());

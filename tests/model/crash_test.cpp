@@ -64,14 +64,9 @@ TEST_F(Crash, DuringConvertTheNextConvertFinishesItAndUndoGoesBack) {
         bool interrupted;  // the journal then says a Convert did not finish
     };
     const Case cases[] = {
-        {"before-journal", false},
-        {"journal-begun", false},
-        {"journal-in-place", true},
-        {"between-records:1", true},
-        {"between-records:4", true},
-        {tornSecond, true},
-        {tornThird, true},
-        {"model-flushed", true},
+        {"before-journal", false},   {"journal-begun", false},    {"journal-in-place", true},
+        {"between-records:1", true}, {"between-records:4", true}, {tornSecond, true},
+        {tornThird, true},           {"model-flushed", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.point);

@@ -23,8 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (journal->wholeBytes > size) Fail("whole entries beyond the bytes");
     for (const brennick::JournalRecord& record : journal->records) {
         if (record.size == 0 || record.size > brennick::kRecordSize) Fail("record size");
-        if (record.offset > journal->modelSize ||
-            record.size > journal->modelSize - record.offset)
+        if (record.offset > journal->modelSize || record.size > journal->modelSize - record.offset)
             Fail("record beyond the model");
     }
     const auto again = brennick::ParseJournal(bytes.first(journal->wholeBytes));

@@ -71,8 +71,7 @@ TEST(JournalFormat, ATornTailIsReadUpToTheLastWholeEntry) {
     const std::size_t header = sample.ends[0];
     for (std::size_t length = 0; length <= sample.bytes.size(); ++length) {
         SCOPED_TRACE(length);
-        const auto journal =
-            ParseJournal(std::span(sample.bytes).first(length));
+        const auto journal = ParseJournal(std::span(sample.bytes).first(length));
         if (length < header) {
             EXPECT_FALSE(journal.has_value()) << "no whole header, no journal";
             continue;

@@ -38,7 +38,8 @@ using test::TempDir;
 using test::TestStateFolder;
 using test::WriteBytes;
 
-const std::string kChangedWhileConverted = "cannot convert: the file changed while it was converted";
+const std::string kChangedWhileConverted =
+    "cannot convert: the file changed while it was converted";
 
 // The journals in the state folder (its other files are no journals).
 std::vector<std::string> Journals(const TestStateFolder& state) {
@@ -303,11 +304,11 @@ TEST_P(JournalThatCannotBeWritten, MeansNoWrite) {
     HookRecorder recorder;
     const ConvertReport report = RunConvert(path, recorder.Hooks());
     limit.reset();
-    EXPECT_EQ(recorder.calls, (std::vector<std::string>{
-                                  "show 0 0 0", "show 1 0 1",                  // opening Check
-                                  "show 0 0 0", "show 1 0 1", "progress 100",  // pass 1
-                                  "show 0 0 0", "show 1 0 1", "progress 50",   // pass 2
-                                  "show 0 0 0", "show 1 0 1", "progress 0", "beep"}));
+    EXPECT_EQ(recorder.calls,
+              (std::vector<std::string>{"show 0 0 0", "show 1 0 1",  // opening Check
+                                        "show 0 0 0", "show 1 0 1", "progress 100",  // pass 1
+                                        "show 0 0 0", "show 1 0 1", "progress 50",   // pass 2
+                                        "show 0 0 0", "show 1 0 1", "progress 0", "beep"}));
     EXPECT_NE(report.error.find("journal"), std::string::npos) << report.error;
     EXPECT_EQ(report.overwritten, 0);
     EXPECT_EQ(report.after, report.before);
@@ -487,8 +488,8 @@ using Pruning = Journaled;
 TEST_F(Pruning, DropsWhatCanServeNoMoreAndKeepsTheRest) {
     // Every model is converted first, so that none takes the identity of
     // one deleted before it.
-    const char* names[] = {"untouched.mdl",   "edited.mdl",   "interrupted.mdl",
-                           "deleted.mdl",     "replaced.mdl", "overwritten.mdl"};
+    const char* names[] = {"untouched.mdl", "edited.mdl",   "interrupted.mdl",
+                           "deleted.mdl",   "replaced.mdl", "overwritten.mdl"};
     std::map<std::string, std::string> journal;
     for (const char* name : names) {
         WriteBytes(dir_ / name, FiveRecords());
@@ -556,8 +557,9 @@ TEST_F(Pruning, RunsOnceADayAfterAConvert) {
         EXPECT_EQ(run.status, 0) << run.out << run.err;
         EXPECT_EQ(Journals(state_).size(), dayOld ? 0u : 1u);
     }
-    EXPECT_LT(std::filesystem::file_time_type::clock::now() - std::filesystem::last_write_time(marker),
-              std::chrono::hours(1));
+    EXPECT_LT(
+        std::filesystem::file_time_type::clock::now() - std::filesystem::last_write_time(marker),
+        std::chrono::hours(1));
 }
 
 }  // namespace

@@ -179,9 +179,9 @@ void UnsetEnvironment(const std::string& name) {
 namespace {
 
 HANDLE OpenForTimes(const std::filesystem::path& path, DWORD access) {
-    HANDLE h = CreateFileW(path.c_str(), access,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE h =
+        CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         throw std::runtime_error("cannot open " + formats::Utf8Of(path) + ": " +
                                  std::system_category().message(static_cast<int>(GetLastError())));

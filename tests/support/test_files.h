@@ -26,9 +26,8 @@ class TempDir {
     // In base, or the system's temporary folder.
     explicit TempDir(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
         static std::atomic<int> serial{0};
-        path_ = base /
-                ("brennick-test-" + std::to_string(ProcessId()) + "-" +
-                 std::to_string(serial.fetch_add(1)));
+        path_ = base / ("brennick-test-" + std::to_string(ProcessId()) + "-" +
+                        std::to_string(serial.fetch_add(1)));
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
         std::filesystem::permissions(path_, std::filesystem::perms(0755));
