@@ -12,9 +12,20 @@ if(BRENNICK_TESTS)
 endif()
 
 # Every test runs on the offscreen platform, so that ctest alone (or a test
-# preset) runs the suite as scripts/test does. The sanitizers' options are
-# compiled into the programs (cmake/sanitizer_defaults.cpp).
+# preset) runs the suite as scripts/test does, and keeps the journals of its
+# Converts in a state folder of the build tree, never in the user's (one
+# variable per property: gtest_discover_tests splits a list into words). The
+# sanitizers' options are compiled into the programs
+# (cmake/sanitizer_defaults.cpp).
 set(BRENNICK_TEST_ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+if(WIN32)
+    # Wine sees the build tree on its drive Z:. (Wine itself gives each
+    # program the LOCALAPPDATA of its prefix, build/windows/wine: in the build
+    # tree too.)
+    set(BRENNICK_TEST_STATE_FOLDER "LOCALAPPDATA=set:Z:${PROJECT_BINARY_DIR}/test-state")
+else()
+    set(BRENNICK_TEST_STATE_FOLDER "XDG_STATE_HOME=set:${PROJECT_BINARY_DIR}/test-state")
+endif()
 
 # The limit, in seconds. Under Wine (the Windows build's tests run through an
 # emulator) a program starts far more slowly and may be started again
@@ -90,7 +101,8 @@ function(brennick_add_gtest name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
     # Listing the tests may take a while under Wine.
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "${BRENNICK_TEST_ENVIRONMENT}" TIMEOUT ${BRENNICK_TEST_TIMEOUT})
+        PROPERTIES ENVIRONMENT "${BRENNICK_TEST_ENVIRONMENT}"
+            ENVIRONMENT_MODIFICATION "${BRENNICK_TEST_STATE_FOLDER}" TIMEOUT ${BRENNICK_TEST_TIMEOUT})
 endfunction()
 
 # brennick_add_qtest(name SOURCES ... [LIBS ...])
@@ -107,7 +119,8 @@ function(brennick_add_qtest name)
         set(platform_args -platform offscreen)
     endif()
     add_test(NAME ${name} COMMAND ${name} ${platform_args})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${BRENNICK_TEST_ENVIRONMENT}")
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${BRENNICK_TEST_ENVIRONMENT}"
+        ENVIRONMENT_MODIFICATION "${BRENNICK_TEST_STATE_FOLDER}")
     brennick_time_limit_tests()
 endfunction()
 
@@ -122,7 +135,8 @@ function(brennick_add_fuzz_target name)
         brennick_warnings(${name}_replay)
         target_link_libraries(${name}_replay PRIVATE ${ARG_LIBS})
         add_test(NAME ${name}_replay COMMAND ${name}_replay ${ARG_CORPUS})
-        set_tests_properties(${name}_replay PROPERTIES ENVIRONMENT "${BRENNICK_TEST_ENVIRONMENT}")
+        set_tests_properties(${name}_replay PROPERTIES ENVIRONMENT "${BRENNICK_TEST_ENVIRONMENT}"
+            ENVIRONMENT_MODIFICATION "${BRENNICK_TEST_STATE_FOLDER}")
         brennick_time_limit_tests()
     endif()
     if(BRENNICK_FUZZ)

@@ -4,11 +4,14 @@
 //   model_bench [--benchmark_filter=...]
 //
 // Files: random bytes with store records planted at random even offsets, in
-// /dev/shm (memory, where a flush costs nothing) when it exists. "256M/19200"
-// is a 256 MiB file with 19,200 records, "16M/2000" 16 MiB with 2,000; the
-// literal Convert reads the file about 2n + 2 times, so it runs on "1M/100"
-// (1 MiB, 100 records), where the fast engine runs too for comparison.
-// Compare CheckFast and ConvertFast with PlainRead of the same size.
+// /dev/shm (memory, where a flush costs nothing) when it exists, and so is
+// the state folder that holds Convert's journals. "256M/19200" is a 256 MiB
+// file with 19,200 records, "16M/2000" 16 MiB with 2,000; the literal Convert
+// reads the file about 2n + 2 times, so it runs on "1M/100" (1 MiB, 100
+// records), where the fast engine runs too for comparison.
+// Compare CheckFast, CheckAndLookForAnInterruptedConvert and ConvertFast (its
+// journal included: a first Convert, no journal there yet) with PlainRead of
+// the same size; the whole programs: bench/model/whole_process.sh.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,11 +21,13 @@
 #include <map>
 #include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "model/commands.h"
 #include "model/literal_engine.h"
 #include "model/scan.h"
+#include "model/undo.h"
 #include "support/model_bytes.h"
 #include "support/test_files.h"
 
@@ -69,6 +74,16 @@ const std::filesystem::path& Dir() {
     return dir;
 }
 
+// Convert's journals go beside the files, in a state folder of the bench's own.
+const std::filesystem::path& StateFolder() {
+    static const std::filesystem::path state = [] {
+        const auto folder = Dir() / "state";
+        ::setenv("XDG_STATE_HOME", folder.c_str(), 1);
+        return folder;
+    }();
+    return state;
+}
+
 std::filesystem::path FileFor(const Case& c) {
     const auto path =
         Dir() / ("bench-" + std::to_string(c.size) + "-" + std::to_string(c.records) + ".mdl");
@@ -102,21 +117,37 @@ void CheckFast(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(CaseOf(state).size));
 }
 
+// What `check` does: count, and look for a Convert of the file that did not finish.
+void CheckAndLookForAnInterruptedConvert(benchmark::State& state) {
+    StateFolder();
+    const auto path = FileFor(CaseOf(state));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(brennick::ScanFile(path));
+        benchmark::DoNotOptimize(brennick::FindInterrupted(path));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(CaseOf(state).size));
+}
+
 void CheckLiteral(benchmark::State& state) {
     const auto path = FileFor(CaseOf(state));
     for (auto _ : state) benchmark::DoNotOptimize(brennick::literal::CountReferences(path));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(CaseOf(state).size));
 }
 
-// Convert rewrites the file, so each iteration starts from a fresh copy
-// (written outside the timing).
+// Convert rewrites the file, so each iteration starts from a fresh copy, with
+// no journal of it yet (both made outside the timing).
 template <typename Run>
 void ConvertWith(benchmark::State& state, Run run) {
     const Case c = CaseOf(state);
     const auto path = FileFor(c);
+    const auto& journals = StateFolder();
     for (auto _ : state) {
         state.PauseTiming();
         brennick::test::WriteBytes(path, Contents(c));
+        std::error_code ignored;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(journals / "brennick", ignored))
+            std::filesystem::remove(entry.path(), ignored);
         state.ResumeTiming();
         run(path);
     }
@@ -146,6 +177,10 @@ void ConvertLiteral(benchmark::State& state) {
 
 BENCHMARK(PlainRead)->Args({256, 19200})->Args({16, 2000})->Unit(benchmark::kMillisecond);
 BENCHMARK(CheckFast)->Args({256, 19200})->Args({16, 2000})->Unit(benchmark::kMillisecond);
+BENCHMARK(CheckAndLookForAnInterruptedConvert)
+    ->Args({256, 19200})
+    ->Args({16, 2000})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(CheckLiteral)->Args({16, 2000})->Unit(benchmark::kMillisecond);
 BENCHMARK(ConvertFast)
     ->Args({256, 19200})

@@ -1,6 +1,8 @@
 // What both systems share; the stamp and the flush are in inplacewriter_*.cpp.
 #include "formats/inplacewriter.h"
 
+#include "formats/fileidentity.h"
+
 namespace brennick::formats {
 
 InPlaceWriter::InPlaceWriter(RegularFile& file) : file_(file), size_(file.Size()) {}
@@ -16,6 +18,11 @@ bool InPlaceWriter::InRange(std::uint64_t offset, std::size_t size, std::string&
 bool InPlaceWriter::Write(std::uint64_t offset, std::span<const std::uint8_t> data,
                           std::string& error) {
     return InRange(offset, data.size(), error) && file_.WriteAt(offset, data, error);
+}
+
+bool InPlaceWriter::StillAt(const std::filesystem::path& path) const {
+    const auto named = IdentityAt(path);
+    return named.has_value() && named == IdentityOf(file_);
 }
 
 }  // namespace brennick::formats

@@ -25,12 +25,4 @@ bool InPlaceWriter::Flush(std::string& error) {
     return false;
 }
 
-bool InPlaceWriter::StillAt(const std::filesystem::path& path) const {
-    struct stat named {};
-    struct stat open {};
-    return ::stat(path.c_str(), &named) == 0 &&
-           ::fstat(static_cast<int>(file_.NativeHandle()), &open) == 0 &&
-           named.st_dev == open.st_dev && named.st_ino == open.st_ino;
-}
-
 }  // namespace brennick::formats

@@ -20,21 +20,4 @@ bool InPlaceWriter::Flush(std::string& error) {
     return false;
 }
 
-bool InPlaceWriter::StillAt(const std::filesystem::path& path) const {
-    BY_HANDLE_FILE_INFORMATION open{};
-    if (!GetFileInformationByHandle(reinterpret_cast<HANDLE>(file_.NativeHandle()), &open))
-        return false;
-    HANDLE named =
-        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (named == INVALID_HANDLE_VALUE) return false;
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool same = GetFileInformationByHandle(named, &info) &&
-                      info.dwVolumeSerialNumber == open.dwVolumeSerialNumber &&
-                      info.nFileIndexHigh == open.nFileIndexHigh &&
-                      info.nFileIndexLow == open.nFileIndexLow;
-    CloseHandle(named);
-    return same;
-}
-
 }  // namespace brennick::formats

@@ -5,8 +5,10 @@
 #include <optional>
 #include <vector>
 
+#include "formats/fileidentity.h"
 #include "formats/inplacewriter.h"
 #include "formats/regularfile.h"
+#include "model/journal.h"
 #include "model/recordsection.h"
 #include "model/scan.h"
 
@@ -30,37 +32,110 @@ void KeepFirst(std::string& error, const std::string& next) {
     if (error.empty()) error = next;
 }
 
-// Counts per kind, wide enough for any file; shown saturated.
-using Tally = std::array<std::int64_t, 3>;
+const std::string kChangedWhileConverted =
+    "cannot convert: the file changed while it was converted";
 
-ReferenceCounts Saturated(const Tally& tally) {
-    constexpr std::int64_t kMax = INT32_MAX;
-    return ReferenceCounts{static_cast<std::int32_t>(std::min(tally[0], kMax)),
-                           static_cast<std::int32_t>(std::min(tally[1], kMax)),
-                           static_cast<std::int32_t>(std::min(tally[2], kMax))};
+// The store record whose opcode word starts bytes, if there is a whole one.
+std::optional<StoreKind> RecordAt(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < kCodeOffset + 2 || (bytes[0] | (bytes[1] << 8)) != kOpcodeWord)
+        return std::nullopt;
+    return ClassifyCode(
+        static_cast<std::uint16_t>(bytes[kCodeOffset] | (bytes[kCodeOffset + 1] << 8)));
 }
 
-// One overwrite of Convert: where its record starts, and how many records of
-// each kind it removes, its own and those whose opcode word lies under its
-// filler (at most nine). Packed into 8 bytes: a file can hold a record every
-// 4 bytes, and the list must stay well below the file's own size.
+// Records of each kind whose opcode word lies at an even offset among the
+// first span bytes, with a whole code.
+Tally RecordsStartingIn(std::span<const std::uint8_t> bytes, std::size_t span) {
+    Tally tally{};
+    for (std::size_t at = 0; at < span && at < bytes.size(); at += 2)
+        if (const auto kind = RecordAt(bytes.subspan(at))) ++tally[static_cast<std::size_t>(*kind)];
+    return tally;
+}
+
+// One overwrite of Convert: where its record starts, its record's kind, and
+// how many records of each kind it removes, its own and those whose opcode
+// word lies under its filler (at most nine). Packed into 8 bytes: a file can
+// hold a record every 4 bytes, and the list must stay well below the file's
+// own size.
 class Overwrite {
   public:
     static constexpr std::uint64_t kMaxOffset = (std::uint64_t{1} << 48) - 1;
 
-    Overwrite(std::uint64_t offset, StoreKind kind) : bits_(offset << 16) { AlsoRemoves(kind); }
+    Overwrite(std::uint64_t offset, StoreKind kind)
+        : bits_(offset << 16 | std::uint64_t{static_cast<std::uint8_t>(kind)} << 12) {
+        AlsoRemoves(kind);
+    }
     std::uint64_t Offset() const { return bits_ >> 16; }
+    StoreKind Kind() const { return static_cast<StoreKind>((bits_ >> 12) & 0x3); }
     std::uint64_t End() const { return Offset() + kRecordSize; }
     void AlsoRemoves(StoreKind kind) { bits_ += std::uint64_t{1} << Shift(kind); }
-    void SubtractFrom(Tally& tally) const {
+    Tally Removes() const {
+        Tally tally{};
         for (const StoreKind kind : {StoreKind::Rocket, StoreKind::Bomb, StoreKind::DropTank})
-            tally[Index(kind)] -= static_cast<std::int64_t>((bits_ >> Shift(kind)) & 0xF);
+            tally[Index(kind)] = static_cast<std::int64_t>((bits_ >> Shift(kind)) & 0xF);
+        return tally;
+    }
+    void SubtractFrom(Tally& tally) const {
+        const Tally removes = Removes();
+        for (std::size_t i = 0; i < tally.size(); ++i) tally[i] -= removes[i];
     }
 
   private:
     static std::size_t Index(StoreKind kind) { return static_cast<std::size_t>(kind); }
     static unsigned Shift(StoreKind kind) { return 4 * static_cast<unsigned>(kind); }
     std::uint64_t bits_;
+};
+
+// Reads back the bytes of the planned overwrites, in file order: from each
+// one's offset, enough to hold the codes of the records that start under its
+// filler (fewer where the file ends). Overwrites close together come in one
+// read: a system call costs about as much as copying some 16 KiB.
+class ReadBack {
+  public:
+    static constexpr std::size_t kEach = 2 * kRecordSize;
+
+    ReadBack(formats::RegularFile& file, const std::vector<Overwrite>& overwrites,
+             std::size_t count)
+        : file_(file), overwrites_(overwrites), count_(count) {}
+
+    // The bytes of overwrite i; read errors set error.
+    std::span<const std::uint8_t> At(std::size_t i, std::string& error) {
+        if (i < first_ || i >= end_) ReadFrom(i, error);
+        const std::uint64_t at = overwrites_[i].Offset() - start_;
+        if (at >= have_) return {};
+        return std::span(buffer_).subspan(static_cast<std::size_t>(at),
+                                          std::min<std::size_t>(kEach, have_ - at));
+    }
+
+  private:
+    static constexpr std::uint64_t kJoinGap = 16 * 1024;
+    static constexpr std::uint64_t kMostAtOnce = 64 * 1024;
+
+    void ReadFrom(std::size_t i, std::string& error) {
+        const std::uint64_t size = file_.Size();
+        const auto endOf = [&](std::size_t k) {
+            return std::min<std::uint64_t>(overwrites_[k].Offset() + kEach, size);
+        };
+        start_ = overwrites_[i].Offset();
+        std::uint64_t end = endOf(i);
+        std::size_t next = i + 1;
+        while (next < count_ && overwrites_[next].Offset() <= end + kJoinGap &&
+               endOf(next) - start_ <= kMostAtOnce)
+            end = endOf(next++);
+        buffer_.resize(static_cast<std::size_t>(end - start_));
+        have_ = file_.ReadAt(start_, buffer_, error);
+        first_ = i;
+        end_ = next;
+    }
+
+    formats::RegularFile& file_;
+    const std::vector<Overwrite>& overwrites_;
+    std::size_t count_;
+    std::vector<std::uint8_t> buffer_;
+    std::uint64_t start_ = 0;  // the file offset of buffer_[0]
+    std::size_t have_ = 0;     // bytes read into buffer_
+    std::size_t first_ = 0;    // the overwrites buffer_ holds: [first_, end_)
+    std::size_t end_ = 0;
 };
 
 // What the one read of the file found.
@@ -107,23 +182,6 @@ std::size_t FillerSize(std::uint64_t offset, std::uint64_t fileSize) {
     return static_cast<std::size_t>(std::min<std::uint64_t>(kRecordSize, fileSize - offset));
 }
 
-// Overwrites the record at offset with filler.
-bool OverwriteRecord(formats::InPlaceWriter& writer, std::uint64_t offset, std::uint64_t fileSize,
-                     std::string& error) {
-    static constexpr std::array<std::uint8_t, kRecordSize> kFiller = [] {
-        std::array<std::uint8_t, kRecordSize> filler{};
-        for (std::size_t i = 0; i < filler.size(); i += 2) {
-            filler[i] = static_cast<std::uint8_t>(kFillerWord & 0xFF);
-            filler[i + 1] = static_cast<std::uint8_t>(kFillerWord >> 8);
-        }
-        return filler;
-    }();
-    // From the stack: a source the kernel never has to fault in, so that a
-    // write within one page is never cut short.
-    const std::array<std::uint8_t, kRecordSize> filler = kFiller;
-    return writer.Write(offset, std::span(filler).first(FillerSize(offset, fileSize)), error);
-}
-
 }  // namespace
 
 std::int32_t TotalOf(const ReferenceCounts& counts) {
@@ -140,6 +198,11 @@ int ProgressPosition(std::int32_t remaining, std::int32_t total) {
     return static_cast<int>(std::int64_t{remaining} * 100 / total);
 }
 
+std::string FinishedInterruptedText(std::int64_t records) {
+    return "finished a convert that was interrupted (" + std::to_string(records) +
+           (records == 1 ? " record)" : " records)");
+}
+
 namespace {
 
 // One run of Convert, in its three steps.
@@ -149,21 +212,27 @@ class ConvertRun {
                const ConvertOptions& options)
         : path_(path), hooks_(hooks), options_(options) {}
 
-    // Opens the file for Convert, reads it once and shows the opening Check.
+    // Opens the file for Convert, finishes an interrupted Convert of it,
+    // reads it once and shows the opening Check; then, when there is
+    // something to overwrite, makes ready to write.
     void Open() {
         std::string cannotWrite;
         const bool opened =
             OpenForConvert(path_, options_.dryRun, file_, report_.error, cannotWrite);
+        if (opened && cannotWrite.empty()) FinishInterrupted();
         const formats::FileStamp read = opened ? formats::StampOf(file_) : formats::FileStamp{};
         if (opened) plan_ = FindRecords(file_, report_.error);
         report_.before = Saturated(plan_.counts);
         left_ = plan_.counts;
         total_ = ShowCheck(hooks_.showCounts, report_.before);
         remaining_ = std::max(total_, 0);
+        // The passes overwrite one record each, so no more than remaining.
+        planned_ =
+            std::min<std::size_t>(plan_.overwrites.size(), static_cast<std::size_t>(remaining_));
 
         // A file we can read but not write still runs every pass; it keeps its
         // records, and the caller hears why.
-        overwrite_ = opened && report_.error.empty() && remaining_ > 0 && !plan_.overwrites.empty();
+        overwrite_ = opened && report_.error.empty() && planned_ > 0;
         if (!overwrite_ || options_.dryRun) return;
         if (!cannotWrite.empty()) {
             report_.error = cannotWrite;
@@ -173,7 +242,9 @@ class ConvertRun {
             overwrite_ = false;
         } else if (!(formats::StampOf(file_) == read)) {
             // Written by someone else since it was read: the list is stale.
-            report_.error = "cannot convert: the file changed while it was converted";
+            report_.error = kChangedWhileConverted;
+            overwrite_ = false;
+        } else if (!WriteJournal()) {
             overwrite_ = false;
         } else {
             writer_.emplace(file_);
@@ -182,8 +253,7 @@ class ConvertRun {
 
     // Runs the passes: each overwrites the first record left, in file order.
     void OverwriteRecords() {
-        for (std::size_t next = 0; overwrite_ && next < plan_.overwrites.size() && remaining_ > 0;
-             ++next) {
+        for (std::size_t next = 0; overwrite_ && next < planned_ && remaining_ > 0; ++next) {
             if (options_.stopRequested && options_.stopRequested()) {
                 report_.interrupted = true;
                 return;
@@ -199,18 +269,24 @@ class ConvertRun {
         while (remaining_ > 0) RunPass();
     }
 
-    // Flushes and closes the file, then shows the closing Check: the counts
-    // from the list, unless something went wrong and only the file itself can
-    // say what it holds.
+    // Flushes and closes the file and marks the journal complete, then shows
+    // the closing Check: the counts from the list, unless something went
+    // wrong and only the file itself can say what it holds.
     ConvertReport Finish() {
         if (writer_ && report_.overwritten > 0) {
             std::string flushError;
-            const bool flushed =
-                options_.flush ? options_.flush(*writer_, flushError) : writer_->Flush(flushError);
+            const bool flushed = FlushModel(*writer_, flushError);
             if (!flushed)
                 KeepFirst(report_.error, flushError.empty() ? "cannot flush" : flushError);
             if (!writer_->StillAt(path_))
                 KeepFirst(report_.error, "the file was moved or deleted while it was converted");
+            // Complete only when every record it lists was written and is on
+            // the disk; otherwise the next Convert finishes it.
+            if (report_.error.empty() && !report_.interrupted &&
+                report_.overwritten == static_cast<std::int32_t>(planned_)) {
+                Reached(ConvertStep::ModelFlushed);
+                MarkComplete();
+            }
         }
         writer_.reset();
         std::string closeError;
@@ -225,10 +301,163 @@ class ConvertRun {
         ShowCheck(hooks_.showCounts, report_.after);
         if (hooks_.setProgress) hooks_.setProgress(0);
         if (hooks_.beep) hooks_.beep();
+        if (!options_.dryRun)
+            PruneJournalsNowAndThen(wroteJournal_ ? journal_.Path() : std::filesystem::path());
         return report_;
     }
 
   private:
+    void Reached(ConvertStep step) const {
+        if (options_.reached) options_.reached(step);
+    }
+
+    bool FlushModel(formats::InPlaceWriter& writer, std::string& error) const {
+        return options_.flush ? options_.flush(writer, error) : writer.Flush(error);
+    }
+
+    // Finds the journal of this file; false when there is no state folder
+    // (and so no journal), with error saying so.
+    bool LocateJournal(std::string& error) {
+        if (located_) return true;
+        const auto identity = formats::IdentityOf(file_);
+        if (!identity) {
+            error = "cannot tell the file's identity";
+            return false;
+        }
+        located_ = journal_.Locate(path_, *identity, error);
+        return located_;
+    }
+
+    // Step 1: a journal of this file whose last entries are records belongs
+    // to a Convert that did not finish (or an undo: its last mark says so).
+    // Each of its records holds its filler, its original bytes, or (cut by a
+    // crash) a mix of the two, and each that does not hold its filler gets
+    // it. A journal that fits the file no more (another size, a record
+    // holding other bytes) was overtaken by something else writing the file,
+    // and is dropped.
+    void FinishInterrupted() {
+        std::string ignored;
+        if (!LocateJournal(ignored)) return;
+        standing_ = journal_.Read();
+        if (!standing_ || standing_->state == JournalState::Complete) return;
+        std::vector<RecordHolds> holds;
+        std::string readError;
+        if (file_.Size() == standing_->modelSize &&
+            !InspectRecords(file_, *standing_, holds, readError)) {
+            report_.error = readError;
+            blocked_ = true;
+            return;
+        }
+        const bool fits = file_.Size() == standing_->modelSize &&
+                          std::none_of(holds.begin(), holds.end(),
+                                       [](RecordHolds h) { return h == RecordHolds::Other; });
+        if (!fits) {
+            if (!options_.dryRun) journal_.Remove(ignored);
+            standing_.reset();
+            return;
+        }
+        report_.finishedInterrupted = true;
+        report_.finished = std::count_if(holds.begin(), holds.end(),
+                                         [](RecordHolds h) { return h != RecordHolds::Filler; });
+        if (options_.dryRun) return;
+
+        formats::InPlaceWriter writer(file_);
+        std::string error;
+        bool done = true;
+        for (std::size_t i = 0; done && i < holds.size(); ++i) {
+            if (holds[i] == RecordHolds::Filler) continue;
+            const JournalRecord& record = standing_->records[i];
+            const RecordWriteSection whole(record.offset, record.size);
+            done = WriteRecordBytes(writer, record.offset, record.Filler(), error);
+        }
+        if (done) done = FlushModel(writer, error);
+        std::vector<std::uint8_t> mark;
+        AppendCompleteEntry(mark, formats::StampOf(file_));
+        if (done && !(journal_.Reopen(*standing_, error) && journal_.Mark(mark, error))) {
+            error = JournalError("cannot mark complete", journal_, error);
+            done = false;
+        }
+        if (!done) {
+            // Nothing more is written; the next Convert tries again.
+            report_.error =
+                error.empty() ? "cannot finish the convert that was interrupted" : error;
+            blocked_ = true;
+            return;
+        }
+        standing_ = journal_.Read();
+        goesOn_ = standing_.has_value();
+        wroteJournal_ = true;
+    }
+
+    // Step 2: reads every planned record back from the file, checks that it
+    // still holds what the scan found, and writes the journal of the
+    // overwrites with their original bytes. False, with the error set and
+    // nothing written, when the file changed or the journal cannot be written.
+    bool WriteJournal() {
+        if (blocked_) return false;
+        std::string error;
+        if (!LocateJournal(error)) {
+            report_.error = "cannot write the journal: " + error;
+            return false;
+        }
+        std::vector<std::uint8_t> start;
+        if (goesOn_) {
+            auto whole = journal_.WholeEntries(*standing_);
+            if (!whole) {
+                report_.error = JournalError("cannot read", journal_, "it changed while in use");
+                return false;
+            }
+            start = std::move(*whole);
+        } else {
+            AppendHeaderEntry(start, journal_.Model(), *formats::IdentityOf(file_), file_.Size());
+        }
+        if (!journal_.Begin(start, error)) {
+            report_.error = JournalError("cannot write", journal_, error);
+            return false;
+        }
+        Reached(ConvertStep::JournalBegun);
+        ReadBack readBack(file_, plan_.overwrites, planned_);
+        for (std::size_t i = 0; i < planned_; ++i) {
+            const Overwrite& overwrite = plan_.overwrites[i];
+            const auto bytes = readBack.At(i, error);
+            if (!error.empty()) {
+                journal_.Abandon();
+                report_.error = error;
+                return false;
+            }
+            // Its own record where it was, and those under its filler.
+            if (RecordAt(bytes) != overwrite.Kind() ||
+                RecordsStartingIn(bytes, kRecordSize) != overwrite.Removes()) {
+                journal_.Abandon();
+                report_.error = kChangedWhileConverted;
+                return false;
+            }
+            if (!journal_.Add(overwrite.Offset(),
+                              bytes.first(FillerSize(overwrite.Offset(), file_.Size())), error)) {
+                journal_.Abandon();
+                report_.error = JournalError("cannot write", journal_, error);
+                return false;
+            }
+        }
+        if (!journal_.Commit(error)) {
+            journal_.Abandon();
+            report_.error = JournalError("cannot write", journal_, error);
+            return false;
+        }
+        Reached(ConvertStep::JournalInPlace);
+        wroteJournal_ = true;
+        return true;
+    }
+
+    // Step 3, once the file is flushed.
+    void MarkComplete() {
+        std::vector<std::uint8_t> mark;
+        AppendCompleteEntry(mark, formats::StampOf(file_));
+        std::string error;
+        if (!journal_.Mark(mark, error))
+            KeepFirst(report_.error, JournalError("cannot mark complete", journal_, error));
+    }
+
     void RunPass() {
         ShowCheck(hooks_.showCounts, Saturated(left_));
         if (hooks_.setProgress) hooks_.setProgress(ProgressPosition(remaining_, total_));
@@ -237,9 +466,10 @@ class ConvertRun {
     }
 
     bool WriteWhole(std::uint64_t offset) {
-        const RecordWriteSection whole(offset, FillerSize(offset, file_.Size()));
+        const std::size_t size = FillerSize(offset, file_.Size());
+        const RecordWriteSection whole(offset, size);
         if (options_.insideRecordWrite) options_.insideRecordWrite(report_.overwritten + 1);
-        return OverwriteRecord(*writer_, offset, file_.Size(), report_.error);
+        return WriteRecordBytes(*writer_, offset, std::span(kFiller).first(size), report_.error);
     }
 
     const std::filesystem::path& path_;
@@ -252,7 +482,14 @@ class ConvertRun {
     Tally left_{};  // the records a fresh Check would count now
     std::int32_t total_ = 0;
     std::int32_t remaining_ = 0;
-    bool overwrite_ = false;  // passes overwrite (or, on a dry run, would)
+    std::size_t planned_ = 0;  // overwrites the passes make
+    bool overwrite_ = false;   // passes overwrite (or, on a dry run, would)
+    JournalFile journal_;
+    bool located_ = false;
+    std::optional<Journal> standing_;  // the journal found, once finished
+    bool goesOn_ = false;        // this run finished an interrupted one and adds to its journal
+    bool blocked_ = false;       // finishing failed: write nothing more
+    bool wroteJournal_ = false;  // this run wrote or marked the journal
 };
 
 }  // namespace

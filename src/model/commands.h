@@ -12,6 +12,28 @@
 // them. Each record is written whole (model/recordsection.h), and the file is
 // flushed to its disk before the closing Check is shown. Filler never reaches
 // past the end of the file.
+//
+// Convert keeps a journal (model/journal.h) of the records it overwrites, so
+// that it can be undone (model/undo.h) and so that a Convert cut short, even
+// by a crash or a power cut, can be finished:
+//
+//   1. A journal of this file left by a Convert that did not finish is
+//      finished first: every record it lists that does not hold its filler
+//      (still as it was, or torn by a crash) gets it; the file is flushed and
+//      the journal marked complete. Then Convert goes on as below, and what
+//      it overwrites goes into that same journal.
+//   2. Just before the first write, every planned record is read back from
+//      the file and must still hold its opcode and code words: a file
+//      rewritten since it was read is never written over, whatever its
+//      timestamps say. The original bytes go into a new journal, which is
+//      flushed and put in place (with its folder entry) before the file's
+//      first byte changes. It replaces an earlier journal only then.
+//   3. After the last record, the file is flushed and only then the journal
+//      marked complete.
+//
+// If the journal cannot be written, Convert writes nothing and says why: the
+// passes run as for a file that cannot be written. A Convert that finds
+// nothing to overwrite leaves the journal as it was.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +65,14 @@ std::int32_t RunCheck(const std::filesystem::path& path, const ShowCountsHook& s
 // The progress position for a pass: remaining * 100 / total, without overflow.
 int ProgressPosition(std::int32_t remaining, std::int32_t total);
 
+// The moments of a Convert where a crash leaves the journal and the file in a
+// state of their own (for tests that stop the program there).
+enum class ConvertStep {
+    JournalBegun,    // the new journal holds its first entries only, under its own name
+    JournalInPlace,  // the journal is flushed and in place; the file is untouched
+    ModelFlushed,    // every record is written and flushed; the journal is not yet complete
+};
+
 struct ConvertOptions {
     bool dryRun = false;  // run every hook, write nothing
     // Called once, with the file open for update, after the opening count and
@@ -61,6 +91,8 @@ struct ConvertOptions {
     // For tests: called inside the section that writes record number pass (1
     // for the first), where the requests to end the program wait.
     std::function<void(std::int32_t pass)> insideRecordWrite;
+    // For tests: called as Convert reaches each step.
+    std::function<void(ConvertStep)> reached;
 };
 
 struct ConvertReport {
@@ -69,14 +101,26 @@ struct ConvertReport {
     std::int32_t passes = 0;       // passes run
     std::int32_t overwritten = 0;  // records overwritten (or that would be, on a dry run)
     bool interrupted = false;      // stopRequested ended Convert between two records
-    std::string error;             // empty unless the file could not be read, written or flushed
+    // A Convert of this file that had not finished was finished first (on a
+    // dry run: would be); finished counts its records that did not yet hold
+    // their filler.
+    bool finishedInterrupted = false;
+    std::int64_t finished = 0;
+    std::string
+        error;  // empty unless the file or its journal could not be read, written or flushed
 };
 
-// Opens the file for update (for reading only on a dry run), reads it once
-// to count and find its records, overwrites them through an InPlaceWriter,
-// flushes, and shows the closing counts. A file that can be read but not
-// written runs every pass and keeps its bytes; error says why. After any
-// error the closing counts are read afresh from the file.
+// What the command line says after finishing an interrupted Convert:
+// "finished a convert that was interrupted (3 records)".
+std::string FinishedInterruptedText(std::int64_t records);
+
+// Opens the file for update (for reading only on a dry run), finishes an
+// interrupted Convert of it, reads it once to count and find its records,
+// journals and overwrites them through an InPlaceWriter, flushes, and shows
+// the closing counts. A file that can be read but not written runs every
+// pass and keeps its bytes; error says why. After any error the closing
+// counts are read afresh from the file. A dry run reads the journal but
+// writes nothing anywhere.
 ConvertReport RunConvert(const std::filesystem::path& path, const ConvertHooks& hooks,
                          const ConvertOptions& options = {});
 

@@ -17,9 +17,15 @@
 // the README.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
+#include <string>
+
+#include "formats/inplacewriter.h"
 
 namespace brennick {
 
@@ -39,6 +45,17 @@ inline constexpr std::uint64_t kWholePage = 4096;
 
 constexpr bool CrossesPage(std::uint64_t offset, std::size_t size) {
     return size > 0 && offset / kWholePage != (offset + size - 1) / kWholePage;
+}
+
+// Writes the bytes of one record (20 at most) at offset, from a copy on the
+// stack: a source the kernel never has to fault in, so that a write within
+// one page is never cut short. Call it inside a RecordWriteSection.
+inline bool WriteRecordBytes(formats::InPlaceWriter& writer, std::uint64_t offset,
+                             std::span<const std::uint8_t> bytes, std::string& error) {
+    std::array<std::uint8_t, 20> copy{};
+    const std::size_t size = std::min(bytes.size(), copy.size());
+    std::copy_n(bytes.begin(), size, copy.begin());
+    return writer.Write(offset, std::span(copy).first(size), error);
 }
 
 // Runs action between two record writes, never during one. For handlers that

@@ -5,6 +5,8 @@
 // Three codes call up stores: a rocket, a bomb and a drop tank.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -19,6 +21,17 @@ inline constexpr std::uint16_t kFillerWord = 0x0002;  // the drawing code's no-o
 
 inline constexpr std::size_t kRecordSize = 20;
 inline constexpr std::size_t kCodeOffset = 16;
+
+// What Convert writes over a record: ten filler words (02 00 ten times), cut
+// short where the file ends.
+inline constexpr std::array<std::uint8_t, kRecordSize> kFiller = [] {
+    std::array<std::uint8_t, kRecordSize> filler{};
+    for (std::size_t i = 0; i < filler.size(); i += 2) {
+        filler[i] = static_cast<std::uint8_t>(kFillerWord & 0xFF);
+        filler[i + 1] = static_cast<std::uint8_t>(kFillerWord >> 8);
+    }
+    return filler;
+}();
 
 enum class StoreKind : std::uint8_t { Rocket, Bomb, DropTank };
 
@@ -54,5 +67,16 @@ struct ReferenceCounts {
 
     friend bool operator==(const ReferenceCounts&, const ReferenceCounts&) = default;
 };
+
+// Counts per kind (rocket, bomb, drop tank), wide enough for any file.
+using Tally = std::array<std::int64_t, 3>;
+
+// The counts as ReferenceCounts holds them: each saturated at INT32_MAX.
+constexpr ReferenceCounts Saturated(const Tally& tally) {
+    constexpr std::int64_t kMax = INT32_MAX;
+    return ReferenceCounts{static_cast<std::int32_t>(std::min(tally[0], kMax)),
+                           static_cast<std::int32_t>(std::min(tally[1], kMax)),
+                           static_cast<std::int32_t>(std::min(tally[2], kMax))};
+}
 
 }  // namespace brennick

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
 #include <emmintrin.h>
@@ -102,7 +103,7 @@ bool ScanStoreRecords(formats::RegularFile& file,
 }
 
 ReferenceCounts CountOpenFile(formats::RegularFile& file, std::string& error) {
-    std::int64_t counts[3] = {0, 0, 0};
+    Tally counts{};
     ScanStoreRecords(
         file,
         [&](const StoreRecord& record) {
@@ -110,12 +111,7 @@ ReferenceCounts CountOpenFile(formats::RegularFile& file, std::string& error) {
             return true;
         },
         error);
-    constexpr std::int64_t kMax = INT32_MAX;
-    ReferenceCounts result;
-    result.Rocket = static_cast<std::int32_t>(std::min(counts[0], kMax));
-    result.Bomb = static_cast<std::int32_t>(std::min(counts[1], kMax));
-    result.DropTank = static_cast<std::int32_t>(std::min(counts[2], kMax));
-    return result;
+    return Saturated(counts);
 }
 
 ScanResult ScanFile(const std::filesystem::path& path) {
@@ -129,16 +125,6 @@ ScanResult ScanFile(const std::filesystem::path& path) {
 }
 
 ReferenceCounts CountReferences(const std::filesystem::path& path) { return ScanFile(path).counts; }
-
-std::vector<std::uint8_t> FillerFor(std::uint64_t offset, std::uint64_t fileSize) {
-    const std::uint64_t room = fileSize > offset ? fileSize - offset : 0;
-    std::vector<std::uint8_t> filler(
-        static_cast<std::size_t>(std::min<std::uint64_t>(room, kRecordSize)));
-    for (std::size_t i = 0; i < filler.size(); ++i)
-        filler[i] = i % 2 == 0 ? static_cast<std::uint8_t>(kFillerWord & 0xFF)
-                               : static_cast<std::uint8_t>(kFillerWord >> 8);
-    return filler;
-}
 
 std::size_t ScanChunkSize() { return gChunk.load(std::memory_order_relaxed); }
 

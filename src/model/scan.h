@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "formats/regularfile.h"
 #include "model/references.h"
@@ -43,10 +42,6 @@ ScanResult ScanFile(const std::filesystem::path& path);
 
 // The counts alone: failures are passed over in silence, as the window wants.
 ReferenceCounts CountReferences(const std::filesystem::path& path);
-
-// The filler for a record at offset in a file of size bytes: ten filler words,
-// cut short where the file ends so that the file never grows.
-std::vector<std::uint8_t> FillerFor(std::uint64_t offset, std::uint64_t fileSize);
 
 // The scanner reads a file in chunks of ScanChunkSize() bytes. Tests make the
 // chunks small to put chunk boundaries into small files; a size of 0 brings

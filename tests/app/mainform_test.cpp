@@ -26,9 +26,11 @@
 #include "app/mainform.h"
 #include "app/startup.h"
 #include "model/references.h"
+#include "model/undo.h"
 #include "platform/beep.h"
 #include "platform/pathrules.h"
 #include "support/qt_support.h"
+#include "support/state_folder.h"
 #include "support/unwritable.h"
 
 using brennick::kBombCode;
@@ -38,6 +40,7 @@ using brennick::test::FsPath;
 using brennick::test::IsolatedSettings;
 using brennick::test::ModelWith;
 using brennick::test::ReadFile;
+using brennick::test::TestStateFolder;
 using brennick::test::Unwritable;
 using brennick::test::WriteFile;
 
@@ -104,6 +107,9 @@ class MainFormTest : public QObject {
     void cancelKeepsTheEarlierChoice();
     void checkShowsCountsWithThreeBlanks();
     void convertCountsDownRepaintsAndBeepsOnce();
+    void convertWithoutAJournalChangesNothing_data();
+    void convertWithoutAJournalChangesNothing();
+    void convertCanBeUndone();
     void menuItemsBehaveAsButtons_data();
     void menuItemsBehaveAsButtons();
     void aboutShowsTheDescriptionEachTime();
@@ -140,12 +146,14 @@ class MainFormTest : public QObject {
 
     std::unique_ptr<IsolatedSettings> settings_;
     std::unique_ptr<QTemporaryDir> models_;
+    std::unique_ptr<TestStateFolder> state_;  // where Convert keeps its journals
     QStringList errors_;
     int beeps_ = 0;
 };
 
 void MainFormTest::init() {
     settings_ = std::make_unique<IsolatedSettings>();
+    state_ = std::make_unique<TestStateFolder>();
     models_ = std::make_unique<QTemporaryDir>();
     errors_.clear();
     beeps_ = 0;
@@ -161,6 +169,7 @@ void MainFormTest::cleanup() {
     brennick::platform::SetBeepHandler({});
     brennick::SetErrorBoxHandler({});
     models_.reset();
+    state_.reset();
     settings_.reset();
 }
 
@@ -340,6 +349,62 @@ void MainFormTest::convertCountsDownRepaintsAndBeepsOnce() {
     const QByteArray filler = QByteArray::fromHex("0200").repeated(10);
     for (int record = 0; record < 3; ++record) expected.replace(6 + record * 26, 20, filler);
     QCOMPARE(ReadFile(path), expected);
+}
+
+void MainFormTest::convertWithoutAJournalChangesNothing_data() {
+    QTest::addColumn<bool>("fileInTheWay");
+    QTest::newRow("a file where the state folder should be") << true;
+    QTest::newRow("an unwritable state folder") << false;
+}
+
+void MainFormTest::convertWithoutAJournalChangesNothing() {
+    // Convert writes nothing it could not undo: the passes run as for a file
+    // that cannot be written, and the window shows no message, as then.
+    QFETCH(bool, fileInTheWay);
+    const QString path = ModelPath(QStringLiteral("spitfire.mdl"));
+    const QByteArray before = ModelWith({kRocketCode, kBombCode, kBombCode});
+    WriteFile(path, before);
+    std::unique_ptr<TestStateFolder> elsewhere;
+    std::unique_ptr<Unwritable> locked;
+    if (fileInTheWay) {
+        WriteFile(ModelPath(QStringLiteral("taken")), "x");
+        elsewhere =
+            std::make_unique<TestStateFolder>(FsPath(ModelPath(QStringLiteral("taken"))) / "state");
+    } else {
+        std::filesystem::create_directories(state_->Journals());
+        locked = std::make_unique<Unwritable>(state_->Journals());
+        if (!locked->ok()) QSKIP(locked->reason().c_str());
+    }
+
+    TForm1 form;
+    ChooseInTurn({path});
+    form.Button1->click();
+    QList<int> positions;
+    connect(form.ProgressBar1, &QProgressBar::valueChanged, this,
+            [&](int value) { positions.append(value); });
+    form.Button2->click();
+
+    QCOMPARE(positions, QList<int>({100, 66, 33, 0}));
+    QCOMPARE(Counts(form), QStringList({"1   ", "2   ", "0   "}));
+    QCOMPARE(form.TotalReferences, 3);
+    QCOMPARE(beeps_, 1);
+    QVERIFY(errors_.isEmpty());
+    QCOMPARE(ReadFile(path), before);
+}
+
+void MainFormTest::convertCanBeUndone() {
+    const QString path = ModelPath(QStringLiteral("zero.mdl"));
+    const QByteArray before = ModelWith({kRocketCode, kDropTankCode});
+    WriteFile(path, before);
+    TForm1 form;
+    ChooseInTurn({path});
+    form.Button1->click();
+    form.Button2->click();
+    QCOMPARE(Counts(form), QStringList({"0   ", "0   ", "0   "}));
+    QVERIFY(ReadFile(path) != before);
+    const brennick::UndoReport undo = brennick::RunUndo(FsPath(path));
+    QCOMPARE(undo.error, std::string());
+    QCOMPARE(ReadFile(path), before);
 }
 
 void MainFormTest::menuItemsBehaveAsButtons_data() {

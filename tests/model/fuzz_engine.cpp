@@ -3,14 +3,17 @@
 // Convert (a real run and a dry run) or in the bytes left aborts.
 //
 // The files live in memory (memfd), reached by their /proc/self/fd paths, so
-// that nothing is left behind when a run stops.
+// that nothing is left behind when a run stops; the journals of Convert go to
+// a state folder of the harness's own, in memory too where there is one.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "model/commands.h"
@@ -54,6 +57,35 @@ struct MemFile {
     }
 };
 
+// A state folder for the journals, made before the first input and removed
+// at the end of the run.
+class OwnStateFolder {
+  public:
+    OwnStateFolder() {
+        std::error_code error;
+        const std::filesystem::path shm = "/dev/shm";
+        const std::filesystem::path base = std::filesystem::is_directory(shm, error)
+                                               ? shm
+                                               : std::filesystem::temp_directory_path();
+        std::string pattern = (base / "brennick-fuzz-state-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            std::perror("mkdtemp");
+            std::abort();
+        }
+        folder_ = pattern;
+        ::setenv("XDG_STATE_HOME", pattern.c_str(), 1);
+    }
+    ~OwnStateFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    OwnStateFolder(const OwnStateFolder&) = delete;
+    OwnStateFolder& operator=(const OwnStateFolder&) = delete;
+
+  private:
+    std::filesystem::path folder_;
+};
+
 void Fail(const char* what) {
     std::fprintf(stderr, "fast and literal engines differ: %s\n", what);
     std::abort();
@@ -68,6 +100,7 @@ void PrintCalls(const char* title, const std::vector<std::string>& calls) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 64 * 1024) return 0;  // the literal engine is slow by design
+    static const OwnStateFolder state;
     static const MemFile fast("fast.mdl");
     static const MemFile slow("literal.mdl");
     static const MemFile dry("dry.mdl");

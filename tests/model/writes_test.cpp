@@ -14,39 +14,24 @@
 #include "formats/inplacewriter.h"
 #include "model/commands.h"
 #include "model/convert_both.h"
+#include "model/five_records.h"
 #include "model/recordsection.h"
 #include "model/scan.h"
 #include "support/hook_recorder.h"
 #include "support/model_bytes.h"
+#include "support/state_folder.h"
 #include "support/test_files.h"
 
 namespace brennick {
 namespace {
 
 using test::Bytes;
+using test::FirstOverwritten;
+using test::FiveRecords;
 using test::HookRecorder;
 using test::ReadBytes;
 using test::TempDir;
 using test::WriteBytes;
-
-// Five records, three of them across a 4 KiB page boundary, in an 12 KiB file.
-Bytes FiveRecords() {
-    Bytes bytes = test::QuietBytes(12 * 1024, 21);
-    const std::size_t at[] = {100, 4096 - 10, 8192 - 2, 8192 + 40, 12 * 1024 - 20};
-    const std::uint16_t code[] = {test::kRocket, test::kBomb, test::kDropTank, test::kRocket,
-                                  test::kBomb};
-    for (std::size_t i = 0; i < 5; ++i) test::PutRecord(bytes, at[i], code[i]);
-    return bytes;
-}
-
-// The bytes after the first n records of FiveRecords are overwritten.
-Bytes FirstOverwritten(std::size_t n) {
-    Bytes bytes = FiveRecords();
-    const std::size_t at[] = {100, 4096 - 10, 8192 - 2, 8192 + 40, 12 * 1024 - 20};
-    for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t b = 0; b < 20; b += 2) test::Put16(bytes, at[i] + b, 0x0002);
-    return bytes;
-}
 
 struct CountingFlush {
     int calls = 0;
@@ -135,6 +120,8 @@ TEST(Writes, StopRequestEndsBetweenTwoRecords) {
     const auto path = dir / "m.mdl";
     for (const int stopAfter : {0, 1, 3, 5}) {
         SCOPED_TRACE(stopAfter);
+        // Each run stands alone: the next would finish this one.
+        const test::TestStateFolder state;
         WriteBytes(path, FiveRecords());
         int asked = 0;
         CountingFlush flush;

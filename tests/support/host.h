@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,27 @@ long ProcessId();
 
 // Sets an environment variable (UTF-8) for this process and its children.
 void SetEnvironment(const std::string& name, const std::string& value);
+// The variable's value, nothing when it is not set; and removing it.
+std::optional<std::string> EnvironmentValue(const std::string& name);
+void UnsetEnvironment(const std::string& name);
+
+// A file's time of last change, exactly, in the system's own units, and
+// setting it back as `cp -p` or `rsync -t` do (std::filesystem keeps whole
+// seconds only on Windows). Both throw std::runtime_error on failure.
+std::int64_t ModificationTime(const std::filesystem::path& path);
+void SetModificationTime(const std::filesystem::path& path, std::int64_t time);
+
+// A folder for scratch files where a flush costs nothing: /dev/shm on Linux
+// (memory), else the system's temporary folder.
+std::filesystem::path MemoryFolder();
+
+// The variable that points the program's state folder elsewhere:
+// XDG_STATE_HOME on Linux, LOCALAPPDATA on Windows.
+std::string StateFolderVariable();
+
+// Ends this process at once, as kill -9 or a crash would: no handler, no
+// destructor, no flush (SIGKILL on Linux, TerminateProcess on Windows).
+[[noreturn]] void KillThisProcess();
 
 // The separator of the folders in PATH.
 char PathListSeparator();

@@ -112,6 +112,45 @@ void SetEnvironment(const std::string& name, const std::string& value) {
     ::setenv(name.c_str(), value.c_str(), 1);
 }
 
+std::optional<std::string> EnvironmentValue(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+}
+
+void UnsetEnvironment(const std::string& name) { ::unsetenv(name.c_str()); }
+
+std::int64_t ModificationTime(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        throw std::runtime_error("cannot stat " + path.string() + ": " + std::strerror(errno));
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
+void SetModificationTime(const std::filesystem::path& path, std::int64_t time) {
+    timespec times[2] = {};
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(time / 1'000'000'000);
+    times[1].tv_nsec = static_cast<long>(time % 1'000'000'000);
+    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+        throw std::runtime_error("cannot set the time of " + path.string() + ": " +
+                                 std::strerror(errno));
+}
+
+std::filesystem::path MemoryFolder() {
+    std::error_code missing;
+    const std::filesystem::path memory = "/dev/shm";
+    return std::filesystem::is_directory(memory, missing) ? memory
+                                                          : std::filesystem::temp_directory_path();
+}
+
+std::string StateFolderVariable() { return "XDG_STATE_HOME"; }
+
+void KillThisProcess() {
+    ::kill(::getpid(), SIGKILL);
+    std::abort();  // not reached
+}
+
 char PathListSeparator() { return ':'; }
 
 FileSizeLimit::FileSizeLimit(std::uint64_t maxBytes) {

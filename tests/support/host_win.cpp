@@ -3,6 +3,7 @@
 #include <string>
 #include <system_error>
 
+#include "formats/pathtext.h"
 #include "formats/unicode.h"
 #include "formats/win32.h"
 #include "support/host.h"
@@ -157,6 +158,63 @@ long ProcessId() { return static_cast<long>(GetCurrentProcessId()); }
 
 void SetEnvironment(const std::string& name, const std::string& value) {
     SetEnvironmentVariableW(Wide(name).c_str(), Wide(value).c_str());
+}
+
+std::optional<std::string> EnvironmentValue(const std::string& name) {
+    const std::wstring wide = Wide(name);
+    const DWORD needed = GetEnvironmentVariableW(wide.c_str(), nullptr, 0);
+    if (needed == 0) return std::nullopt;
+    std::wstring value(needed, L'\0');
+    const DWORD got = GetEnvironmentVariableW(wide.c_str(), value.data(), needed);
+    value.resize(got < needed ? got : 0);
+    return formats::Utf8FromUtf16(std::u16string(value.begin(), value.end()));
+}
+
+void UnsetEnvironment(const std::string& name) {
+    SetEnvironmentVariableW(Wide(name).c_str(), nullptr);
+}
+
+namespace {
+
+HANDLE OpenForTimes(const std::filesystem::path& path, DWORD access) {
+    HANDLE h =
+        CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot open " + formats::Utf8Of(path) + ": " +
+                                 std::system_category().message(static_cast<int>(GetLastError())));
+    return h;
+}
+
+}  // namespace
+
+std::int64_t ModificationTime(const std::filesystem::path& path) {
+    HANDLE h = OpenForTimes(path, FILE_READ_ATTRIBUTES);
+    FILETIME written{};
+    const bool ok = GetFileTime(h, nullptr, nullptr, &written);
+    CloseHandle(h);
+    if (!ok) throw std::runtime_error("cannot read the time of " + formats::Utf8Of(path));
+    return static_cast<std::int64_t>((std::uint64_t{written.dwHighDateTime} << 32) |
+                                     written.dwLowDateTime);
+}
+
+void SetModificationTime(const std::filesystem::path& path, std::int64_t time) {
+    HANDLE h = OpenForTimes(path, FILE_WRITE_ATTRIBUTES);
+    FILETIME written{};
+    written.dwLowDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(time));
+    written.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(time) >> 32);
+    const bool ok = SetFileTime(h, nullptr, nullptr, &written);
+    CloseHandle(h);
+    if (!ok) throw std::runtime_error("cannot set the time of " + formats::Utf8Of(path));
+}
+
+std::filesystem::path MemoryFolder() { return std::filesystem::temp_directory_path(); }
+
+std::string StateFolderVariable() { return "LOCALAPPDATA"; }
+
+void KillThisProcess() {
+    TerminateProcess(GetCurrentProcess(), 137);
+    std::abort();  // not reached
 }
 
 char PathListSeparator() { return ';'; }

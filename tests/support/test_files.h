@@ -2,6 +2,7 @@
 // helper of the tests.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/pathtext.h"
 #include "support/bytes.h"
 #include "support/host.h"
 
@@ -21,11 +23,11 @@ namespace brennick::test {
 // test acting as another user (support/unwritable.h) still reaches its files.
 class TempDir {
   public:
-    TempDir() {
+    // In base, or the system's temporary folder.
+    explicit TempDir(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
         static std::atomic<int> serial{0};
-        path_ = std::filesystem::temp_directory_path() /
-                ("brennick-test-" + std::to_string(ProcessId()) + "-" +
-                 std::to_string(serial.fetch_add(1)));
+        path_ = base / ("brennick-test-" + std::to_string(ProcessId()) + "-" +
+                        std::to_string(serial.fetch_add(1)));
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
         std::filesystem::permissions(path_, std::filesystem::perms(0755));
@@ -53,6 +55,16 @@ inline void WriteBytes(const std::filesystem::path& path, const Bytes& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+// The names of what a folder holds, sorted; none when there is no folder.
+inline std::vector<std::string> NamesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    std::error_code missing;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, missing))
+        names.push_back(formats::Utf8Of(entry.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 inline Bytes ReadBytes(const std::filesystem::path& path) {
