@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <exception>
 #include <utility>
 
 namespace brennick {
@@ -24,7 +25,17 @@ void ShowErrorBox(const QString& message) {
                           message);
 }
 
-QString ExceptionMessage(const std::exception& error) { return QString::fromUtf8(error.what()); }
+bool RunShowingErrors(const std::function<void()>& action) {
+    try {
+        action();
+        return true;
+    } catch (const std::exception& error) {
+        ShowErrorBox(QString::fromUtf8(error.what()));
+    } catch (...) {
+        ShowErrorBox(QStringLiteral("Unexpected error"));
+    }
+    return false;
+}
 
 std::function<void(const QString&)> SetErrorBoxHandler(
     std::function<void(const QString&)> handler) {

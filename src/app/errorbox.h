@@ -1,9 +1,10 @@
-// The program's standard error box, where exceptions that reach the event
-// loop or the start-up end up.
+// The program's standard error box, and the one place where the window
+// program catches exceptions: the event loop, the start-up, the menu and
+// button handlers and the close of the main window all run through
+// RunShowingErrors.
 #pragma once
 
 #include <QString>
-#include <exception>
 #include <functional>
 
 namespace brennick {
@@ -12,8 +13,10 @@ namespace brennick {
 // application's name.
 void ShowErrorBox(const QString& message);
 
-// The message of an exception, as the box shows it.
-QString ExceptionMessage(const std::exception& error);
+// Runs action; an exception it throws is shown in the error box ("Unexpected
+// error" for one that is not a std::exception) and goes no further. Returns
+// false when that happened. Exceptions never unwind through Qt's own frames.
+bool RunShowingErrors(const std::function<void()>& action);
 
 // Tests collect the messages instead of showing a box; an empty handler
 // restores the box. Returns the handler that was in place.

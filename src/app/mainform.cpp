@@ -18,7 +18,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
-#include <exception>
 #include <functional>
 
 #include "about/aboutform.h"
@@ -45,16 +44,6 @@ constexpr int kCaptionRight = 145;  // where the right-justified captions end
 const QString kDescription = QStringLiteral(
     "\nProgram to Convert Default CFS1 MDL files removing all calls to the Rocket, Bomb or Drop "
     "Tank\n\nThis will stop them appearing when similar Items are selected in CFS2 Loadouts");
-
-// Runs a handler; an exception it throws is shown in the error box and the
-// window carries on. Exceptions never unwind through Qt's own frames.
-void Guarded(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        brennick::ShowErrorBox(brennick::ExceptionMessage(error));
-    }
-}
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, int left, int top) {
     auto* label = new QLabel(parent);
@@ -127,8 +116,9 @@ void TForm1::BuildMenu() {
                              void (TForm1::*handler)(QObject*)) {
         QAction* action = File1->addAction(caption);
         action->setObjectName(QString::fromLatin1(name));
-        connect(action, &QAction::triggered, this,
-                [this, handler] { Guarded([this, handler] { (this->*handler)(this); }); });
+        connect(action, &QAction::triggered, this, [this, handler] {
+            brennick::RunShowingErrors([this, handler] { (this->*handler)(this); });
+        });
         return action;
     };
     Load1 = item("Load1", QStringLiteral("Select MDL File"), &TForm1::loaditClick);
@@ -140,7 +130,8 @@ void TForm1::BuildMenu() {
 
     About1 = MainMenu1->addAction(QStringLiteral("About"));
     About1->setObjectName(QStringLiteral("About1"));
-    connect(About1, &QAction::triggered, this, [this] { Guarded([this] { About1Click(this); }); });
+    connect(About1, &QAction::triggered, this,
+            [this] { brennick::RunShowingErrors([this] { About1Click(this); }); });
 }
 
 void TForm1::BuildControls() {
@@ -150,8 +141,9 @@ void TForm1::BuildControls() {
     setCentralWidget(client);
 
     const auto bind = [this](QPushButton* button, void (TForm1::*handler)(QObject*)) {
-        connect(button, &QPushButton::clicked, this,
-                [this, handler] { Guarded([this, handler] { (this->*handler)(this); }); });
+        connect(button, &QPushButton::clicked, this, [this, handler] {
+            brennick::RunShowingErrors([this, handler] { (this->*handler)(this); });
+        });
     };
 
     Button1 = MakeButton(client, "Button1", QStringLiteral("?"), 8, 8, 33, 25);
@@ -289,13 +281,10 @@ void TForm1::FormClose(QObject* /*Sender*/) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    try {
-        FormClose(this);
-    } catch (const std::exception& error) {
+    if (!brennick::RunShowingErrors([this] { FormClose(this); })) {
         // The folders could not be stored: the window stays open, and the
         // next close tries again.
         event->ignore();
-        brennick::ShowErrorBox(brennick::ExceptionMessage(error));
         return;
     }
     QMainWindow::closeEvent(event);
@@ -327,5 +316,5 @@ void TForm1::dropEvent(QDropEvent* event) {
     const QString path = DroppedModel(event->mimeData());
     if (path.isEmpty()) return;
     event->acceptProposedAction();
-    Guarded([this, &path] { ChooseModel(path); });
+    brennick::RunShowingErrors([this, &path] { ChooseModel(path); });
 }

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <exception>
 #include <memory>
 
 #include "about/aboutform.h"
@@ -21,7 +20,7 @@ QString ModelArgument(const QStringList& arguments) {
 int RunProgram(QApplication& app, const QStringList& arguments) {
     std::unique_ptr<TForm1> mainWindow;
     std::unique_ptr<TAboutForm> about;
-    try {
+    RunShowingErrors([&] {
         mainWindow = std::make_unique<TForm1>();
         Form1 = mainWindow.get();
         app.setWindowIcon(mainWindow->windowIcon());
@@ -30,9 +29,7 @@ int RunProgram(QApplication& app, const QStringList& arguments) {
         mainWindow->ChooseModel(ModelArgument(arguments));
         mainWindow->show();
         QApplication::exec();
-    } catch (const std::exception& error) {
-        ShowErrorBox(ExceptionMessage(error));
-    }
+    });
     AboutForm = nullptr;
     Form1 = nullptr;
     return 0;

@@ -88,6 +88,7 @@ class Thrower : public QObject {
   protected:
     bool event(QEvent* event) override {
         if (event->type() == QEvent::User) throw std::runtime_error("Failed to set data for 'X'");
+        if (event->type() == QEvent::User + 1) throw 42;  // not a std::exception
         return QObject::event(event);
     }
 };
@@ -875,10 +876,11 @@ void MainFormTest::startUpRunsUntilTheMainWindowCloses() {
 void MainFormTest::exceptionInTheEventLoopIsShownAndTheLoopGoesOn() {
     Thrower thrower;
     QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::Type(QEvent::User + 1)));
     bool later = false;
     QTimer::singleShot(0, [&] { later = true; });
     QTRY_VERIFY(later);
-    QCOMPARE(errors_, QStringList({"Failed to set data for 'X'"}));
+    QCOMPARE(errors_, QStringList({"Failed to set data for 'X'", "Unexpected error"}));
 }
 
 int main(int argc, char* argv[]) {
