@@ -49,4 +49,10 @@ ReferenceCounts CountReferences(const std::filesystem::path& path);
 std::size_t ScanChunkSize();
 void SetScanChunkSizeForTesting(std::size_t bytes);
 
+// Opcode words are looked for a block at a time with the widest vector
+// instructions the processor has (AVX2 where there is one), or with the
+// narrowest (SSE2) that every x86-64 processor has; tests run both.
+enum class ScanInstructions { Widest, Narrowest };
+void SetScanInstructionsForTesting(ScanInstructions instructions);
+
 }  // namespace brennick

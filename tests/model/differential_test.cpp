@@ -1,7 +1,8 @@
 // The fast engine against the literal byte-at-a-time one on generated files:
 // random bytes with records planted at random, overlapping, at odd offsets,
 // with neighbouring codes, cut by the end of the file, and around the
-// scanner's chunk boundaries. Counts, hook calls and bytes must all agree.
+// scanner's chunk boundaries. Counts, hook calls and bytes must all agree,
+// with the scan's widest vector instructions and with its narrowest.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -69,7 +70,20 @@ void ExpectSameConvert(const Bytes& bytes) {
     EXPECT_EQ(run.report.after, ReferenceCounts{});
 }
 
-TEST(Differential, SmallRandomFiles) {
+class Differential : public testing::TestWithParam<ScanInstructions> {
+  protected:
+    void SetUp() override { SetScanInstructionsForTesting(GetParam()); }
+    void TearDown() override { SetScanInstructionsForTesting(ScanInstructions::Widest); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Instructions, Differential,
+                         testing::Values(ScanInstructions::Widest, ScanInstructions::Narrowest),
+                         [](const testing::TestParamInfo<ScanInstructions>& param) {
+                             return param.param == ScanInstructions::Widest ? "Widest"
+                                                                            : "Narrowest";
+                         });
+
+TEST_P(Differential, SmallRandomFiles) {
     std::mt19937 rng(20240601);
     for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE(round);
@@ -80,7 +94,7 @@ TEST(Differential, SmallRandomFiles) {
     }
 }
 
-TEST(Differential, DenseRecords) {
+TEST_P(Differential, DenseRecords) {
     // Records every few bytes, so that nearly every record overlaps another.
     std::mt19937 rng(77);
     for (int round = 0; round < 50; ++round) {
@@ -96,7 +110,7 @@ TEST(Differential, DenseRecords) {
     }
 }
 
-TEST(Differential, RecordsAtEveryAlignmentAroundChunkBoundaries) {
+TEST_P(Differential, RecordsAtEveryAlignmentAroundChunkBoundaries) {
     // A record placed at each offset near the first and second chunk ends, so
     // that its opcode word, its code or both fall across a read boundary.
     const SmallChunks chunks(1024);
@@ -120,7 +134,7 @@ TEST(Differential, RecordsAtEveryAlignmentAroundChunkBoundaries) {
     }
 }
 
-TEST(Differential, FilesAcrossManyChunks) {
+TEST_P(Differential, FilesAcrossManyChunks) {
     const SmallChunks chunks(4096);
     const std::size_t chunk = chunks.size();
     TempDir dir;
