@@ -21,6 +21,21 @@ extern char** environ;
 
 namespace brennick::test {
 
+namespace {
+
+// posix_spawn of program with args (argv[0] is program); its result.
+int Spawn(pid_t& pid, const std::string& program, const std::vector<std::string>& args,
+          const posix_spawn_file_actions_t* actions, const posix_spawnattr_t* attributes) {
+    std::vector<std::string> argvStrings = {program};
+    argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argvStrings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return ::posix_spawn(&pid, program.c_str(), actions, attributes, argv.data(), environ);
+}
+
+}  // namespace
+
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          StderrTo stderrTo, unsigned short columns) {
     int outPipe[2];
@@ -41,14 +56,8 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, errFds[1], STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    std::vector<std::string> argvStrings = {program};
-    argvStrings.insert(argvStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argvStrings) argv.push_back(a.data());
-    argv.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned =
-        ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = Spawn(pid, program, args, &actions, nullptr);
     posix_spawn_file_actions_destroy(&actions);
     ::close(outPipe[1]);
     ::close(errFds[1]);
@@ -119,14 +128,8 @@ OutputEnding RunWithStdout(const std::string& program, const std::vector<std::st
         posix_spawnattr_setsigdefault(&attributes, &pipeOnly);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     }
-    std::vector<std::string> argvStrings = {program};
-    argvStrings.insert(argvStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argvStrings) argv.push_back(a.data());
-    argv.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned =
-        ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    const int spawned = Spawn(pid, program, args, &actions, &attributes);
     std::signal(SIGPIPE, before);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
