@@ -231,10 +231,12 @@ std::vector<InterruptWay> InterruptWays() {
 
 std::string InterruptsNotDelivered() {
     std::string missing =
-        "closing the console (CTRL_CLOSE_EVENT): only the user closing a console window sends "
-        "it, no call raises it, and the program under test has a console without a window";
+        "closing the console (CTRL_CLOSE_EVENT): no call raises it, only closing the console's "
+        "window, and the program under test has a console without one";
     if (UnderWine())
-        missing += "; Ctrl-Break: Wine's GenerateConsoleCtrlEvent cannot send CTRL_BREAK_EVENT";
+        missing +=
+            " (Wine ends a program whose console window is closed without calling its "
+            "handler); Ctrl-Break: Wine's GenerateConsoleCtrlEvent cannot send CTRL_BREAK_EVENT";
     return missing;
 }
 
