@@ -59,7 +59,13 @@ inline bool WriteRecordBytes(formats::InPlaceWriter& writer, std::uint64_t offse
 }
 
 // Runs action between two record writes, never during one. For handlers that
-// run on a thread other than the one writing.
+// run on a thread other than the one writing (Windows): a handler that waits
+// here while a record is written runs as that record's section ends, before
+// the writing thread goes on.
 void AtRecordBoundary(const std::function<void()>& action);
+
+// Whether a handler on another thread waits in AtRecordBoundary now. Always
+// false on POSIX, where handlers run on the thread they interrupt.
+bool RecordBoundaryAwaited();
 
 }  // namespace brennick

@@ -32,4 +32,6 @@ RecordWriteSection::~RecordWriteSection() {
 
 void AtRecordBoundary(const std::function<void()>& action) { action(); }
 
+bool RecordBoundaryAwaited() { return false; }
+
 }  // namespace brennick

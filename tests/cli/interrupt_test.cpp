@@ -1,17 +1,17 @@
-// brennick-cli convert interrupted by SIGINT, SIGTERM and SIGHUP at several
-// moments. The signal is raised by the program itself at a chosen record
-// (BRENNICK_TEST_SIGNAL_AT), inside the write of that record, so every run
-// lands where it should without sleeps.
+// brennick-cli convert interrupted at several moments by every request to end
+// that the system delivers: SIGINT, SIGTERM and SIGHUP on POSIX; Ctrl-C and
+// Ctrl-Break through the program's console on Windows. The request is raised
+// by the program itself at a chosen record (BRENNICK_TEST_SIGNAL_AT), inside
+// the write of that record, so every run lands where it should without sleeps.
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "support/cli.h"
 #include "support/model_bytes.h"
+#include "support/state_folder.h"
 #include "support/test_files.h"
 
 namespace brennick {
@@ -42,40 +42,37 @@ Bytes Overwritten(const Bytes& model, std::size_t n) {
     return bytes;
 }
 
-// Runs the tool with the signal raised at where ("3", "backup").
+// Runs the tool with the request raised at where ("3", "backup").
 test::ProgramResult Interrupted(int signal, const std::string& where,
                                 const std::vector<std::string>& args) {
-    const std::string request = std::to_string(signal) + "@" + where;
-    ::setenv("BRENNICK_TEST_SIGNAL_AT", request.c_str(), 1);
+    test::SetEnvironment("BRENNICK_TEST_SIGNAL_AT", std::to_string(signal) + "@" + where);
     test::ProgramResult result = test::Cli(args);
-    ::unsetenv("BRENNICK_TEST_SIGNAL_AT");
+    test::UnsetEnvironment("BRENNICK_TEST_SIGNAL_AT");
     return result;
 }
 
 std::set<std::string> Names(const fs::path& dir) {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.insert(entry.path().filename().string());
     return names;
 }
 
-struct Signal {
-    int number;
-    const char* name;
-};
-const Signal kSignals[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+const std::vector<test::InterruptWay> kWays = test::InterruptWays();
 
 TEST(Interrupt, StopsAtTheNextRecordWithEveryRecordWhole) {
     const Bytes model = Model();
-    for (const Signal& signal : kSignals) {
+    for (const test::InterruptWay& signal : kWays) {
         for (const std::size_t at : {std::size_t{1}, std::size_t{4}, kAt.size()}) {
             SCOPED_TRACE(std::string(signal.name) + " at record " + std::to_string(at));
             TempDir dir;
+            const test::TestStateFolder state;
             const fs::path file = dir / "m.mdl";
             const fs::path other = dir / "n.mdl";
             WriteBytes(file, model);
             WriteBytes(other, model);
-            const auto result =
-                Interrupted(signal.number, std::to_string(at), {"convert", file, other});
+            const auto result = Interrupted(signal.number, std::to_string(at),
+                                            {"convert", file.string(), other.string()});
             EXPECT_EQ(result.status, 128 + signal.number);
             // The record being written when the signal came is whole; nothing
             // after it was touched, nor the next file of the batch.
@@ -94,6 +91,12 @@ TEST(Interrupt, StopsAtTheNextRecordWithEveryRecordWhole) {
             }
             EXPECT_EQ(result.err.find(other.string()), std::string::npos);
             EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"m.mdl", "n.mdl"}));
+            // The file was flushed and its journal closed: the next Convert
+            // has nothing to finish and goes on from the next record.
+            const auto again = test::Cli({"convert", file.string()});
+            EXPECT_EQ(again.status, 0) << again.err;
+            EXPECT_EQ(again.err.find("finished a convert"), std::string::npos) << again.err;
+            EXPECT_EQ(ReadBytes(file), Overwritten(model, kAt.size()));
         }
     }
 }
@@ -102,28 +105,35 @@ TEST(Interrupt, LeftCountsAreWhatTheFileHolds) {
     TempDir dir;
     const fs::path file = dir / "m.mdl";
     WriteBytes(file, Model());
-    const auto result = Interrupted(SIGINT, "5", {"convert", "--json", file});
-    EXPECT_EQ(result.status, 130);
+    const test::InterruptWay& first = kWays.front();
+    const auto result = Interrupted(first.number, "5", {"convert", "--json", file.string()});
+    EXPECT_EQ(result.status, 128 + first.number);
     // Records 6, 7 and 8 are left: a drop tank, a rocket and a bomb.
     EXPECT_NE(result.out.find(R"("after":{"rocket":1,"bomb":1,"droptank":1})"), std::string::npos)
         << result.out;
-    const auto check = test::Cli({"check", file});
+    const auto check = test::Cli({"check", file.string()});
     EXPECT_NE(check.out.find("1 rocket, 1 bomb, 1 drop tank"), std::string::npos) << check.out;
 }
 
 TEST(Interrupt, DuringTheBackupLeavesNoTemporaryFile) {
     const Bytes model = Model();
-    for (const Signal& signal : kSignals) {
+    for (const test::InterruptWay& signal : kWays) {
         SCOPED_TRACE(signal.name);
         TempDir dir;
         const fs::path file = dir / "m.mdl";
         WriteBytes(file, model);
-        const auto result = Interrupted(signal.number, "backup", {"convert", "--backup", file});
+        const auto result =
+            Interrupted(signal.number, "backup", {"convert", "--backup", file.string()});
         EXPECT_EQ(result.status, 128 + signal.number);
         EXPECT_EQ(ReadBytes(file), model);
         EXPECT_NE(result.err.find("nothing was changed"), std::string::npos) << result.err;
         EXPECT_EQ(Names(dir.path()), std::set<std::string>{"m.mdl"});
     }
+}
+
+TEST(Interrupt, EveryRequestTheSystemKnowsIsTested) {
+    const std::string missing = test::InterruptsNotDelivered();
+    if (!missing.empty()) GTEST_SKIP() << "not delivered under test: " << missing;
 }
 
 }  // namespace

@@ -3,21 +3,20 @@
 // file changes or shrinks underneath it.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "formats/fileidentity.h"
 #include "formats/inplacewriter.h"
+#include "model/caught_interrupt.h"
 #include "model/commands.h"
 #include "model/convert_both.h"
 #include "model/five_records.h"
 #include "model/recordsection.h"
 #include "model/scan.h"
 #include "support/hook_recorder.h"
+#include "support/host.h"
 #include "support/model_bytes.h"
 #include "support/state_folder.h"
 #include "support/test_files.h"
@@ -32,6 +31,8 @@ using test::HookRecorder;
 using test::ReadBytes;
 using test::TempDir;
 using test::WriteBytes;
+
+namespace fs = std::filesystem;
 
 struct CountingFlush {
     int calls = 0;
@@ -102,16 +103,16 @@ TEST(Writes, InPlaceTheFileKeepsItsIdentityLinksAndPermissions) {
     TempDir dir;
     const auto path = dir / "m.mdl";
     WriteBytes(path, FiveRecords());
-    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-    std::filesystem::create_hard_link(path, dir / "link.mdl");
-    struct stat before {};
-    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    // Windows keeps the write bit alone, which must stay on here.
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_hard_link(path, dir / "link.mdl");
+    const auto identity = formats::IdentityAt(path);
+    ASSERT_TRUE(identity.has_value());
+    const fs::perms permissions = fs::status(path).permissions();
     EXPECT_EQ(RunConvert(path, {}).error, "");
-    struct stat after {};
-    ASSERT_EQ(::stat(path.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(after.st_nlink, 2u);
-    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(formats::IdentityAt(path), identity);
+    EXPECT_EQ(test::LinkCount(path), 2u);
+    EXPECT_EQ(fs::status(path).permissions(), permissions);
     EXPECT_EQ(ReadBytes(dir / "link.mdl"), FirstOverwritten(5));
 }
 
@@ -142,9 +143,6 @@ TEST(Writes, StopRequestEndsBetweenTwoRecords) {
     }
 }
 
-volatile std::sig_atomic_t gSignalled = 0;
-extern "C" void OnSignal(int) { gSignalled = 1; }
-
 TEST(Writes, OnlyWritesAcrossAPageNeedTheSignalsHeld) {
     struct Case {
         std::uint64_t offset;
@@ -163,27 +161,21 @@ TEST(Writes, OnlyWritesAcrossAPageNeedTheSignalsHeld) {
 }
 
 TEST(Writes, SignalsWaitUntilTheRecordIsWritten) {
-    // A signal raised while a record across a page boundary is written (the
-    // second record) is handled once the record is whole; Convert then stops
-    // at the next record boundary.
+    // A request to end raised while a record across a page boundary is
+    // written (the second record) is handled once the record is whole;
+    // Convert then stops at the next record boundary.
     TempDir dir;
     const auto path = dir / "m.mdl";
     WriteBytes(path, FiveRecords());
-    struct sigaction action {};
-    struct sigaction previous {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    ASSERT_EQ(::sigaction(SIGTERM, &action, &previous), 0);
-    gSignalled = 0;
+    test::CaughtInterrupt interrupt;
     std::vector<int> seenInside;
     ConvertOptions options;
     options.insideRecordWrite = [&](std::int32_t pass) {
-        if (pass == 2) ::raise(SIGTERM);
-        seenInside.push_back(static_cast<int>(gSignalled));
+        if (pass == 2) interrupt.Raise();
+        seenInside.push_back(interrupt.Arrived() ? 1 : 0);
     };
-    options.stopRequested = [] { return gSignalled != 0; };
+    options.stopRequested = [&] { return interrupt.Arrived(); };
     const ConvertReport report = RunConvert(path, {}, options);
-    ::sigaction(SIGTERM, &previous, nullptr);
     EXPECT_EQ(seenInside, (std::vector<int>{0, 0})) << "the handler ran inside a record write";
     EXPECT_TRUE(report.interrupted);
     EXPECT_EQ(report.overwritten, 2);
@@ -196,7 +188,8 @@ TEST(Writes, AFileThatShrinksUnderneathIsAnErrorNotACrash) {
     WriteBytes(path, FiveRecords());
     ConvertOptions options;
     options.beforeFirstWrite = [&](formats::RegularFile&, std::string&) {
-        return ::truncate(path.c_str(), 0) == 0;
+        fs::resize_file(path, 0);
+        return true;
     };
     HookRecorder recorder;
     const ConvertReport report = RunConvert(path, recorder.Hooks(), options);

@@ -29,6 +29,56 @@ enum class StderrTo { Pipe, Terminal };
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          StderrTo stderrTo = StderrTo::Pipe, unsigned short columns = 0);
 
+// Where RunWithStdout sends the program's standard output.
+enum class StdoutTo {
+    FailingDevice,     // a device where every write fails (see FailingDeviceError)
+    Closed,            // no standard output at all
+    GoneReader,        // a pipe whose reader closed it before the program started
+    GoneReaderIgnored  // the same, with SIGPIPE ignored by the program's parent
+                       // (as the program inherits it); on Windows as GoneReader
+};
+
+struct OutputEnding {
+    int status = -1;            // exit status, -1 when ended by a signal
+    bool quietPipeEnd = false;  // ended as a pipeline expects when its reader quit:
+                                // by SIGPIPE on POSIX, exit status 1 on Windows
+    std::string err;            // standard error, line ends as "\n"
+};
+
+// Runs program with args and its standard output sent where `to` says.
+OutputEnding RunWithStdout(const std::string& program, const std::vector<std::string>& args,
+                           StdoutTo to);
+
+// The system's words for a write to StdoutTo::FailingDevice: /dev/full on
+// Linux ("No space left on device"); on Windows, which has no device that
+// fails writes, a file opened for reading only, which the C runtime reports
+// as "Bad file descriptor".
+std::string FailingDeviceError();
+
+// Empty where a program started without standard output (StdoutTo::Closed)
+// fails its writes (POSIX: EBADF); else why it cannot (Windows, where the
+// C runtime drops what goes to a standard handle the program was not given).
+std::string NoStdoutReason();
+
+// The requests to end a program that this system can deliver to brennick-cli
+// under test (through BRENNICK_TEST_SIGNAL_AT): the number the request
+// carries and the name the program reports. Its exit status is 128 + number.
+struct InterruptWay {
+    int number;
+    std::string name;
+};
+std::vector<InterruptWay> InterruptWays();
+// The requests the system knows but cannot deliver under test, and why;
+// empty when InterruptWays has them all.
+std::string InterruptsNotDelivered();
+
+// Whether this process runs under Wine.
+bool UnderWine();
+
+// The number of names (hard links) of a file; std::filesystem says 1 on
+// Windows whatever there are.
+std::uintmax_t LinkCount(const std::filesystem::path& path);
+
 // Whether RunProgram can give a program a terminal here; empty when it can,
 // else the reason (Wine gives no pseudo-terminal).
 std::string CannotGiveATerminal();

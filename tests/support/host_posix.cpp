@@ -21,6 +21,21 @@ extern char** environ;
 
 namespace brennick::test {
 
+namespace {
+
+// posix_spawn of program with args (argv[0] is program); its result.
+int Spawn(pid_t& pid, const std::string& program, const std::vector<std::string>& args,
+          const posix_spawn_file_actions_t* actions, const posix_spawnattr_t* attributes) {
+    std::vector<std::string> argvStrings = {program};
+    argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argvStrings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return ::posix_spawn(&pid, program.c_str(), actions, attributes, argv.data(), environ);
+}
+
+}  // namespace
+
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          StderrTo stderrTo, unsigned short columns) {
     int outPipe[2];
@@ -41,14 +56,8 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, errFds[1], STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    std::vector<std::string> argvStrings = {program};
-    argvStrings.insert(argvStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argvStrings) argv.push_back(a.data());
-    argv.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned =
-        ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = Spawn(pid, program, args, &actions, nullptr);
     posix_spawn_file_actions_destroy(&actions);
     ::close(outPipe[1]);
     ::close(errFds[1]);
@@ -85,6 +94,78 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
+
+OutputEnding RunWithStdout(const std::string& program, const std::vector<std::string>& args,
+                           StdoutTo to) {
+    int outFd = -1;
+    if (to == StdoutTo::FailingDevice) {
+        outFd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        if (outFd < 0) throw std::runtime_error("cannot open /dev/full");
+    } else if (to == StdoutTo::GoneReader || to == StdoutTo::GoneReaderIgnored) {
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        ::close(out[0]);  // the reader is gone before the first line
+        outFd = out[1];
+    }
+    int errPipe[2];
+    if (::pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (outFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+    // The program's SIGPIPE is ignored or at its default, whatever this
+    // process does with it (a write to the pipe here must not end the test).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t pipeOnly;
+    sigemptyset(&pipeOnly);
+    sigaddset(&pipeOnly, SIGPIPE);
+    void (*const before)(int) = std::signal(SIGPIPE, SIG_IGN);
+    if (to != StdoutTo::GoneReaderIgnored) {
+        posix_spawnattr_setsigdefault(&attributes, &pipeOnly);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    }
+    pid_t pid = 0;
+    const int spawned = Spawn(pid, program, args, &actions, &attributes);
+    std::signal(SIGPIPE, before);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(errPipe[1]);
+    if (outFd >= 0) ::close(outFd);
+    if (spawned != 0) {
+        ::close(errPipe[0]);
+        throw std::runtime_error("cannot start " + program + ": " + std::strerror(spawned));
+    }
+    OutputEnding ending;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(errPipe[0], buffer, sizeof buffer)) > 0;)
+        ending.err.append(buffer, static_cast<std::size_t>(got));
+    ::close(errPipe[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ending.quietPipeEnd = WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE;
+    ending.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ending;
+}
+
+std::string FailingDeviceError() { return std::generic_category().message(ENOSPC); }
+
+std::string NoStdoutReason() { return {}; }
+
+bool UnderWine() { return false; }
+
+std::uintmax_t LinkCount(const std::filesystem::path& path) {
+    return std::filesystem::hard_link_count(path);
+}
+
+std::vector<InterruptWay> InterruptWays() {
+    return {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+}
+
+std::string InterruptsNotDelivered() { return {}; }
 
 std::string CannotGiveATerminal() { return {}; }
 

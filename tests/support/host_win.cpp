@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -73,13 +74,18 @@ std::string ReadBack(HANDLE file) {
 
 }  // namespace
 
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         StderrTo /*stderrTo*/, unsigned short /*columns*/) {
+namespace {
+
+// Starts program with args, its standard output and error on out and err
+// (inheritable handles; nullptr for none), and input from NUL. The program
+// gets a console of its own without a window (CREATE_NO_WINDOW), so that the
+// console events it raises reach no other process. Returns the process
+// handle; throws when it cannot start.
+HANDLE Start(const std::string& program, const std::vector<std::string>& args, HANDLE out,
+             HANDLE err) {
     std::wstring commandLine = Quoted(Wide(program));
     for (const std::string& arg : args) commandLine += L" " + Quoted(Wide(arg));
 
-    HANDLE out = CaptureFile();
-    HANDLE err = CaptureFile();
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                             OPEN_EXISTING, 0, nullptr);
@@ -110,28 +116,128 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
         Sleep(100 * attempt);
     }
     if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
-    ProgramResult result;
-    if (error != ERROR_SUCCESS) {
-        CloseHandle(out);
-        CloseHandle(err);
+    if (error != ERROR_SUCCESS)
         throw std::runtime_error("cannot start " + program + ": " +
-                                 std::system_category().message(static_cast<int>(error)) +
-                                 " (" + std::to_string(error) + ")");
-    }
+                                 std::system_category().message(static_cast<int>(error)) + " (" +
+                                 std::to_string(error) + ")");
     CloseHandle(process.hThread);
-    if (WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0) {
-        TerminateProcess(process.hProcess, 1);
-        WaitForSingleObject(process.hProcess, INFINITE);
+    return process.hProcess;
+}
+
+// Waits for the process to end and closes its handle: its exit status, or -1
+// when it hung and was stopped after 30 seconds.
+int Finish(HANDLE process) {
+    int status = -1;
+    if (WaitForSingleObject(process, 30000) != WAIT_OBJECT_0) {
+        TerminateProcess(process, 1);
+        WaitForSingleObject(process, INFINITE);
     } else {
         DWORD code = 0;
-        if (GetExitCodeProcess(process.hProcess, &code)) result.status = static_cast<int>(code);
+        if (GetExitCodeProcess(process, &code)) status = static_cast<int>(code);
     }
-    CloseHandle(process.hProcess);
+    CloseHandle(process);
+    return status;
+}
+
+}  // namespace
+
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         StderrTo /*stderrTo*/, unsigned short /*columns*/) {
+    HANDLE out = CaptureFile();
+    HANDLE err = CaptureFile();
+    HANDLE process = nullptr;
+    try {
+        process = Start(program, args, out, err);
+    } catch (...) {
+        CloseHandle(out);
+        CloseHandle(err);
+        throw;
+    }
+    ProgramResult result;
+    result.status = Finish(process);
     result.out = ReadBack(out);
     result.err = ReadBack(err);
     CloseHandle(out);
     CloseHandle(err);
     return result;
+}
+
+OutputEnding RunWithStdout(const std::string& program, const std::vector<std::string>& args,
+                           StdoutTo to) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE out = nullptr;
+    if (to == StdoutTo::FailingDevice) {
+        // No device refuses writes; a handle that may only read does.
+        HANDLE file = CaptureFile();
+        if (!DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &out, GENERIC_READ,
+                             TRUE, 0))
+            out = nullptr;
+        CloseHandle(file);
+        if (out == nullptr) throw std::runtime_error("cannot make a read-only handle");
+    } else if (to == StdoutTo::GoneReader || to == StdoutTo::GoneReaderIgnored) {
+        HANDLE reader = nullptr;
+        if (!CreatePipe(&reader, &out, &inherit, 0)) throw std::runtime_error("cannot make a pipe");
+        CloseHandle(reader);  // the reader is gone before the first line
+    }
+    HANDLE err = CaptureFile();
+    HANDLE process = nullptr;
+    try {
+        process = Start(program, args, out, err);
+    } catch (...) {
+        if (out != nullptr) CloseHandle(out);
+        CloseHandle(err);
+        throw;
+    }
+    if (out != nullptr) CloseHandle(out);
+    OutputEnding ending;
+    ending.status = Finish(process);
+    ending.quietPipeEnd = ending.status == 1;
+    ending.err = ReadBack(err);
+    CloseHandle(err);
+    return ending;
+}
+
+std::string FailingDeviceError() { return std::generic_category().message(EBADF); }
+
+std::string NoStdoutReason() {
+    return "a Windows program started without a standard output handle has nothing to fail: "
+           "the C runtime drops what it writes there";
+}
+
+bool UnderWine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+std::uintmax_t LinkCount(const std::filesystem::path& path) {
+    HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + formats::Utf8Of(path));
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool ok = GetFileInformationByHandle(h, &info) != 0;
+    CloseHandle(h);
+    if (!ok) throw std::runtime_error("cannot read the links of " + formats::Utf8Of(path));
+    return info.nNumberOfLinks;
+}
+
+// The numbers the program gives them (cli/interrupt_win.cpp). Wine 8 sends
+// Ctrl-C to a console's handlers, but GenerateConsoleCtrlEvent fails for
+// Ctrl-Break (ERROR_INVALID_HANDLE) whatever the process group.
+std::vector<InterruptWay> InterruptWays() {
+    std::vector<InterruptWay> ways = {{2, "Ctrl-C"}};
+    if (!UnderWine()) ways.push_back({21, "Ctrl-Break"});
+    return ways;
+}
+
+std::string InterruptsNotDelivered() {
+    std::string missing =
+        "closing the console (CTRL_CLOSE_EVENT): no call raises it, only closing the console's "
+        "window, and the program under test has a console without one";
+    if (UnderWine())
+        missing +=
+            " (Wine ends a program whose console window is closed without calling its "
+            "handler); Ctrl-Break: Wine's GenerateConsoleCtrlEvent cannot send CTRL_BREAK_EVENT";
+    return missing;
 }
 
 std::string CannotGiveATerminal() {
@@ -167,7 +273,8 @@ std::optional<std::string> EnvironmentValue(const std::string& name) {
     std::wstring value(needed, L'\0');
     const DWORD got = GetEnvironmentVariableW(wide.c_str(), value.data(), needed);
     value.resize(got < needed ? got : 0);
-    return formats::Utf8FromUtf16(std::u16string(value.begin(), value.end()));
+    return formats::Utf8FromUtf16(std::u16string(value.begin(), value.end()),
+                                  formats::InvalidText::Keep);
 }
 
 void UnsetEnvironment(const std::string& name) {

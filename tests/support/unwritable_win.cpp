@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "formats/win32.h"
+#include "support/host.h"
 #include "support/unwritable.h"
 
 namespace brennick::test {
@@ -39,8 +40,7 @@ Unwritable::Unwritable(std::filesystem::path path, Way way) : path_(std::move(pa
     }
     const bool refuse = way != Way::FailWrites;
     if (!refuse) {
-        const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-        if (ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr) {
+        if (UnderWine()) {
             reason_ = "Wine does not hold writes to byte-range locks";
             return;
         }
