@@ -223,13 +223,6 @@ bool ConvertOne(const std::filesystem::path& path, const Settings& settings, Out
     return true;
 }
 
-void ConvertFailed(Output& out, const std::filesystem::path& path, const std::string& error,
-                   bool dryRun) {
-    ConvertReport failed;
-    failed.error = error;
-    out.ConvertResult(path, failed, dryRun);
-}
-
 // Undoes the last Convert of one file of the batch and prints its row.
 // Returns false when an interruption ends the batch here.
 bool UndoOne(const std::filesystem::path& path, const Settings& settings, Output& out) {
@@ -253,30 +246,30 @@ bool UndoOne(const std::filesystem::path& path, const Settings& settings, Output
     return true;
 }
 
-void UndoFailed(Output& out, const std::filesystem::path& path, const std::string& error,
-                bool dryRun) {
-    UndoReport failed;
-    failed.error = error;
-    out.UndoResult(path, failed, dryRun);
-}
-
 // Runs a command that writes files over the batch, one file after another:
-// one works on a file and prints its row, failed prints the row of a file
-// that cannot be worked on. Ctrl-C and the like end the batch after the file
-// they interrupt.
-template <typename One, typename Failed>
-int RunWrites(const Settings& settings, One one, Failed failed) {
+// one works on a file and prints its row; row prints the row of a file that
+// cannot be worked on, from a Report with its error alone. Ctrl-C and the
+// like end the batch after the file they interrupt.
+template <typename Report>
+int RunWrites(const Settings& settings,
+              bool (*one)(const std::filesystem::path&, const Settings&, Output&),
+              void (Output::*row)(const std::filesystem::path&, const Report&, bool)) {
     const InterruptScope interrupts;
     const std::vector<Target> targets = CollectTargets(settings.operands);
     Output out(settings.json, targets.size());
+    const auto failed = [&](const std::filesystem::path& path, const std::string& error) {
+        Report report;
+        report.error = error;
+        (out.*row)(path, report, settings.dryRun);
+    };
     for (const Target& target : targets) {
         out.Starting(target.path);
         if (InterruptRequested()) {
-            failed(out, target.path, NotStarted(), settings.dryRun);
+            failed(target.path, NotStarted());
             return InterruptExitStatus();
         }
         if (!target.error.empty())
-            failed(out, target.path, target.error, settings.dryRun);
+            failed(target.path, target.error);
         else if (!one(target.path, settings, out))
             return InterruptExitStatus();
     }
@@ -298,8 +291,10 @@ int RunCheck(const Settings& settings) {
     return out.Failed() ? kExitFailed : kExitOk;
 }
 
-int RunConvert(const Settings& settings) { return RunWrites(settings, ConvertOne, ConvertFailed); }
+int RunConvert(const Settings& settings) {
+    return RunWrites(settings, ConvertOne, &Output::ConvertResult);
+}
 
-int RunUndo(const Settings& settings) { return RunWrites(settings, UndoOne, UndoFailed); }
+int RunUndo(const Settings& settings) { return RunWrites(settings, UndoOne, &Output::UndoResult); }
 
 }  // namespace brennick::cli
