@@ -183,7 +183,8 @@ TEST_F(Undo, FoldersJsonAndDryRun) {
     WriteBytes(dir_ / "sub" / "b.mdl", untouched);
     ASSERT_EQ(Cli({"convert", S(dir_ / "a.mdl")}).status, 0);
     const Bytes converted = ReadBytes(dir_ / "a.mdl");
-    const std::string a = S(dir_ / "a.mdl");
+    // As the tool names what it finds in a folder: Windows separators there.
+    const std::string a = S(fs::path(dir_ / "a.mdl").make_preferred());
     const std::string b = S(fs::path(dir_ / "sub" / "b.mdl").make_preferred());
 
     const ProgramResult dry = Cli({"undo", "--dry-run", S(dir_.path())});
@@ -218,9 +219,13 @@ TEST_F(Undo, AnInterruptedUndoCanBeRunAgain) {
         const ProgramResult r = Cli({"undo", S(dir_.path())});
         EXPECT_EQ(r.status, 130);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, Err("interrupted by SIGINT: stopped between two records after restoring "
-                             "2 of 5 records; every record is whole and the file is flushed; "
-                             "undo again to finish"));
+        // SIGINT here, Ctrl-C on Windows.
+        EXPECT_EQ(r.err.rfind("brennick-cli: " + S(path_) + ": interrupted by ", 0), 0u) << r.err;
+        EXPECT_TRUE(
+            r.err.ends_with(": stopped between two records after restoring 2 of 5 "
+                            "records; every record is whole and the file is flushed; "
+                            "undo again to finish\n"))
+            << r.err;
     }
     const ProgramResult again = Cli({"undo", S(dir_.path())});
     EXPECT_EQ(again.status, 0) << again.err;
