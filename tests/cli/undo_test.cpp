@@ -312,8 +312,8 @@ TEST_F(Undo, KilledDuringConvert) {
     }
 }
 
-// The tool ended at once inside undo: undo run again gives the original,
-// and convert the converted file.
+// The tool ended at once inside undo: check names the file; undo run again
+// gives the original, and convert the converted file.
 TEST_F(Undo, KilledDuringUndo) {
     const Bytes original = FiveRecords();
     const Bytes converted = Converted(original);
@@ -327,6 +327,11 @@ TEST_F(Undo, KilledDuringUndo) {
                 const TestRequest kill(std::string("kill@") + point);
                 EXPECT_NE(Cli({"undo", S(path_)}).status, 0);
             }
+            const ProgramResult check = Cli({"check", S(path_)});
+            EXPECT_EQ(check.status, 0);
+            EXPECT_EQ(check.err, Err("an undo of this file was interrupted; run \"brennick-cli "
+                                     "undo\" on it to finish it, or \"brennick-cli convert\" to "
+                                     "convert it again"));
             const ProgramResult r = Cli({next, S(path_)});
             EXPECT_EQ(r.status, 0) << r.err;
             EXPECT_EQ(ReadBytes(path_), std::string(next) == "undo" ? original : converted);
