@@ -16,6 +16,7 @@
 #include "support/model_bytes.h"
 #include "support/state_folder.h"
 #include "support/test_files.h"
+#include "support/unwritable.h"
 
 namespace brennick {
 namespace {
@@ -172,6 +173,25 @@ TEST_F(Undo, RefusesAChangedFileAndOneWithNothingToUndo) {
     EXPECT_EQ(copy.status, 1);
     EXPECT_EQ(copy.err, "brennick-cli: " + S(dir_ / "copy.mdl") + ": nothing to undo\n");
     EXPECT_EQ(ReadBytes(dir_ / "copy.mdl"), converted);
+}
+
+// A converted file that cannot be written now is refused, with the same
+// words on a dry run, and keeps its bytes.
+TEST_F(Undo, AFileThatCannotBeWrittenIsRefusedAndPredicted) {
+    WriteBytes(path_, FiveRecords());
+    ASSERT_EQ(Cli({"convert", S(path_)}).status, 0);
+    const Bytes converted = ReadBytes(path_);
+    test::Unwritable lock(path_, test::Unwritable::Way::Any);
+    if (!lock.ok()) GTEST_SKIP() << lock.reason();
+    SCOPED_TRACE(lock.how());
+    const ProgramResult dry = Cli({"undo", "--dry-run", S(path_)});
+    const ProgramResult real = Cli({"undo", S(path_)});
+    for (const ProgramResult& r : {dry, real}) {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, Err("cannot open for writing: " + lock.refusal()));
+    }
+    EXPECT_EQ(ReadBytes(path_), converted);
 }
 
 // A folder stands for its model files; --json gives a row per file; a dry
