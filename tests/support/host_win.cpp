@@ -167,7 +167,8 @@ std::optional<std::string> EnvironmentValue(const std::string& name) {
     std::wstring value(needed, L'\0');
     const DWORD got = GetEnvironmentVariableW(wide.c_str(), value.data(), needed);
     value.resize(got < needed ? got : 0);
-    return formats::Utf8FromUtf16(std::u16string(value.begin(), value.end()));
+    return formats::Utf8FromUtf16(std::u16string(value.begin(), value.end()),
+                                  formats::InvalidText::Keep);
 }
 
 void UnsetEnvironment(const std::string& name) {
