@@ -157,6 +157,7 @@ std::string ManualPage(const std::string& version, const std::string& date) {
     }
 
     page += Cat(".SH OUTPUT\n", Roff(program.output), "\n");
+    page += Cat(".SH \"UNDO AND CRASHES\"\n", Roff(program.journal), "\n");
     page += ".SH \"JSON OUTPUT\"\n";
     for (const CommandDef& command : Commands())
         page += Cat(".TP\n.B ", Roff(command.name), "\n", Roff(command.jsonSummary), "\n");

@@ -20,16 +20,29 @@ constexpr ProgramDef kProgram{
     .output =
         "check prints one line per file with its three counts, and with --records one\n"
         "indented line per record (\"offset 92 (0x5c): rocket\"); convert prints the\n"
-        "counts before and after. Failures go to standard error as\n"
-        "\"brennick-cli: PATH: reason\". A batch of more than five files shows a\n"
+        "counts before and after; undo the number of records it gave back. Failures\n"
+        "go to standard error as \"brennick-cli: PATH: reason\"; so do notes, which\n"
+        "leave the exit status as it is: a convert that was interrupted, named by\n"
+        "check and finished by convert. A batch of more than five files shows a\n"
         "progress line on standard error when it is a terminal.\n"
         "Control characters in names are shown escaped (\\n, \\t, \\x1b, \\u009b, ...).",
+    .journal =
+        "convert keeps a journal of each file it changes: the file's path, size and\n"
+        "identity, and the offset and original bytes of every record it overwrites.\n"
+        "It lives in the user's state folder ($XDG_STATE_HOME/brennick, by default\n"
+        "~/.local/state/brennick; %LOCALAPPDATA%\\Halvane\\Brennick on Windows), never\n"
+        "beside the model, and serves convert in the window as well. A convert cut\n"
+        "short, even by kill -9 or a power cut, is finished by the next convert of the\n"
+        "file, and check names such a file. undo gives back the bytes from before the\n"
+        "last convert; a file copied, moved or saved anew since has no journal.",
     .jsonNames =
         "In JSON, \"file\" is the name as a string. A name that is not valid UTF-8 shows\n"
         "there with U+FFFD for the bytes that are not, and the row also carries\n"
         "\"file_base64\": the name's exact bytes in base64 (on Windows, its WTF-8\n"
         "bytes). \"error\" is null on success, else the reason.",
-    .exitOk = "every file was read (check), or ends with no references left (convert)",
+    .exitOk =
+        "every file was read (check), ends with no references left (convert),\n"
+        "or has its bytes back (undo)",
     .exitFailed =
         "a file failed, a PATH held no model file, or standard output could not\n"
         "be written; the reason is on standard error",
@@ -38,7 +51,8 @@ constexpr ProgramDef kProgram{
         "brennick-cli check ~/cfs1/aircraft\n"
         "brennick-cli check --records plane.mdl\n"
         "brennick-cli convert --dry-run ~/cfs1/aircraft\n"
-        "brennick-cli convert --backup ~/cfs1/aircraft",
+        "brennick-cli convert --backup ~/cfs1/aircraft\n"
+        "brennick-cli undo plane.mdl",
     .closing = "Each command has its own help: brennick-cli COMMAND --help",
 };
 
@@ -64,24 +78,51 @@ constexpr CommandDef kCommands[] = {
         .name = "convert",
         .summary = "overwrite each of those references with filler, in\n"
                    "place: the file keeps its length and every other\n"
-                   "byte; there is no undo",
+                   "byte",
         .description =
             "Overwrite the rocket, bomb and drop-tank references of each model file with\n"
             "filler, in place. Each reference record becomes filler words of the same\n"
-            "length; every other byte stays as it was. There is no undo: use --backup to\n"
-            "keep a copy, and --dry-run to see first what would change.",
+            "length; every other byte stays as it was. The bytes it overwrites are kept in\n"
+            "a journal, so that undo can give them back; use --backup to keep a whole copy\n"
+            "as well, and --dry-run to see first what would change. A convert of the file\n"
+            "that was cut short is finished first.",
         .jsonSummary =
-            "{\"file\", \"before\", \"after\", \"passes\", \"error\"}, where \"before\" and\n"
-            "\"after\" are {\"rocket\", \"bomb\", \"droptank\"}.",
+            "{\"file\", \"before\", \"after\", \"passes\", \"finished_interrupted\",\n"
+            "\"error\"}, where \"before\" and \"after\" are {\"rocket\", \"bomb\", \"droptank\"},\n"
+            "and \"finished_interrupted\" is null, or the number of records of an\n"
+            "interrupted convert that was finished first.",
         .jsonOutput =
-            "{\"file\", \"before\", \"after\", \"passes\", \"error\"}, where \"before\" and "
-            "\"after\"\n"
-            "are {\"rocket\", \"bomb\", \"droptank\"}.",
+            "{\"file\", \"before\", \"after\", \"passes\", \"finished_interrupted\",\n"
+            "\"error\"}, where \"before\" and \"after\" are {\"rocket\", \"bomb\", \"droptank\"},\n"
+            "and \"finished_interrupted\" is null, or the number of records of an\n"
+            "interrupted convert that was finished first (or would be, on a dry run).",
         .exitOk = "every file ends with no references left (or would, on a dry run)",
         .exitFailed = "a file could not be read or written, references are left, a PATH held\n"
                       "no model file, or standard output could not be written; the reason is\n"
                       "on standard error",
         .run = RunConvert,
+    },
+    {
+        .name = "undo",
+        .summary = "give each model file back the bytes it had before\n"
+                   "its last convert",
+        .description =
+            "Give each model file back the bytes it had before its last convert, whether\n"
+            "it ran here or in the window, from the journal that convert kept. Only the\n"
+            "records it overwrote are written: an edit made since elsewhere in the file\n"
+            "stays. A file that no longer holds what that convert left there, or has\n"
+            "another size, is refused and left as it is. A file copied, moved or saved\n"
+            "anew since has nothing to undo. After an undo the journal is gone.",
+        .jsonSummary =
+            "{\"file\", \"restored\", \"error\"}, where \"restored\" counts the records\n"
+            "given back their bytes (or that would be, on a dry run).",
+        .jsonOutput = "{\"file\", \"restored\", \"error\"}, where \"restored\" counts the records\n"
+                      "given back their bytes (or that would be, on a dry run).",
+        .exitOk = "every file has its bytes back (or would, on a dry run)",
+        .exitFailed = "a file has nothing to undo, was changed since it was converted, or\n"
+                      "could not be read or written, a PATH held no model file, or standard\n"
+                      "output could not be written; the reason is on standard error",
+        .run = RunUndo,
     },
     {
         .name = "version",
@@ -138,12 +179,12 @@ constexpr OptionDef kOptions[] = {
         .shortName = 'n',
         .longName = "dry-run",
         .flag = &Settings::dryRun,
-        .commands = "convert",
+        .commands = "convert undo",
         .summary = "report what would change, and what the real run would\n"
                    "refuse, without writing anything",
         .detail = "report what would change, and what the real run would\n"
-                  "refuse (a file that cannot be written, a backup that\n"
-                  "already exists), without writing anything",
+                  "refuse (a file that cannot be written; for convert, a\n"
+                  "backup that already exists), without writing anything",
     },
     {
         .shortName = 'b',

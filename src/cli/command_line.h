@@ -77,6 +77,7 @@ struct ProgramDef {
     // command that takes them.
     std::string_view paths;
     std::string_view output;
+    std::string_view journal;    // what convert keeps so that it can be finished and undone
     std::string_view jsonNames;  // closes every "JSON output:"
     std::string_view exitOk;
     std::string_view exitFailed;
@@ -126,6 +127,7 @@ std::string CommandHelp(const CommandDef& command);
 // The run functions of the commands.
 int RunCheck(const Settings& settings);
 int RunConvert(const Settings& settings);
+int RunUndo(const Settings& settings);
 int RunVersion(const Settings& settings);
 
 }  // namespace brennick::cli

@@ -134,6 +134,9 @@ std::string ProgramHelp() {
     out += "\nOutput:\n";
     AppendParagraph(out, program.output);
 
+    out += "\nUndo and crashes:\n";
+    AppendParagraph(out, program.journal);
+
     out += "\nJSON output:\n";
     for (const CommandDef& command : Commands()) {
         out.append(command.name);

@@ -46,4 +46,9 @@ std::filesystem::path OwnProgramFile() {
     return error ? std::filesystem::path() : self;
 }
 
+void KillForTest() {
+    ::kill(::getpid(), SIGKILL);
+    std::abort();  // not reached
+}
+
 }  // namespace brennick::cli

@@ -135,7 +135,7 @@ Json CountsJson(const ReferenceCounts& counts) {
 
 Json ErrorJson(const std::string& error) { return error.empty() ? Json(nullptr) : Json(error); }
 
-std::string Counted(std::int32_t count, const char* one, const char* many) {
+std::string Counted(std::int64_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
@@ -196,6 +196,14 @@ void Output::Row(const std::string& line) {
 
 void Output::Problem(const std::filesystem::path& file, const std::string& message) {
     failed_ = true;
+    ToStderr(file, message);
+}
+
+void Output::Notice(const std::filesystem::path& file, const std::string& message) {
+    ToStderr(file, message);
+}
+
+void Output::ToStderr(const std::filesystem::path& file, const std::string& message) {
     progress_.Clear();
     FlushOut();  // the rows before it come first where both streams meet
     const std::string line =
@@ -251,12 +259,15 @@ void Output::ConvertResult(const std::filesystem::path& file, const ConvertRepor
     std::string error = report.error;
     const std::int32_t left = TotalOf(report.after);
     if (error.empty() && left > 0) error = "references are left after converting";
+    if (report.finishedInterrupted) Notice(file, FinishedInterruptedText(report.finished, dryRun));
     if (json_) {
         Json line;
         PutFileName(line, file);
         line["before"] = CountsJson(report.before);
         line["after"] = CountsJson(report.after);
         line["passes"] = report.passes;
+        line["finished_interrupted"] =
+            report.finishedInterrupted ? Json(report.finished) : Json(nullptr);
         line["error"] = ErrorJson(error);
         Row(JsonLine(line));
     } else if (error.empty()) {
@@ -274,6 +285,21 @@ void Output::ConvertResult(const std::filesystem::path& file, const ConvertRepor
         if (left > 0) message += " (" + CountsText(report.after) + " left)";
         Problem(file, message);
     }
+}
+
+void Output::UndoResult(const std::filesystem::path& file, const UndoReport& report, bool dryRun) {
+    if (json_) {
+        Json line;
+        PutFileName(line, file);
+        line["restored"] = report.restored;
+        line["error"] = ErrorJson(report.error);
+        Row(JsonLine(line));
+    } else if (report.error.empty()) {
+        const std::string records = Counted(report.restored, "record", "records");
+        Row(ShownName(file) + (dryRun ? ": would restore " + records + " (dry run, nothing written)"
+                                      : ": restored " + records));
+    }
+    if (!report.error.empty()) Problem(file, report.error);
 }
 
 }  // namespace brennick::cli

@@ -23,6 +23,7 @@
 #include "model/commands.h"
 #include "model/references.h"
 #include "model/scan.h"
+#include "model/undo.h"
 
 namespace brennick::cli {
 
@@ -107,13 +108,21 @@ class Output {
     // then not the whole file's) and may be null then.
     void CheckResult(const std::filesystem::path& file, const ReferenceCounts& counts,
                      const std::string& error, const RecordWalk* records = nullptr);
+    // A Convert that finished an interrupted one first says so on standard
+    // error, before its row.
     void ConvertResult(const std::filesystem::path& file, const ConvertReport& report, bool dryRun);
+    void UndoResult(const std::filesystem::path& file, const UndoReport& report, bool dryRun);
+
+    // A note about the file on standard error, in the form of a failure, that
+    // leaves the exit status as it is.
+    void Notice(const std::filesystem::path& file, const std::string& message);
 
     // True once any file has failed.
     bool Failed() const { return failed_; }
 
   private:
     void Problem(const std::filesystem::path& file, const std::string& message);
+    void ToStderr(const std::filesystem::path& file, const std::string& message);
     void Row(const std::string& line);
     std::string ListRecords(const RecordWalk& records);
 

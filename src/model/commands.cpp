@@ -198,9 +198,9 @@ int ProgressPosition(std::int32_t remaining, std::int32_t total) {
     return static_cast<int>(std::int64_t{remaining} * 100 / total);
 }
 
-std::string FinishedInterruptedText(std::int64_t records) {
-    return "finished a convert that was interrupted (" + std::to_string(records) +
-           (records == 1 ? " record)" : " records)");
+std::string FinishedInterruptedText(std::int64_t records, bool dryRun) {
+    return std::string(dryRun ? "would finish" : "finished") + " a convert that was interrupted (" +
+           std::to_string(records) + (records == 1 ? " record)" : " records)");
 }
 
 namespace {

@@ -111,8 +111,9 @@ struct ConvertReport {
 };
 
 // What the command line says after finishing an interrupted Convert:
-// "finished a convert that was interrupted (3 records)".
-std::string FinishedInterruptedText(std::int64_t records);
+// "finished a convert that was interrupted (3 records)"; for a dry run
+// "would finish a convert that was interrupted (3 records)".
+std::string FinishedInterruptedText(std::int64_t records, bool dryRun = false);
 
 // Opens the file for update (for reading only on a dry run), finishes an
 // interrupted Convert of it, reads it once to count and find its records,

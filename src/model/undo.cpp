@@ -92,10 +92,12 @@ UndoReport RunUndo(const std::filesystem::path& path, const UndoOptions& options
     if (error.empty() && written > 0 && !writer.StillAt(path))
         error = "the file was moved or deleted while it was restored";
     if (error.empty() && report.interrupted)
-        error = "interrupted after restoring " + std::to_string(written) + " of " +
-                std::to_string(report.restored) + " records; undo again to finish";
+        error = "stopped between two records after restoring " + std::to_string(written) + " of " +
+                std::to_string(report.restored) +
+                " records; every record is whole and the file is flushed; undo again to finish";
     if (!error.empty()) {
         report.result = UndoResult::Failed;
+        report.restored = written;
         report.error = error;
         return report;
     }

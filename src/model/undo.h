@@ -63,8 +63,10 @@ enum class UndoResult {
 
 struct UndoReport {
     UndoResult result = UndoResult::Failed;
-    std::int64_t restored = 0;  // records given back their bytes (on a dry run: would be)
-    bool interrupted = false;   // stopRequested ended it between two records
+    // Records given back their bytes (on a dry run: that would be); when undo
+    // failed or was stopped, those it wrote before.
+    std::int64_t restored = 0;
+    bool interrupted = false;  // stopRequested ended it between two records
     // Empty when Restored; else kNothingToUndo, kChangedSinceConverted, or why.
     std::string error;
 };

@@ -98,7 +98,8 @@ TEST(Cli, ExitStatusAndMessages) {
     const std::string convertHelp = "Try 'brennick-cli convert --help' for more information.\n";
     const std::string versionHelp = "Try 'brennick-cli version --help' for more information.\n";
     const std::string dashHint = " (put -- before a name that starts with '-')\n";
-    const std::string noCommand = "brennick-cli: no command given (check, convert or version)\n";
+    const std::string noCommand =
+        "brennick-cli: no command given (check, convert, undo or version)\n";
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -247,6 +248,7 @@ TEST(Cli, ConvertJsonLines) {
                               {"before", Counts(2, 0, 1)},
                               {"after", Counts(0, 0, 0)},
                               {"passes", 3},
+                              {"finished_interrupted", nullptr},
                               {"error", nullptr}}));
 }
 
@@ -669,6 +671,7 @@ TEST(Cli, HelpAndVersion) {
         {{"check", "-h", "--nope", ""}, "check.txt"},
         {{"convert", "--help"}, "convert.txt"},
         {{"--json", "convert", "-h"}, "convert.txt"},
+        {{"undo", "--help"}, "undo.txt"},
         {{"version", "--help"}, "version.txt"},
     };
     for (const Case& c : cases) {
