@@ -4,9 +4,11 @@
 # exactly what the literal engine makes of the same file, and the registry key
 # HKEY_CURRENT_USER\Software\Halvane\Brennick holds the program's path and the
 # model's folder as Load and Save. With --argument the model is given on the
-# program's command line instead, as "Open with" does.
+# program's command line instead, as "Open with" does. Given the tool too,
+# `brennick-cli.exe undo` then gives the model back its bytes from before the
+# window's Convert, and nothing new lies beside it.
 #
-#   e2e_wine.sh [--argument] BRENNICK_EXE LITERAL_CONVERT_EXE MODEL
+#   e2e_wine.sh [--argument] BRENNICK_EXE LITERAL_CONVERT_EXE MODEL [BRENNICK_CLI_EXE]
 #
 # Each step waits for what it needs (a window that shows, a window that
 # goes, the model's bytes, the program's end), up to a limit, and says what
@@ -28,6 +30,7 @@ fi
 exe=$1
 literal=$2
 sample=$3
+cli=${4:-}
 
 for tool in xdotool wine winepath; do
     if ! command -v "$tool" >/dev/null; then
@@ -183,4 +186,24 @@ expect() {
 expect Program "$(windows "$exe")"
 expect Load "$(windows "$folder")"
 expect Save "$(windows "$folder")"
+
+if [ -n "$cli" ]; then
+    undo_status=0
+    wine "$cli" undo "$MODEL" </dev/null >"$work/undo.log" 2>&1 || undo_status=$?
+    tr -d '\r' <"$work/undo.log"
+    if [ "$undo_status" -ne 0 ]; then
+        echo "FAIL: brennick-cli.exe undo exited $undo_status"
+        status=1
+    elif ! cmp -s "$sample" "$model"; then
+        echo "FAIL: after undo the model differs from what it was before the window's Convert"
+        status=1
+    else
+        echo "brennick-cli.exe undo gave back every byte of the model"
+    fi
+    beside=$(ls -A "$folder")
+    if [ "$beside" != "spit fire.mdl" ]; then
+        echo "FAIL: the model's folder holds more than the model: $beside"
+        status=1
+    fi
+fi
 exit $status
