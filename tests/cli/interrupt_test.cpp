@@ -91,11 +91,19 @@ TEST(Interrupt, StopsAtTheNextRecordWithEveryRecordWhole) {
             }
             EXPECT_EQ(result.err.find(other.string()), std::string::npos);
             EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"m.mdl", "n.mdl"}));
-            // The file was flushed and its journal closed: the next Convert
-            // has nothing to finish and goes on from the next record.
+            // The file was flushed and its journal kept: the next Convert
+            // finishes the records left, and says so, unless none were.
             const auto again = test::Cli({"convert", file.string()});
             EXPECT_EQ(again.status, 0) << again.err;
-            EXPECT_EQ(again.err.find("finished a convert"), std::string::npos) << again.err;
+            if (at < kAt.size()) {
+                EXPECT_NE(
+                    again.err.find(file.string() + ": finished a convert that was interrupted (" +
+                                   left + " record"),
+                    std::string::npos)
+                    << again.err;
+            } else {
+                EXPECT_EQ(again.err.find("finished a convert"), std::string::npos) << again.err;
+            }
             EXPECT_EQ(ReadBytes(file), Overwritten(model, kAt.size()));
         }
     }
