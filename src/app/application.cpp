@@ -1,6 +1,5 @@
 #include "app/application.h"
 
-
 #include "app/errorbox.h"
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}

@@ -105,8 +105,8 @@ void TCustomControl::PerformClick() {
                       Qt::NoModifier);
     QApplication::sendEvent(this, &press);
     if (alive.isNull()) return;  // a handler destroyed it
-    QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
     QApplication::sendEvent(this, &release);
 }
 

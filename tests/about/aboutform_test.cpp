@@ -258,7 +258,8 @@ void AboutFormTest::linksOpenTheirAddressAndClose() {
             const int result = RunModal(form, [link, byScreenReader] {
                 if (byScreenReader) {
                     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(link);
-                    QAccessibleActionInterface* actions = iface ? iface->actionInterface() : nullptr;
+                    QAccessibleActionInterface* actions =
+                        iface ? iface->actionInterface() : nullptr;
                     QVERIFY(actions);
                     actions->doAction(QAccessibleActionInterface::pressAction());
                 } else {
@@ -398,8 +399,7 @@ void AboutFormTest::screenReaderNames() {
 
 void AboutFormTest::pageTabsKeepTheirTexts() {
     TAboutForm form;
-    QAccessibleInterface* tabs =
-        QAccessible::queryAccessibleInterface(form.PageControl1->tabBar());
+    QAccessibleInterface* tabs = QAccessible::queryAccessibleInterface(form.PageControl1->tabBar());
     QVERIFY(tabs);
     QCOMPARE(tabs->role(), QAccessible::PageTabList);
     QStringList names;
