@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "about/apptitle.h"
-#include "formats/aboutversions.h"
+#include "lookup/versiontexts.h"
 #include "platform/fonts.h"
 #include "platform/keys.h"
 #include "platform/pathrules.h"
@@ -146,7 +146,7 @@ void TAboutForm::NameForScreenReaders() {
     const auto rows = LibraryRows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto& [label, edit] = rows[i];
-        const std::string_view library = brennick::formats::kMakerLibraries[i];
+        const std::string_view library = brennick::lookup::kMakerLibraries[i];
         edit->setAccessibleName(
             QString::fromUtf8(library.data(), static_cast<qsizetype>(library.size())) +
             QStringLiteral(" version"));
@@ -181,24 +181,24 @@ void TAboutForm::keyPressEvent(QKeyEvent* event) {
 }
 
 void TAboutForm::FormShow(QObject* /*Sender*/) {
-    namespace formats = brennick::formats;
+    namespace lookup = brennick::lookup;
     namespace platform = brennick::platform;
 
     const QString programFile = QCoreApplication::applicationFilePath();
     const std::filesystem::path program = platform::ToFsPath(programFile);
-    Label2->setText(QString::fromStdString(formats::ProgramVersionLine(program)));
+    Label2->setText(QString::fromStdString(lookup::ProgramVersionLine(program)));
     SizeToText(Label2);
 
     Label1->setText(Description);
 
     // Each row is worked out again: a library installed or removed since the
     // last showing shows as it is now, and what was typed there goes.
-    const formats::LookupContext ctx = formats::HostLookupContext(program);
+    const lookup::LookupContext ctx = lookup::HostLookupContext(program);
     const auto rows = LibraryRows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         QLineEdit* edit = rows[i].second;
-        const std::string_view library = formats::kMakerLibraries[i];
-        edit->setText(QString::fromStdString(formats::LibraryRow(library, ctx)));
+        const std::string_view library = lookup::kMakerLibraries[i];
+        edit->setText(QString::fromStdString(lookup::LibraryRow(library, ctx)));
         // The start shows: a long text keeps its major number in view.
         edit->setCursorPosition(0);
     }

@@ -30,7 +30,7 @@ std::filesystem::path BackupPath(const std::filesystem::path& model) {
     return backup;
 }
 
-bool WriteBackup(formats::RegularFile& source, const std::filesystem::path& model,
+bool WriteBackup(files::RegularFile& source, const std::filesystem::path& model,
                  std::string& error) {
     const std::filesystem::path backup = BackupPath(model);
     error = ExistingBackupError(model);

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "formats/regularfile.h"
+#include "files/regularfile.h"
 
 namespace brennick::cli {
 
@@ -21,7 +21,7 @@ std::string ExistingBackupError(const std::filesystem::path& model);
 // takes its name, without ever replacing a file there: an existing backup is
 // an error and stays as it was. On failure nothing is left behind and error
 // says why.
-bool WriteBackup(formats::RegularFile& source, const std::filesystem::path& model,
+bool WriteBackup(files::RegularFile& source, const std::filesystem::path& model,
                  std::string& error);
 
 // Each system's way of copying a model to its backup (backup_posix.cpp,
@@ -33,7 +33,7 @@ namespace native {
 // all, returns false with alreadyExists set. On success the copy is on disk;
 // on failure nothing is left behind and error says why. An interruption
 // (InterruptRequested) while copying gives the copy up.
-bool CopyToNewFile(formats::RegularFile& source, const std::filesystem::path& model,
+bool CopyToNewFile(files::RegularFile& source, const std::filesystem::path& model,
                    const std::filesystem::path& backup, bool& alreadyExists, std::string& error);
 
 }  // namespace native

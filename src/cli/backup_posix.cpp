@@ -131,7 +131,7 @@ void TempFile::Remove() { ::unlink(path_.c_str()); }
 
 }  // namespace
 
-bool CopyToNewFile(formats::RegularFile& source, const std::filesystem::path& model,
+bool CopyToNewFile(files::RegularFile& source, const std::filesystem::path& model,
                    const std::filesystem::path& backup, bool& alreadyExists, std::string& error) {
     TempFile temp(backup);
     if (!temp.IsOpen()) {

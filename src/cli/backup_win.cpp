@@ -3,9 +3,9 @@
 // is cancelled (an interruption).
 #include <system_error>
 
+#include "base/win32.h"
 #include "cli/backup.h"
 #include "cli/interrupt.h"
-#include "formats/win32.h"
 
 namespace brennick::cli::native {
 
@@ -20,7 +20,7 @@ DWORD CALLBACK CancelOnInterrupt(LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER, LA
 
 }  // namespace
 
-bool CopyToNewFile(formats::RegularFile& /*source*/, const std::filesystem::path& model,
+bool CopyToNewFile(files::RegularFile& /*source*/, const std::filesystem::path& model,
                    const std::filesystem::path& backup, bool& alreadyExists, std::string& error) {
     if (InterruptRequested()) {
         error = "the backup was given up";

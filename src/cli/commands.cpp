@@ -11,7 +11,7 @@
 #include "cli/host.h"
 #include "cli/interrupt.h"
 #include "cli/output.h"
-#include "formats/regularfile.h"
+#include "files/regularfile.h"
 #include "model/commands.h"
 #include "model/scan.h"
 #include "model/undo.h"
@@ -32,9 +32,9 @@ void CheckOne(const std::filesystem::path& path, bool listRecords, Output& out) 
                        : "a convert of this file was interrupted; run \"brennick-cli convert\" "
                          "on it to finish it, or \"brennick-cli undo\" to go back");
     }
-    formats::RegularFile file;
+    files::RegularFile file;
     std::string error;
-    if (!file.Open(path, formats::RegularFile::Mode::Read, error)) {
+    if (!file.Open(path, files::RegularFile::Mode::Read, error)) {
         out.CheckResult(path, {}, error);
         return;
     }
@@ -76,9 +76,9 @@ std::string InterruptedMessage(const ConvertReport& report, bool dryRun) {
 // immutable file, a read-only mount or a missing permission all show up here
 // the same way.
 std::string CannotWrite(const std::filesystem::path& file) {
-    formats::RegularFile probe;
+    files::RegularFile probe;
     std::string error;
-    if (!probe.Open(file, formats::RegularFile::Mode::Update, error)) return error;
+    if (!probe.Open(file, files::RegularFile::Mode::Update, error)) return error;
     std::string closeError;
     probe.Close(closeError);
     return {};
@@ -152,7 +152,7 @@ void ArmTestSignal(ConvertOptions& options) {
     if (test->where == "backup" || test->where == "before-journal") {
         const bool first = test->where == "backup";
         auto inner = options.beforeFirstWrite;
-        options.beforeFirstWrite = [test = *test, first, inner](formats::RegularFile& file,
+        options.beforeFirstWrite = [test = *test, first, inner](files::RegularFile& file,
                                                                 std::string& error) {
             if (first) test.Fire();
             const bool ok = inner ? inner(file, error) : true;
@@ -206,7 +206,7 @@ bool ConvertOne(const std::filesystem::path& path, const Settings& settings, Out
     ConvertOptions convert;
     convert.dryRun = settings.dryRun;
     if (settings.backup) {
-        convert.beforeFirstWrite = [&path](formats::RegularFile& file, std::string& error) {
+        convert.beforeFirstWrite = [&path](files::RegularFile& file, std::string& error) {
             return WriteBackup(file, path, error);
         };
     }

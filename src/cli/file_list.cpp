@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "formats/pathtext.h"
+#include "base/pathtext.h"
 
 namespace brennick::cli {
 
@@ -13,7 +13,7 @@ namespace {
 
 // True for ".mdl" in any mix of case.
 bool HasModelExtension(const fs::path& path) {
-    const std::string ext = formats::Utf8Of(path.extension());
+    const std::string ext = base::Utf8Of(path.extension());
     if (ext.size() != 4 || ext[0] != '.') return false;
     std::string lower;
     for (const char c : ext.substr(1))
@@ -49,7 +49,7 @@ void Walk(const fs::path& folder, std::vector<Target>& found, std::vector<Target
 std::vector<Target> CollectTargets(const std::vector<std::string>& paths) {
     std::vector<Target> targets;
     for (const std::string& name : paths) {
-        const fs::path path = formats::PathFromUtf8(name);
+        const fs::path path = base::PathFromUtf8(name);
         std::error_code ec;
         const fs::file_status status = fs::status(path, ec);
         if (fs::is_directory(status)) {

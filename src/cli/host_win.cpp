@@ -2,9 +2,9 @@
 #include <cstdlib>
 #include <cwchar>
 
+#include "base/unicode.h"
+#include "base/win32.h"
 #include "cli/host.h"
-#include "formats/unicode.h"
-#include "formats/win32.h"
 // shellapi.h needs windows.h before it.
 #include <shellapi.h>
 
@@ -25,7 +25,7 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 0; i < count; ++i) {
         const std::u16string arg(wide[i], wide[i] + std::wcslen(wide[i]));
-        args.push_back(formats::Utf8FromUtf16(arg, formats::InvalidText::Replace));
+        args.push_back(base::Utf8FromUtf16(arg, base::InvalidText::Replace));
     }
     LocalFree(wide);
     return args;

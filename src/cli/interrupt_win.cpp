@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <string>
 
+#include "base/win32.h"
 #include "cli/interrupt.h"
-#include "formats/win32.h"
 #include "model/recordsection.h"
 
 namespace brennick::cli {

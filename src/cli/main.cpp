@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     using namespace brennick::cli;
     const Console console;
     try {
-        // Every path is built from these UTF-8 arguments (formats::PathFromUtf8).
+        // Every path is built from these UTF-8 arguments (base::PathFromUtf8).
         const std::vector<std::string> args = Utf8Arguments(argc, argv);
         const Invocation invocation = ReadArguments(
             std::vector<std::string>(args.begin() + (args.empty() ? 0 : 1), args.end()),

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <system_error>
 
+#include "base/unicode.h"
 #include "cli/host.h"
-#include "formats/unicode.h"
 
 namespace brennick::cli {
 
@@ -61,7 +61,7 @@ std::string Base64(std::string_view bytes) {
 void PutFileName(Json& row, const std::filesystem::path& file) {
     const std::string bytes = NameBytes(file);
     row["file"] = bytes;
-    if (!formats::IsValidUtf8(bytes)) row["file_base64"] = Base64(bytes);
+    if (!base::IsValidUtf8(bytes)) row["file_base64"] = Base64(bytes);
 }
 
 std::string JsonLine(const Json& json) {

@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/pathtext.h"
 #include "cli/terminal_text.h"
-#include "formats/pathtext.h"
 #include "model/commands.h"
 #include "model/references.h"
 #include "model/scan.h"
@@ -42,7 +42,7 @@ void FlushOut();
 // bytes; on Windows its UTF-16 as WTF-8 (UTF-8 that keeps a lone surrogate as
 // its three-byte form), so no name is lost on the way.
 inline std::string NameBytes(const std::filesystem::path& path) {
-    return formats::Utf8Of(path, formats::InvalidText::Keep);
+    return base::Utf8Of(path, base::InvalidText::Keep);
 }
 
 // The name as it may go to a terminal: control characters escaped.

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "formats/unicode.h"
+#include "base/unicode.h"
 
 namespace brennick::cli {
 
@@ -80,7 +80,7 @@ std::string EscapeForTerminal(std::string_view text) {
     std::string shown;
     shown.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        const formats::DecodedChar c = formats::DecodeUtf8(text, i);
+        const base::DecodedChar c = base::DecodeUtf8(text, i);
         if (!c.valid || MustEscape(c.value))
             shown += Escape(c.value, !c.valid);
         else
@@ -98,7 +98,7 @@ std::vector<TextPiece> SplitShownText(std::string_view shown) {
         if (const std::size_t escape = EscapeLength(shown, i); escape > 0) {
             length = escape;
             columns = static_cast<int>(escape);
-        } else if (const formats::DecodedChar c = formats::DecodeUtf8(shown, i); c.valid) {
+        } else if (const base::DecodedChar c = base::DecodeUtf8(shown, i); c.valid) {
             length = c.length;
             columns = IsWide(c.value) ? 2 : 1;
         }

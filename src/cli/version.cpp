@@ -8,13 +8,13 @@
 #include <system_error>
 #include <vector>
 
+#include "base/pathtext.h"
 #include "cli/command_line.h"
 #include "cli/host.h"
 #include "cli/output.h"
 #include "cli/terminal_text.h"
-#include "formats/aboutversions.h"
-#include "formats/pathtext.h"
-#include "formats/versionlookup.h"
+#include "lookup/versionlookup.h"
+#include "lookup/versiontexts.h"
 
 namespace brennick::cli {
 
@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 int RunVersion(const Settings& settings) {
     const fs::path program = OwnProgramFile();
-    const formats::LookupContext ctx = formats::HostLookupContext(program);
+    const lookup::LookupContext ctx = lookup::HostLookupContext(program);
 
     if (!settings.operands.empty()) {
         // Each named file: a bare name is looked for like a library, a name with
@@ -30,16 +30,16 @@ int RunVersion(const Settings& settings) {
         bool allFound = true;
         for (const std::string& file : settings.operands) {
             const std::optional<std::string> text =
-                formats::VersionTextOf(formats::PathFromUtf8(file), ctx);
+                lookup::VersionTextOf(base::PathFromUtf8(file), ctx);
             allFound = allFound && text.has_value();
             if (settings.json) {
                 Json line;
-                PutFileName(line, formats::PathFromUtf8(file));
+                PutFileName(line, base::PathFromUtf8(file));
                 line["version"] = text ? Json(*text) : Json(nullptr);
                 WriteOut(JsonLine(line) + "\n");
             } else {
                 WriteOut(EscapeForTerminal(file) + ": " +
-                         text.value_or(std::string(formats::kNotFound)) + "\n");
+                         text.value_or(std::string(lookup::kNotFound)) + "\n");
             }
             if (!text) {
                 FlushOut();  // the row first, where both streams meet
@@ -53,21 +53,21 @@ int RunVersion(const Settings& settings) {
     }
 
     // As the About window: this program's version line, then the libraries.
-    const std::string line = formats::ProgramVersionLine(program);
+    const std::string line = lookup::ProgramVersionLine(program);
     if (settings.json) {
         Json out;
         out["version"] = line;
         Json rows = Json::object();
-        for (std::string_view library : formats::kMakerLibraries) {
-            rows[std::string(library)] = formats::LibraryRow(fs::path(library), ctx);
+        for (std::string_view library : lookup::kMakerLibraries) {
+            rows[std::string(library)] = lookup::LibraryRow(fs::path(library), ctx);
         }
         out["libraries"] = rows;
         WriteOut(JsonLine(out) + "\n");
     } else {
         WriteOut(EscapeForTerminal(line) + "\n");
-        for (std::string_view library : formats::kMakerLibraries) {
+        for (std::string_view library : lookup::kMakerLibraries) {
             WriteOut(std::string(library) + ": " +
-                     EscapeForTerminal(formats::LibraryRow(fs::path(library), ctx)) + "\n");
+                     EscapeForTerminal(lookup::LibraryRow(fs::path(library), ctx)) + "\n");
         }
     }
     FlushOut();

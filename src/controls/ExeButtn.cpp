@@ -5,14 +5,14 @@
 #include <QPixmap>
 #include <string>
 
-#include "formats/winepaths.h"
+#include "lookup/winepaths.h"
 #include "platform/colors.h"
 #include "platform/icons.h"
 #include "platform/pathrules.h"
 #include "platform/shell.h"
 
 namespace platform = brennick::platform;
-namespace formats = brennick::formats;
+namespace lookup = brennick::lookup;
 
 TExeButton::TExeButton(QWidget* parent) : TCustomControl(parent) {}
 
@@ -87,7 +87,7 @@ void TExeButton::UpdateLayout() {
 
 void TExeButton::Launch() {
     if (FFileExt == QLatin1String(".LNK")) {
-        const auto resolved = formats::ResolveShortcut(platform::ToFsPath(FFileName));
+        const auto resolved = lookup::ResolveShortcut(platform::ToFsPath(FFileName));
         if (!resolved) return;
         TargetPath = platform::FromFsPath(resolved->target);
         WorkingDir = platform::FromFsPath(resolved->workingDir);

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "base/unicode.h"
+#include "files/regularfile.h"
 #include "formats/bytereader.h"
-#include "formats/regularfile.h"
-#include "formats/unicode.h"
 
 namespace brennick::formats {
 
@@ -35,9 +35,9 @@ std::string Windows1252ToUtf8(std::string_view text) {
         if (b < 0x80) {
             out.push_back(ch);
         } else if (b < 0xA0) {
-            AppendUtf8(out, kCp1252High[b - 0x80u]);
+            base::AppendUtf8(out, kCp1252High[b - 0x80u]);
         } else {
-            AppendUtf8(out, b);
+            base::AppendUtf8(out, b);
         }
     }
     return out;
@@ -58,7 +58,7 @@ std::string DecodeUtf16(const ByteReader& text) {
         if (*unit == 0) break;
         units.push_back(*unit);
     }
-    return Utf8FromUtf16(units, InvalidText::Replace);
+    return base::Utf8FromUtf16(units, base::InvalidText::Replace);
 }
 
 // A NUL-terminated string that must end within the view.
@@ -218,7 +218,7 @@ std::optional<ShellLink> ParseShellLink(std::span<const std::uint8_t> bytes) {
 }
 
 std::optional<ShellLink> ReadShellLink(const std::filesystem::path& file) {
-    const auto bytes = ReadWholeFile(file, kMaxShellLinkFileSize);
+    const auto bytes = files::ReadWholeFile(file, kMaxShellLinkFileSize);
     if (!bytes) return std::nullopt;
     return ParseShellLink(*bytes);
 }

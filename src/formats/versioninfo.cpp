@@ -4,9 +4,9 @@
 #include <deque>
 #include <set>
 
+#include "base/userlanguage.h"
+#include "files/regularfile.h"
 #include "formats/bytereader.h"
-#include "formats/regularfile.h"
-#include "formats/userlanguage.h"
 
 namespace brennick::formats {
 namespace {
@@ -52,7 +52,7 @@ class SpanSource final : public ByteSource {
 
 class FileSource final : public ByteSource {
   public:
-    explicit FileSource(RegularFile& file) : file_(file) {}
+    explicit FileSource(files::RegularFile& file) : file_(file) {}
     u64 Size() const override { return file_.Size(); }
     std::optional<ByteReader> View(u64 offset, u64 count) override {
         if (!FitsWithin(offset, count, Size())) return std::nullopt;
@@ -63,7 +63,7 @@ class FileSource final : public ByteSource {
     }
 
   private:
-    RegularFile& file_;
+    files::RegularFile& file_;
     std::deque<std::vector<std::uint8_t>> pieces_;  // what the views show
 };
 
@@ -205,7 +205,7 @@ class ResourceWalker {
 // Languages tried before the first entry is taken.
 std::vector<std::uint32_t> PreferredLanguages() {
     std::vector<std::uint32_t> languages{0};  // neutral
-    if (const auto user = UserLanguage()) languages.push_back(*user);
+    if (const auto user = base::UserLanguage()) languages.push_back(*user);
     return languages;
 }
 
@@ -260,9 +260,9 @@ std::optional<std::vector<std::uint8_t>> ReadVersionRecord(std::span<const std::
 
 std::optional<std::vector<std::uint8_t>> ReadVersionRecord(const std::filesystem::path& file,
                                                            std::size_t bufferSize) {
-    RegularFile opened;
+    files::RegularFile opened;
     std::string error;
-    if (!opened.Open(file, RegularFile::Mode::Read, error)) return std::nullopt;
+    if (!opened.Open(file, files::RegularFile::Mode::Read, error)) return std::nullopt;
     FileSource source(opened);
     return ReadRecord(source, bufferSize);
 }

@@ -5,9 +5,9 @@
 #include <optional>
 #include <vector>
 
-#include "formats/fileidentity.h"
-#include "formats/inplacewriter.h"
-#include "formats/regularfile.h"
+#include "files/fileidentity.h"
+#include "files/inplacewriter.h"
+#include "files/regularfile.h"
 #include "model/journal.h"
 #include "model/recordsection.h"
 #include "model/scan.h"
@@ -94,8 +94,7 @@ class ReadBack {
   public:
     static constexpr std::size_t kEach = 2 * kRecordSize;
 
-    ReadBack(formats::RegularFile& file, const std::vector<Overwrite>& overwrites,
-             std::size_t count)
+    ReadBack(files::RegularFile& file, const std::vector<Overwrite>& overwrites, std::size_t count)
         : file_(file), overwrites_(overwrites), count_(count) {}
 
     // The bytes of overwrite i; read errors set error.
@@ -128,7 +127,7 @@ class ReadBack {
         end_ = next;
     }
 
-    formats::RegularFile& file_;
+    files::RegularFile& file_;
     const std::vector<Overwrite>& overwrites_;
     std::size_t count_;
     std::vector<std::uint8_t> buffer_;
@@ -148,7 +147,7 @@ struct Plan {
 // that start inside it, and filler can form neither an opcode word nor a
 // code, so the records left before each overwrite are exactly those from its
 // record on: the literal engine's fresh Check before each pass.
-Plan FindRecords(formats::RegularFile& file, std::string& error) {
+Plan FindRecords(files::RegularFile& file, std::string& error) {
     Plan plan;
     ScanStoreRecords(
         file,
@@ -171,10 +170,10 @@ Plan FindRecords(formats::RegularFile& file, std::string& error) {
 
 // Opens the file for Convert: for update, or for reading on a dry run. A file
 // that can be read but not written opens for reading, and cannotWrite says why.
-bool OpenForConvert(const std::filesystem::path& path, bool dryRun, formats::RegularFile& file,
+bool OpenForConvert(const std::filesystem::path& path, bool dryRun, files::RegularFile& file,
                     std::string& error, std::string& cannotWrite) {
-    if (!dryRun && file.Open(path, formats::RegularFile::Mode::Update, cannotWrite)) return true;
-    return file.Open(path, formats::RegularFile::Mode::Read, error);
+    if (!dryRun && file.Open(path, files::RegularFile::Mode::Update, cannotWrite)) return true;
+    return file.Open(path, files::RegularFile::Mode::Read, error);
 }
 
 // Filler stops where the file ends; a counted record has its code, 18 bytes.
@@ -220,7 +219,7 @@ class ConvertRun {
         const bool opened =
             OpenForConvert(path_, options_.dryRun, file_, report_.error, cannotWrite);
         if (opened && cannotWrite.empty()) FinishInterrupted();
-        const formats::FileStamp read = opened ? formats::StampOf(file_) : formats::FileStamp{};
+        const files::FileStamp read = opened ? files::StampOf(file_) : files::FileStamp{};
         if (opened) plan_ = FindRecords(file_, report_.error);
         report_.before = Saturated(plan_.counts);
         left_ = plan_.counts;
@@ -240,7 +239,7 @@ class ConvertRun {
         } else if (options_.beforeFirstWrite && !options_.beforeFirstWrite(file_, report_.error)) {
             KeepFirst(report_.error, "refused before the first write");
             overwrite_ = false;
-        } else if (!(formats::StampOf(file_) == read)) {
+        } else if (!(files::StampOf(file_) == read)) {
             // Written by someone else since it was read: the list is stale.
             report_.error = kChangedWhileConverted;
             overwrite_ = false;
@@ -311,7 +310,7 @@ class ConvertRun {
         if (options_.reached) options_.reached(step);
     }
 
-    bool FlushModel(formats::InPlaceWriter& writer, std::string& error) const {
+    bool FlushModel(files::InPlaceWriter& writer, std::string& error) const {
         return options_.flush ? options_.flush(writer, error) : writer.Flush(error);
     }
 
@@ -319,7 +318,7 @@ class ConvertRun {
     // (and so no journal), with error saying so.
     bool LocateJournal(std::string& error) {
         if (located_) return true;
-        const auto identity = formats::IdentityOf(file_);
+        const auto identity = files::IdentityOf(file_);
         if (!identity) {
             error = "cannot tell the file's identity";
             return false;
@@ -361,7 +360,7 @@ class ConvertRun {
                                          [](RecordHolds h) { return h != RecordHolds::Filler; });
         if (options_.dryRun) return;
 
-        formats::InPlaceWriter writer(file_);
+        files::InPlaceWriter writer(file_);
         std::string error;
         bool done = true;
         for (std::size_t i = 0; done && i < holds.size(); ++i) {
@@ -372,7 +371,7 @@ class ConvertRun {
         }
         if (done) done = FlushModel(writer, error);
         std::vector<std::uint8_t> mark;
-        AppendCompleteEntry(mark, formats::StampOf(file_));
+        AppendCompleteEntry(mark, files::StampOf(file_));
         if (done && !(journal_.Reopen(*standing_, error) && journal_.Mark(mark, error))) {
             error = JournalError("cannot mark complete", journal_, error);
             done = false;
@@ -409,7 +408,7 @@ class ConvertRun {
             }
             start = std::move(*whole);
         } else {
-            AppendHeaderEntry(start, journal_.Model(), *formats::IdentityOf(file_), file_.Size());
+            AppendHeaderEntry(start, journal_.Model(), *files::IdentityOf(file_), file_.Size());
         }
         if (!journal_.Begin(start, error)) {
             report_.error = JournalError("cannot write", journal_, error);
@@ -452,7 +451,7 @@ class ConvertRun {
     // Step 3, once the file is flushed.
     void MarkComplete() {
         std::vector<std::uint8_t> mark;
-        AppendCompleteEntry(mark, formats::StampOf(file_));
+        AppendCompleteEntry(mark, files::StampOf(file_));
         std::string error;
         if (!journal_.Mark(mark, error))
             KeepFirst(report_.error, JournalError("cannot mark complete", journal_, error));
@@ -476,8 +475,8 @@ class ConvertRun {
     const ConvertHooks& hooks_;
     const ConvertOptions& options_;
     ConvertReport report_;
-    formats::RegularFile file_;
-    std::optional<formats::InPlaceWriter> writer_;  // only when writing
+    files::RegularFile file_;
+    std::optional<files::InPlaceWriter> writer_;  // only when writing
     Plan plan_;
     Tally left_{};  // the records a fresh Check would count now
     std::int32_t total_ = 0;

@@ -41,8 +41,8 @@
 #include <functional>
 #include <string>
 
-#include "formats/inplacewriter.h"
-#include "formats/regularfile.h"
+#include "files/inplacewriter.h"
+#include "files/regularfile.h"
 #include "model/references.h"
 
 namespace brennick {
@@ -79,7 +79,7 @@ struct ConvertOptions {
     // before the first write; only when there is something to overwrite (never
     // on a dry run). Returning false leaves the file untouched: the passes run
     // as for a file that cannot be written, and error becomes the report's.
-    std::function<bool(formats::RegularFile& file, std::string& error)> beforeFirstWrite;
+    std::function<bool(files::RegularFile& file, std::string& error)> beforeFirstWrite;
     // Asked before each record is written: true stops Convert there, between
     // two records, and the report says it was interrupted. The file is
     // flushed and closed as after a complete run.
@@ -87,7 +87,7 @@ struct ConvertOptions {
     // Makes the bytes written durable; once, after the last write, only when
     // something was written. Empty: writer.Flush. A stand-in lets tests count
     // or fail the flush; a failed flush is a failed Convert.
-    std::function<bool(formats::InPlaceWriter& writer, std::string& error)> flush;
+    std::function<bool(files::InPlaceWriter& writer, std::string& error)> flush;
     // For tests: called inside the section that writes record number pass (1
     // for the first), where the requests to end the program wait.
     std::function<void(std::int32_t pass)> insideRecordWrite;

@@ -7,8 +7,8 @@
 #include <system_error>
 #include <type_traits>
 
-#include "formats/pathtext.h"
-#include "formats/statefolder.h"
+#include "base/pathtext.h"
+#include "files/statefolder.h"
 
 namespace brennick {
 
@@ -138,7 +138,7 @@ std::filesystem::path::string_type Native(std::string_view ascii) {
     return std::filesystem::path::string_type(ascii.begin(), ascii.end());
 }
 
-std::filesystem::path NameFor(const formats::FileIdentity& identity) {
+std::filesystem::path NameFor(const files::FileIdentity& identity) {
     return Native(Hex16(identity.device) + "-" + Hex16(identity.file) +
                   std::string(kJournalSuffix));
 }
@@ -152,7 +152,7 @@ bool EndsWith(const std::filesystem::path::string_type& name, std::string_view s
 }  // namespace
 
 void AppendHeaderEntry(std::vector<std::uint8_t>& out, const std::filesystem::path& model,
-                       const formats::FileIdentity& identity, std::uint64_t modelSize) {
+                       const files::FileIdentity& identity, std::uint64_t modelSize) {
     AppendEntry(out, Kind::Header, [&](std::vector<std::uint8_t>& payload) {
         payload.insert(payload.end(), kMagic.begin(), kMagic.end());
         Put(payload, kVersion);
@@ -177,7 +177,7 @@ void AppendRecordEntry(std::vector<std::uint8_t>& out, std::uint64_t offset,
     out.insert(out.end(), entry.begin(), entry.begin() + static_cast<std::ptrdiff_t>(payload + 9));
 }
 
-void AppendCompleteEntry(std::vector<std::uint8_t>& out, const formats::FileStamp& model) {
+void AppendCompleteEntry(std::vector<std::uint8_t>& out, const files::FileStamp& model) {
     AppendEntry(out, Kind::Complete, [&](std::vector<std::uint8_t>& payload) {
         Put(payload, model.size);
         Put(payload, model.changed);
@@ -247,7 +247,7 @@ RecordHolds Compare(const JournalRecord& record, std::span<const std::uint8_t> n
     return RecordHolds::Mix;
 }
 
-bool InspectRecords(formats::RegularFile& model, const Journal& journal,
+bool InspectRecords(files::RegularFile& model, const Journal& journal,
                     std::vector<RecordHolds>& holds, std::string& error) {
     holds.clear();
     holds.reserve(journal.records.size());
@@ -261,9 +261,9 @@ bool InspectRecords(formats::RegularFile& model, const Journal& journal,
     return true;
 }
 
-bool JournalFile::Locate(const std::filesystem::path& model, const formats::FileIdentity& identity,
+bool JournalFile::Locate(const std::filesystem::path& model, const files::FileIdentity& identity,
                          std::string& error) {
-    const auto folder = formats::StateFolder(error);
+    const auto folder = files::StateFolder(error);
     if (!folder) return false;
     folder_ = *folder;
     path_ = folder_ / NameFor(identity);
@@ -278,7 +278,7 @@ bool JournalFile::Locate(const std::filesystem::path& model, const formats::File
 
 std::optional<Journal> JournalFile::Read() const {
     if (path_.empty()) return std::nullopt;
-    const auto bytes = formats::ReadWholeFile(path_, kMostJournalBytes);
+    const auto bytes = files::ReadWholeFile(path_, kMostJournalBytes);
     if (!bytes) return std::nullopt;
     auto journal = ParseJournal(*bytes);
     if (!journal || !(journal->identity == identity_) || journal->model != model_)
@@ -287,7 +287,7 @@ std::optional<Journal> JournalFile::Read() const {
 }
 
 bool JournalFile::Begin(std::span<const std::uint8_t> start, std::string& error) {
-    if (!formats::MakePrivateFolder(folder_, error)) return false;
+    if (!files::MakePrivateFolder(folder_, error)) return false;
     pending_ = path_;
     pending_ += Native(kPendingSuffix);
     buffer_.clear();
@@ -321,7 +321,7 @@ bool JournalFile::Commit(std::string& error) {
         return false;
     }
     if (!WritePending(error) || !file_.Flush(error) ||
-        !formats::ReplaceDurably(pending_, path_, error))
+        !files::ReplaceDurably(pending_, path_, error))
         return false;
     pending_.clear();
     return true;
@@ -338,7 +338,7 @@ void JournalFile::Abandon() {
 }
 
 std::optional<std::vector<std::uint8_t>> JournalFile::WholeEntries(const Journal& journal) const {
-    auto bytes = formats::ReadWholeFile(path_, kMostJournalBytes);
+    auto bytes = files::ReadWholeFile(path_, kMostJournalBytes);
     if (!bytes || bytes->size() < journal.wholeBytes) return std::nullopt;
     bytes->resize(static_cast<std::size_t>(journal.wholeBytes));
     return bytes;
@@ -355,12 +355,12 @@ bool JournalFile::Mark(std::span<const std::uint8_t> entry, std::string& error) 
 bool JournalFile::Remove(std::string& error) {
     std::string ignored;
     file_.Close(ignored);
-    return formats::RemoveDurably(path_, error);
+    return files::RemoveDurably(path_, error);
 }
 
 std::string JournalError(const std::string& doing, const JournalFile& journal,
                          const std::string& reason) {
-    return doing + " the journal in " + formats::Utf8Of(journal.Folder()) + ": " + reason;
+    return doing + " the journal in " + base::Utf8Of(journal.Folder()) + ": " + reason;
 }
 
 namespace {
@@ -369,11 +369,11 @@ namespace {
 // been written since (the quick answer), or it has the journal's size and
 // every record still holds its filler.
 bool StillDescribes(const Journal& journal) {
-    formats::RegularFile model;
+    files::RegularFile model;
     std::string error;
-    if (!model.Open(journal.model, formats::RegularFile::Mode::Read, error))
+    if (!model.Open(journal.model, files::RegularFile::Mode::Read, error))
         return true;  // found a moment ago: keep it rather than guess
-    if (formats::StampOf(model) == journal.completed) return true;
+    if (files::StampOf(model) == journal.completed) return true;
     if (model.Size() != journal.modelSize) return false;
     std::vector<RecordHolds> holds;
     if (!InspectRecords(model, journal, holds, error)) return true;
@@ -382,11 +382,11 @@ bool StillDescribes(const Journal& journal) {
 }
 
 bool Useless(const std::filesystem::path& file) {
-    const auto bytes = formats::ReadWholeFile(file, kMostJournalBytes);
+    const auto bytes = files::ReadWholeFile(file, kMostJournalBytes);
     if (!bytes) return false;  // cannot be read now: leave it for another day
     const auto journal = ParseJournal(*bytes);
     if (!journal || file.filename() != NameFor(journal->identity)) return true;
-    const auto there = formats::IdentityAt(journal->model);
+    const auto there = files::IdentityAt(journal->model);
     if (!there || !(*there == journal->identity)) return true;
     return journal->state == JournalState::Complete && !StillDescribes(*journal);
 }
@@ -405,7 +405,7 @@ bool OlderThan(const std::filesystem::path& file, std::filesystem::file_time_typ
 
 std::size_t PruneJournals(const std::filesystem::path& current) {
     std::string error;
-    const auto folder = formats::StateFolder(error);
+    const auto folder = files::StateFolder(error);
     if (!folder) return 0;
     std::error_code failed;
     std::filesystem::directory_iterator it(*folder, failed);
@@ -426,7 +426,7 @@ std::size_t PruneJournals(const std::filesystem::path& current) {
     remove.erase(std::unique(remove.begin(), remove.end()), remove.end());
     std::size_t removed = 0;
     for (const auto& file : remove)
-        if (formats::RemoveDurably(file, error)) ++removed;
+        if (files::RemoveDurably(file, error)) ++removed;
     return removed;
 }
 
@@ -434,12 +434,12 @@ void PruneJournalsNowAndThen(const std::filesystem::path& current) {
     static std::atomic<bool> done{false};
     if (done.exchange(true)) return;
     std::string error;
-    const auto folder = formats::StateFolder(error);
+    const auto folder = files::StateFolder(error);
     std::error_code failed;
     if (!folder || !std::filesystem::is_directory(*folder, failed)) return;
     const auto marker = *folder / Native("pruned");
     if (std::filesystem::exists(marker, failed) && !OlderThan(marker, kPruneEvery)) return;
-    formats::DurableFile touch;
+    files::DurableFile touch;
     if (!touch.Create(marker, error)) return;
     touch.Close(error);
     PruneJournals(current);

@@ -2,8 +2,8 @@
 // a finished one be undone.
 //
 // Each model has at most one journal, in the user's state folder
-// (formats/statefolder.h), named after the model's identity
-// (formats/fileidentity.h): never beside the model. A journal belongs to the
+// (files/statefolder.h), named after the model's identity
+// (files/fileidentity.h): never beside the model. A journal belongs to the
 // file that has both its identity and its path (taken with links resolved),
 // so that a new file that happens to get a deleted one's identity is not
 // taken for it. A journal is a sequence of entries, each whole with its own
@@ -24,7 +24,7 @@
 // On disk an entry is its kind (1 byte), the size of its payload (4 bytes),
 // the payload and a CRC-32 of the three (4 bytes), numbers little-endian.
 // A journal is written whole under a name of its own and then renamed into
-// place (formats/durablefile.h); only the marks are appended in place.
+// place (files/durablefile.h); only the marks are appended in place.
 #pragma once
 
 #include <array>
@@ -36,10 +36,10 @@
 #include <string>
 #include <vector>
 
-#include "formats/durablefile.h"
-#include "formats/fileidentity.h"
-#include "formats/inplacewriter.h"
-#include "formats/regularfile.h"
+#include "files/durablefile.h"
+#include "files/fileidentity.h"
+#include "files/inplacewriter.h"
+#include "files/regularfile.h"
 #include "model/references.h"
 
 namespace brennick {
@@ -61,20 +61,20 @@ enum class JournalState {
 
 struct Journal {
     std::filesystem::path model;  // where the model was when it was converted
-    formats::FileIdentity identity;
+    files::FileIdentity identity;
     std::uint64_t modelSize = 0;
     std::vector<JournalRecord> records;  // in the order they were written
     JournalState state = JournalState::Converting;
-    formats::FileStamp completed;  // the model's at the last complete mark
+    files::FileStamp completed;    // the model's at the last complete mark
     std::uint64_t wholeBytes = 0;  // the length of the whole entries
 };
 
 // The entries, appended to out.
 void AppendHeaderEntry(std::vector<std::uint8_t>& out, const std::filesystem::path& model,
-                       const formats::FileIdentity& identity, std::uint64_t modelSize);
+                       const files::FileIdentity& identity, std::uint64_t modelSize);
 void AppendRecordEntry(std::vector<std::uint8_t>& out, std::uint64_t offset,
                        std::span<const std::uint8_t> original);
-void AppendCompleteEntry(std::vector<std::uint8_t>& out, const formats::FileStamp& model);
+void AppendCompleteEntry(std::vector<std::uint8_t>& out, const files::FileStamp& model);
 void AppendUndoingEntry(std::vector<std::uint8_t>& out);
 
 // The journal in bytes, up to its last whole entry; nothing when not even its
@@ -92,7 +92,7 @@ RecordHolds Compare(const JournalRecord& record, std::span<const std::uint8_t> n
 
 // Reads what each journaled record holds in the open model. False, with error
 // set, when a read fails; a record cut short by the end of the file is Other.
-bool InspectRecords(formats::RegularFile& model, const Journal& journal,
+bool InspectRecords(files::RegularFile& model, const Journal& journal,
                     std::vector<RecordHolds>& holds, std::string& error);
 
 // The journal file of one model, read, written anew, marked and removed.
@@ -100,7 +100,7 @@ class JournalFile {
   public:
     // The place of the journal of the model at this path, with this
     // identity. False, with error set, when there is no state folder.
-    bool Locate(const std::filesystem::path& model, const formats::FileIdentity& identity,
+    bool Locate(const std::filesystem::path& model, const files::FileIdentity& identity,
                 std::string& error);
     const std::filesystem::path& Path() const { return path_; }
     const std::filesystem::path& Folder() const { return folder_; }
@@ -139,9 +139,9 @@ class JournalFile {
     std::filesystem::path folder_;
     std::filesystem::path path_;
     std::filesystem::path model_;
-    formats::FileIdentity identity_;
+    files::FileIdentity identity_;
     std::filesystem::path pending_;  // the new journal until it is committed
-    formats::DurableFile file_;
+    files::DurableFile file_;
     std::vector<std::uint8_t> buffer_;  // records not yet written
     std::uint64_t written_ = 0;         // bytes of the new journal written so far
 };

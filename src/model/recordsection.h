@@ -25,7 +25,7 @@
 #include <span>
 #include <string>
 
-#include "formats/inplacewriter.h"
+#include "files/inplacewriter.h"
 
 namespace brennick {
 
@@ -50,7 +50,7 @@ constexpr bool CrossesPage(std::uint64_t offset, std::size_t size) {
 // Writes the bytes of one record (20 at most) at offset, from a copy on the
 // stack: a source the kernel never has to fault in, so that a write within
 // one page is never cut short. Call it inside a RecordWriteSection.
-inline bool WriteRecordBytes(formats::InPlaceWriter& writer, std::uint64_t offset,
+inline bool WriteRecordBytes(files::InPlaceWriter& writer, std::uint64_t offset,
                              std::span<const std::uint8_t> bytes, std::string& error) {
     std::array<std::uint8_t, 20> copy{};
     const std::size_t size = std::min(bytes.size(), copy.size());

@@ -88,7 +88,7 @@ std::atomic<SkipBlocksFunction> gSkipBlocks{Choose(ScanInstructions::Widest)};
 
 }  // namespace
 
-bool ScanStoreRecords(formats::RegularFile& file,
+bool ScanStoreRecords(files::RegularFile& file,
                       const std::function<bool(const StoreRecord&)>& visit, std::string& error) {
     // A small file gets a small buffer. Any buffer holds at least one block
     // beyond the look-ahead, so that every fill moves the scan on.
@@ -141,7 +141,7 @@ bool ScanStoreRecords(formats::RegularFile& file,
     return ok;
 }
 
-ReferenceCounts CountOpenFile(formats::RegularFile& file, std::string& error) {
+ReferenceCounts CountOpenFile(files::RegularFile& file, std::string& error) {
     Tally counts{};
     ScanStoreRecords(
         file,
@@ -155,8 +155,8 @@ ReferenceCounts CountOpenFile(formats::RegularFile& file, std::string& error) {
 
 ScanResult ScanFile(const std::filesystem::path& path) {
     ScanResult result;
-    formats::RegularFile file;
-    if (!file.Open(path, formats::RegularFile::Mode::Read, result.error)) return result;
+    files::RegularFile file;
+    if (!file.Open(path, files::RegularFile::Mode::Read, result.error)) return result;
     result.counts = CountOpenFile(file, result.error);
     std::string closeError;
     if (!file.Close(closeError) && result.error.empty()) result.error = closeError;

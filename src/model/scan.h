@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "formats/regularfile.h"
+#include "files/regularfile.h"
 #include "model/references.h"
 
 namespace brennick {
@@ -23,12 +23,12 @@ struct StoreRecord {
 // scan early (that is not an error). The callback may overwrite the 20 bytes
 // of the record it is given; the scan goes on over the bytes as they were
 // before (every byte up to the end of that record has already been read).
-bool ScanStoreRecords(formats::RegularFile& file,
+bool ScanStoreRecords(files::RegularFile& file,
                       const std::function<bool(const StoreRecord&)>& visit, std::string& error);
 
 // Counts the store references of an open file; a read error sets error and
 // keeps the counts found up to there. Counts saturate at INT32_MAX.
-ReferenceCounts CountOpenFile(formats::RegularFile& file, std::string& error);
+ReferenceCounts CountOpenFile(files::RegularFile& file, std::string& error);
 
 struct ScanResult {
     ReferenceCounts counts;

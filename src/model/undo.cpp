@@ -4,8 +4,8 @@
 #include <system_error>
 #include <vector>
 
-#include "formats/fileidentity.h"
-#include "formats/regularfile.h"
+#include "files/fileidentity.h"
+#include "files/regularfile.h"
 #include "model/journal.h"
 #include "model/recordsection.h"
 
@@ -33,14 +33,14 @@ bool Undoable(const Journal& journal, const std::vector<RecordHolds>& holds) {
 }  // namespace
 
 UndoReport RunUndo(const std::filesystem::path& path, const UndoOptions& options) {
-    formats::RegularFile file;
+    files::RegularFile file;
     std::string error;
     if (!file.Open(
             path,
-            options.dryRun ? formats::RegularFile::Mode::Read : formats::RegularFile::Mode::Update,
+            options.dryRun ? files::RegularFile::Mode::Read : files::RegularFile::Mode::Update,
             error))
         return Outcome(UndoResult::Failed, error);
-    const auto identity = formats::IdentityOf(file);
+    const auto identity = files::IdentityOf(file);
     if (!identity) return Outcome(UndoResult::Failed, "cannot tell the file's identity");
     JournalFile journal;
     // Without a state folder no Convert could have kept a journal.
@@ -71,7 +71,7 @@ UndoReport RunUndo(const std::filesystem::path& path, const UndoOptions& options
 
     // Last written, first restored: where records overlap, the bytes of the
     // earlier one come back last.
-    formats::InPlaceWriter writer(file);
+    files::InPlaceWriter writer(file);
     std::int64_t written = 0;
     for (std::size_t i = holds.size(); i-- > 0 && error.empty();) {
         if (holds[i] == RecordHolds::Original) continue;
@@ -114,7 +114,7 @@ UndoReport RunUndo(const std::filesystem::path& path, const UndoOptions& options
 }
 
 std::optional<InterruptedWork> FindInterrupted(const std::filesystem::path& path) {
-    const auto identity = formats::IdentityAt(path);
+    const auto identity = files::IdentityAt(path);
     if (!identity) return std::nullopt;
     JournalFile journal;
     std::string error;

@@ -23,7 +23,7 @@
 #include <optional>
 #include <string>
 
-#include "formats/inplacewriter.h"
+#include "files/inplacewriter.h"
 
 namespace brennick {
 
@@ -46,7 +46,7 @@ struct UndoOptions {
     // be run again.
     std::function<bool()> stopRequested;
     // Makes the restored bytes durable. Empty: writer.Flush.
-    std::function<bool(formats::InPlaceWriter& writer, std::string& error)> flush;
+    std::function<bool(files::InPlaceWriter& writer, std::string& error)> flush;
     // For tests: called inside the section that restores record number n
     // (1 for the first restored).
     std::function<void(std::int64_t n)> insideRecordWrite;

@@ -1,5 +1,5 @@
 // Windows: the shell's "open" verb, in the folder.
-#include "formats/win32.h"
+#include "base/win32.h"
 // shellapi.h needs windows.h before it.
 #include <shellapi.h>
 

@@ -21,7 +21,7 @@
 
 #include "about/aboutform.h"
 #include "about/apptitle.h"
-#include "formats/aboutversions.h"
+#include "lookup/versiontexts.h"
 #include "platform/shell.h"
 #include "support/pe_builder.h"
 
@@ -522,7 +522,7 @@ void AboutFormTest::projectVersionText() {
     QFETCH(QString, text);
     const auto part = [&version](int i) { return static_cast<std::uint16_t>(version[i]); };
     QCOMPARE(QString::fromStdString(
-                 brennick::formats::ProductVersionText(part(0), part(1), part(2), part(3))),
+                 brennick::lookup::ProductVersionText(part(0), part(1), part(2), part(3))),
              text);
 }
 
@@ -536,7 +536,7 @@ void AboutFormTest::programLineFallsBackToTheProjectVersion() {
     const QString bare = dir.filePath(QStringLiteral("prog.exe"));
     WritePeWithoutRecord(bare);
     for (const std::string& file : {bare.toStdString(), std::string(), std::string("/no/such")}) {
-        QCOMPARE(QString::fromStdString(brennick::formats::ProgramVersionLine(file)), expected);
+        QCOMPARE(QString::fromStdString(brennick::lookup::ProgramVersionLine(file)), expected);
     }
     // The window shows it for this test program, which has no version record.
     TAboutForm form;

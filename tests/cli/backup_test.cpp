@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "base/pathtext.h"
 #include "cli/backup.h"
-#include "formats/pathtext.h"
-#include "formats/regularfile.h"
+#include "files/regularfile.h"
 #include "support/cli.h"
 #include "support/host.h"
 #include "support/model_bytes.h"
@@ -29,7 +29,7 @@ using test::ReadBytes;
 using test::TempDir;
 using test::WriteBytes;
 
-std::string S(const fs::path& path) { return formats::Utf8Of(path); }
+std::string S(const fs::path& path) { return base::Utf8Of(path); }
 
 std::set<std::string> Names(const fs::path& dir) {
     std::set<std::string> names;
@@ -122,9 +122,9 @@ TEST(BackupFailure, NameTakenAfterTheCheckIsNeverReplaced) {
     ASSERT_EQ(cli::ExistingBackupError(path), "");
     WriteBytes(dir / "a.mdl.bak", {1, 2, 3});  // taken now, after the look
 
-    formats::RegularFile source;
+    files::RegularFile source;
     std::string error;
-    ASSERT_TRUE(source.Open(path, formats::RegularFile::Mode::Read, error)) << error;
+    ASSERT_TRUE(source.Open(path, files::RegularFile::Mode::Read, error)) << error;
     bool alreadyExists = false;
     EXPECT_FALSE(
         cli::native::CopyToNewFile(source, path, cli::BackupPath(path), alreadyExists, error));

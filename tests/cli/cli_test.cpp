@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/pathtext.h"
+#include "base/pathtext.h"
 #include "model/scan.h"
 #include "support/cli.h"
 #include "support/host.h"
@@ -41,10 +41,10 @@ using ::testing::Not;
 namespace fs = std::filesystem;
 
 // A path as the tool prints it: UTF-8, whatever the system's own encoding.
-std::string S(const fs::path& path) { return formats::Utf8Of(path); }
+std::string S(const fs::path& path) { return base::Utf8Of(path); }
 // For comparing paths the tool found itself: Windows separators in both.
 std::string Preferred(const std::string& utf8) {
-    return S(formats::PathFromUtf8(utf8).make_preferred());
+    return S(base::PathFromUtf8(utf8).make_preferred());
 }
 
 std::vector<std::string> Keys(const json& object) {
@@ -393,12 +393,12 @@ TEST(Cli, FoldersAreSearchedForModelFilesInOrder) {
 TEST(Cli, NamesOutsideAscii) {
     TempDir dir;
     // Real wide names on Windows; the UTF-8 bytes on Linux.
-    const fs::path folder = dir / formats::PathFromUtf8("Модели €");
+    const fs::path folder = dir / base::PathFromUtf8("Модели €");
     fs::create_directory(folder);
     std::vector<std::string> names;
     for (const char* name : {"Flügel_Ω.mdl", "Флюгель Ω.mdl", "Bf 109 – Emil €.mdl"}) {
-        names.push_back(S(folder / formats::PathFromUtf8(name)));
-        WriteBytes(formats::PathFromUtf8(names.back()), Model(1, 0, 0));
+        names.push_back(S(folder / base::PathFromUtf8(name)));
+        WriteBytes(base::PathFromUtf8(names.back()), Model(1, 0, 0));
     }
     const ProgramResult text = Cli({"check", names[0], names[1], names[2]});
     EXPECT_EQ(text.status, 0) << text.err;
@@ -412,12 +412,12 @@ TEST(Cli, NamesOutsideAscii) {
     ASSERT_EQ(lines.size(), 3u);
     std::vector<std::string> sorted = names;
     std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
-        return formats::PathFromUtf8(a).native() < formats::PathFromUtf8(b).native();
+        return base::PathFromUtf8(a).native() < base::PathFromUtf8(b).native();
     });
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(Preferred(lines[i]["file"]), Preferred(sorted[i]));
         EXPECT_FALSE(lines[i].contains("file_base64"));
-        EXPECT_EQ(CountReferences(formats::PathFromUtf8(sorted[i])), ReferenceCounts{});
+        EXPECT_EQ(CountReferences(base::PathFromUtf8(sorted[i])), ReferenceCounts{});
     }
 }
 

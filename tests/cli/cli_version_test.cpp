@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/aboutversions.h"
-#include "formats/pathtext.h"
+#include "base/pathtext.h"
+#include "lookup/versiontexts.h"
 #include "support/cli.h"
 #include "support/host.h"
 #include "support/pe_builder.h"
@@ -56,14 +56,14 @@ class ScopedPlace {
     std::string oldPath_;
 };
 
-// The version texts themselves are the reader's table (formats/versioninfo_test.cpp).
+// The version texts themselves are the reader's table (tests/formats/versioninfo_test.cpp).
 TEST(CliVersion, NamedFilesShowTheirProductVersionOrNotFound) {
     test::TempDir dir;
     WritePe(dir / "a.dll", {1, 2, 3, 4});
     WritePeWithoutRecord(dir / "e.dll");
-    const std::string a = formats::Utf8Of(dir / "a.dll");
-    const std::string e = formats::Utf8Of(dir / "e.dll");
-    const std::string missing = formats::Utf8Of(dir / "missing.dll");
+    const std::string a = base::Utf8Of(dir / "a.dll");
+    const std::string e = base::Utf8Of(dir / "e.dll");
+    const std::string missing = base::Utf8Of(dir / "missing.dll");
     const ProgramResult r = Cli({"version", a, e, missing, "nothere.dll"});
     EXPECT_EQ(r.status, 1);  // three of them have no version text
     EXPECT_EQ(r.out, a + ": 1.00.196612\n" + e + ": Not Found\n" + missing +
@@ -80,7 +80,7 @@ TEST(CliVersion, TheProgramsOwnRecord) {
     const std::string self = test::CliProgram();
     const ProgramResult r = Cli({"version", self});
 #ifdef _WIN32
-    EXPECT_EQ(r.out, self + ": " + formats::ProjectVersionText() + "\n");
+    EXPECT_EQ(r.out, self + ": " + lookup::ProjectVersionText() + "\n");
 #else
     EXPECT_EQ(r.out, self + ": Not Found\n");
 #endif
@@ -91,14 +91,14 @@ TEST(CliVersion, WithoutFilesShowsTheAboutWindowRows) {
     WritePe(current.path() / "HalvaneGfx.DLL", {2, 0, 0, 14});  // any case
     WritePeWithoutRecord(current.path() / "halvanegfx24.dll");
     WritePe(onPath.path() / "halvanetiff.dll", {3, 1, 0, 2});
-    ScopedPlace place(current.path(), formats::Utf8Of(empty.path()) + test::PathListSeparator() +
-                                          formats::Utf8Of(onPath.path()));
+    ScopedPlace place(current.path(), base::Utf8Of(empty.path()) + test::PathListSeparator() +
+                                          base::Utf8Of(onPath.path()));
 
     const ProgramResult r = Cli({"version"});
     EXPECT_EQ(r.status, 0);
     // The program's own record (Windows) or, without one, the project's
     // version: the same text.
-    const std::string own = "Version " + formats::ProjectVersionText();
+    const std::string own = "Version " + lookup::ProjectVersionText();
     EXPECT_EQ(r.out, own +
                          "\n"
                          "halvanegfx.dll: 2.00.14\n"

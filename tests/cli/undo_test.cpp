@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/pathtext.h"
+#include "base/pathtext.h"
 #include "support/cli.h"
 #include "support/host.h"
 #include "support/model_bytes.h"
@@ -35,7 +35,7 @@ using test::WriteBytes;
 
 namespace fs = std::filesystem;
 
-std::string S(const fs::path& path) { return formats::Utf8Of(path); }
+std::string S(const fs::path& path) { return base::Utf8Of(path); }
 
 // Sets the tool's test request (see ArmTestSignal in src/cli/commands.cpp)
 // for the programs started while it lives.

@@ -3,7 +3,7 @@
 // made by the system (a setup program's Start-menu entry).
 #include <cstdio>
 
-#include "formats/pathtext.h"
+#include "base/pathtext.h"
 #include "formats/shelllink.h"
 
 int main(int argc, char* argv[]) {
@@ -11,7 +11,7 @@ int main(int argc, char* argv[]) {
         std::fputs("usage: shelllink_print FILE\n", stderr);
         return 2;
     }
-    const auto link = brennick::formats::ReadShellLink(brennick::formats::PathFromUtf8(argv[1]));
+    const auto link = brennick::formats::ReadShellLink(brennick::base::PathFromUtf8(argv[1]));
     if (!link) {
         std::fprintf(stderr, "shelllink_print: %s: not a readable shortcut\n", argv[1]);
         return 1;

@@ -7,7 +7,7 @@
 #include <functional>
 #include <map>
 
-#include "formats/unicode.h"
+#include "base/unicode.h"
 #include "support/host.h"
 #include "support/lnk_builder.h"
 #include "support/test_files.h"
@@ -16,6 +16,7 @@ namespace brennick::formats {
 namespace {
 
 namespace fs = std::filesystem;
+using base::IsValidUtf8;
 
 using test::BuildLnk;
 using test::BuiltLnk;

@@ -6,10 +6,10 @@
 #include <functional>
 #include <string>
 
-#include "formats/aboutversions.h"
-#include "formats/pathtext.h"
-#include "formats/userlanguage.h"
-#include "formats/versionlookup.h"
+#include "base/pathtext.h"
+#include "base/userlanguage.h"
+#include "lookup/versionlookup.h"
+#include "lookup/versiontexts.h"
 #include "support/host.h"
 #include "support/pe_builder.h"
 #include "support/test_files.h"
@@ -18,6 +18,9 @@ namespace brennick::formats {
 namespace {
 
 namespace fs = std::filesystem;
+using base::PathFromUtf8;
+using base::UserLanguage;
+using namespace brennick::lookup;  // the library lookup and the version texts read records
 using test::BuildPe;
 using test::BuiltPe;
 using test::FourPartVersion;

@@ -34,7 +34,7 @@ inline ConvertRun ConvertBoth(const Bytes& bytes) {
     // The flush changes no byte; on a disk it would cost most of the time
     // (writes_test checks it).
     ConvertOptions options;
-    options.flush = [](formats::InPlaceWriter&, std::string&) { return true; };
+    options.flush = [](files::InPlaceWriter&, std::string&) { return true; };
     run.report = RunConvert(fastPath, fast.Hooks(), options);
     literal::RunConvert(literalPath, slow.Hooks());
     run.calls = fast.calls;

@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/pathtext.h"
-#include "formats/regularfile.h"
+#include "base/pathtext.h"
+#include "files/regularfile.h"
 #include "model/commands.h"
 #include "model/references.h"
 #include "model/undo.h"
@@ -62,9 +62,9 @@ long Number(const std::vector<std::string>& parts, std::size_t i) {
 // Writes the first bytes of filler over the record at offset: what the disk
 // keeps of a write cut between two pages.
 void Tear(const std::filesystem::path& model, long offset, long bytes) {
-    formats::RegularFile file;
+    files::RegularFile file;
     std::string error;
-    if (!file.Open(model, formats::RegularFile::Mode::Update, error) ||
+    if (!file.Open(model, files::RegularFile::Mode::Update, error) ||
         !file.WriteAt(static_cast<std::uint64_t>(offset),
                       std::span(kFiller).first(static_cast<std::size_t>(bytes)), error)) {
         std::fprintf(stderr, "cannot tear the record: %s\n", error.c_str());
@@ -76,7 +76,7 @@ int RunConvertUntil(const std::filesystem::path& model, const std::vector<std::s
     const std::string& name = point[0];
     ConvertOptions options;
     if (name == "before-journal") {
-        options.beforeFirstWrite = [](formats::RegularFile&, std::string&) -> bool { EndHere(); };
+        options.beforeFirstWrite = [](files::RegularFile&, std::string&) -> bool { EndHere(); };
     } else if (name == "journal-begun" || name == "journal-in-place" || name == "model-flushed") {
         const ConvertStep step = name == "journal-begun"      ? ConvertStep::JournalBegun
                                  : name == "journal-in-place" ? ConvertStep::JournalInPlace
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string command = argv[1];
-    const std::filesystem::path model = brennick::formats::PathFromUtf8(argv[2]);
+    const std::filesystem::path model = brennick::base::PathFromUtf8(argv[2]);
     gPoint = argv[3];
     const std::vector<std::string> point = Split(gPoint);
     const int status = command == "convert" ? RunConvertUntil(model, point)

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/pathtext.h"
+#include "base/pathtext.h"
 #include "model/commands.h"
 #include "model/five_records.h"
 #include "model/undo.h"
@@ -32,7 +32,7 @@ using test::WriteBytes;
 void CrashAt(const std::string& command, const std::filesystem::path& model,
              const std::string& point) {
     const test::ProgramResult run =
-        test::RunProgram(BRENNICK_CRASH_PROGRAM, {command, formats::Utf8Of(model), point});
+        test::RunProgram(BRENNICK_CRASH_PROGRAM, {command, base::Utf8Of(model), point});
     EXPECT_NE(run.out.find("at " + point), std::string::npos)
         << "the program never reached " << point << ": " << run.out << run.err;
     EXPECT_NE(run.status, 0);

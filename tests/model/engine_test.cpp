@@ -219,7 +219,7 @@ TEST(Convert, DryRunShowsTheSameButWritesNothing) {
     HookRecorder recorder;
     ConvertOptions options;
     options.dryRun = true;
-    options.beforeFirstWrite = [](formats::RegularFile&, std::string&) -> bool {
+    options.beforeFirstWrite = [](files::RegularFile&, std::string&) -> bool {
         ADD_FAILURE() << "a dry run never prepares a write";
         return false;
     };
@@ -237,7 +237,7 @@ TEST(Convert, BeforeFirstWriteRunsOnceAndOnlyWhenSomethingChanges) {
     const auto path = dir / "m.mdl";
     int calls = 0;
     ConvertOptions options;
-    options.beforeFirstWrite = [&](formats::RegularFile& file, std::string&) {
+    options.beforeFirstWrite = [&](files::RegularFile& file, std::string&) {
         ++calls;
         EXPECT_TRUE(file.IsOpen());
         return true;
@@ -256,7 +256,7 @@ TEST(Convert, RefusalBeforeFirstWriteLeavesTheFile) {
     const Bytes before = Make(60, {{0, kRocket}, {20, kBomb}});
     WriteBytes(path, before);
     ConvertOptions options;
-    options.beforeFirstWrite = [](formats::RegularFile&, std::string& error) {
+    options.beforeFirstWrite = [](files::RegularFile&, std::string& error) {
         error = "backup exists";
         return false;
     };

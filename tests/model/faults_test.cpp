@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/pathtext.h"
+#include "base/pathtext.h"
 #include "model/commands.h"
 #include "model/scan.h"
 #include "support/hook_recorder.h"
@@ -125,7 +125,7 @@ TEST(Faults, FailedWriteIsReported) {
     WriteBytes(path, before);
     std::unique_ptr<Unwritable> lock;
     ConvertOptions options;
-    options.beforeFirstWrite = [&](formats::RegularFile&, std::string&) {
+    options.beforeFirstWrite = [&](files::RegularFile&, std::string&) {
         lock = std::make_unique<Unwritable>(path, Unwritable::Way::FailWrites);
         return lock->ok();
     };
@@ -145,7 +145,7 @@ TEST(Faults, FileThatVanishesDuringConvertIsReported) {
     WriteBytes(path, TwoRecords());
     ConvertOptions options;
     bool removed = false;
-    options.beforeFirstWrite = [&](formats::RegularFile&, std::string&) {
+    options.beforeFirstWrite = [&](files::RegularFile&, std::string&) {
         std::error_code ec;
         removed = std::filesystem::remove(path, ec);
         return true;
@@ -167,7 +167,7 @@ TEST(Faults, NamesOutsideAscii) {
     // UTF-8 names, and a name in a single-byte code page that is no UTF-8.
     for (const std::string name : {"Flügelmodell_Ω.mdl", "機体.mdl", "\xE9t\xE9.mdl"}) {
         SCOPED_TRACE(name);
-        const std::filesystem::path path = dir.path() / formats::PathFromUtf8(name);
+        const std::filesystem::path path = dir.path() / base::PathFromUtf8(name);
         WriteBytes(path, TwoRecords());
         EXPECT_EQ(CountReferences(path), (ReferenceCounts{1, 0, 1}));
         const ConvertReport report = RunConvert(path, {});
@@ -181,9 +181,9 @@ TEST(Faults, WriteToAFileOpenedForReadingFails) {
     TempDir dir;
     const auto path = dir / "m.mdl";
     WriteBytes(path, TwoRecords());
-    formats::RegularFile file;
+    files::RegularFile file;
     std::string error;
-    ASSERT_TRUE(file.Open(path, formats::RegularFile::Mode::Read, error)) << error;
+    ASSERT_TRUE(file.Open(path, files::RegularFile::Mode::Read, error)) << error;
     const std::uint8_t byte = 0;
     EXPECT_FALSE(file.WriteAt(0, std::span(&byte, 1), error));
     EXPECT_NE(error, "");

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/pathtext.h"
+#include "base/pathtext.h"
 #include "model/journal.h"
 #include "support/bytes.h"
 
@@ -14,7 +14,7 @@ namespace {
 
 using test::Bytes;
 
-const formats::FileIdentity kIdentity{0x0801, 0x123456789ABCDEF0};
+const files::FileIdentity kIdentity{0x0801, 0x123456789ABCDEF0};
 
 Bytes Original(std::uint8_t seed, std::size_t size = kRecordSize) {
     Bytes bytes(size);
@@ -33,7 +33,7 @@ struct Sample {
 
 Sample MakeSample() {
     Sample sample;
-    const std::filesystem::path model = formats::PathFromUtf8("/models/Flügel.mdl");
+    const std::filesystem::path model = base::PathFromUtf8("/models/Flügel.mdl");
     AppendHeaderEntry(sample.bytes, model, kIdentity, 8192);
     sample.ends.push_back(sample.bytes.size());
     AppendRecordEntry(sample.bytes, 100, Original(1));
@@ -42,7 +42,7 @@ Sample MakeSample() {
     sample.ends.push_back(sample.bytes.size());
     AppendRecordEntry(sample.bytes, 8174, Original(3, 18));  // the file ends 18 bytes on
     sample.ends.push_back(sample.bytes.size());
-    AppendCompleteEntry(sample.bytes, formats::FileStamp{8192, 1234567890123});
+    AppendCompleteEntry(sample.bytes, files::FileStamp{8192, 1234567890123});
     sample.ends.push_back(sample.bytes.size());
     AppendUndoingEntry(sample.bytes);
     sample.ends.push_back(sample.bytes.size());
@@ -53,7 +53,7 @@ TEST(JournalFormat, ReadsBackWhatWasWritten) {
     const Sample sample = MakeSample();
     const auto journal = ParseJournal(sample.bytes);
     ASSERT_TRUE(journal.has_value());
-    EXPECT_EQ(journal->model, formats::PathFromUtf8("/models/Flügel.mdl"));
+    EXPECT_EQ(journal->model, base::PathFromUtf8("/models/Flügel.mdl"));
     EXPECT_EQ(journal->identity, kIdentity);
     EXPECT_EQ(journal->modelSize, 8192u);
     ASSERT_EQ(journal->records.size(), 3u);
@@ -61,7 +61,7 @@ TEST(JournalFormat, ReadsBackWhatWasWritten) {
     EXPECT_EQ(Bytes(journal->records[1].Original().begin(), journal->records[1].Original().end()),
               Original(2));
     EXPECT_EQ(journal->records[2].size, 18);
-    EXPECT_EQ(journal->completed, (formats::FileStamp{8192, 1234567890123}));
+    EXPECT_EQ(journal->completed, (files::FileStamp{8192, 1234567890123}));
     EXPECT_EQ(journal->state, JournalState::Undoing);
     EXPECT_EQ(journal->wholeBytes, sample.bytes.size());
 }

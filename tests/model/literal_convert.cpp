@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "formats/pathtext.h"
+#include "base/pathtext.h"
 #include "model/literal_engine.h"
 
 int main(int argc, char* argv[]) {
@@ -13,7 +13,7 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     try {
-        const auto path = brennick::formats::PathFromUtf8(argv[1]);
+        const auto path = brennick::base::PathFromUtf8(argv[1]);
         brennick::ConvertHooks hooks;
         hooks.showCounts = [](const brennick::ReferenceCounts& counts) {
             return brennick::TotalOf(counts);

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "formats/pathtext.h"
+#include "base/pathtext.h"
 #include "model/commands.h"
 #include "model/literal_engine.h"
 #include "model/scan.h"
@@ -30,7 +30,7 @@ TEST(Sample, HasTheKnownCounts) {
 TEST(Sample, GeneratorWritesTheCommittedFile) {
     TempDir dir;
     const auto out = dir / "sample.mdl";
-    const test::ProgramResult run = test::RunProgram(BRENNICK_MAKE_SAMPLE, {formats::Utf8Of(out)});
+    const test::ProgramResult run = test::RunProgram(BRENNICK_MAKE_SAMPLE, {base::Utf8Of(out)});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(ReadBytes(out) == ReadBytes(kSample));
 }

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/fileidentity.h"
-#include "formats/pathtext.h"
+#include "base/pathtext.h"
+#include "files/fileidentity.h"
 #include "model/commands.h"
 #include "model/five_records.h"
 #include "model/journal.h"
@@ -352,7 +352,7 @@ TEST_F(JournalOfConvert, AFileRewrittenBehindItsBackIsNeverWrittenOver) {
                     moved.begin() + static_cast<std::ptrdiff_t>(c.from + 2));
         moved[c.from] = 0x55;
         ConvertOptions options;
-        options.beforeFirstWrite = [&](formats::RegularFile&, std::string&) {
+        options.beforeFirstWrite = [&](files::RegularFile&, std::string&) {
             const std::int64_t time = test::ModificationTime(path_);
             WriteBytes(path_, moved);
             test::SetModificationTime(path_, time);
@@ -374,7 +374,7 @@ TEST_F(JournalOfConvert, KeepsTheBytesReadBackNotThoseFirstRead) {
     Bytes rewritten = FiveRecords();
     rewritten[kFiveAt[1] + 5] ^= 0xFF;  // a byte of a record that is not looked at
     ConvertOptions options;
-    options.beforeFirstWrite = [&](formats::RegularFile&, std::string&) {
+    options.beforeFirstWrite = [&](files::RegularFile&, std::string&) {
         const std::int64_t time = test::ModificationTime(path_);
         WriteBytes(path_, rewritten);
         test::SetModificationTime(path_, time);
@@ -497,8 +497,8 @@ TEST_F(Pruning, DropsWhatCanServeNoMoreAndKeepsTheRest) {
         ASSERT_EQ(RunConvert(dir_ / name, {}, StopAfter(stop ? 1 : 5)).interrupted, stop);
         JournalFile file;
         std::string error;
-        ASSERT_TRUE(file.Locate(dir_ / name, *formats::IdentityAt(dir_ / name), error)) << error;
-        journal[name] = formats::Utf8Of(file.Path().filename());
+        ASSERT_TRUE(file.Locate(dir_ / name, *files::IdentityAt(dir_ / name), error)) << error;
+        journal[name] = base::Utf8Of(file.Path().filename());
     }
     const auto change = [&](const char* name, std::size_t at) {
         Bytes bytes = ReadBytes(dir_ / name);
@@ -553,7 +553,7 @@ TEST_F(Pruning, RunsOnceADayAfterAConvert) {
             std::filesystem::last_write_time(
                 marker, std::filesystem::file_time_type::clock::now() - std::chrono::hours(25));
         const test::ProgramResult run = test::RunProgram(
-            BRENNICK_CRASH_PROGRAM, {"convert", formats::Utf8Of(path_), "between-records:1"});
+            BRENNICK_CRASH_PROGRAM, {"convert", base::Utf8Of(path_), "between-records:1"});
         EXPECT_EQ(run.status, 0) << run.out << run.err;
         EXPECT_EQ(Journals(state_).size(), dayOld ? 0u : 1u);
     }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/fileidentity.h"
-#include "formats/inplacewriter.h"
+#include "files/fileidentity.h"
+#include "files/inplacewriter.h"
 #include "model/caught_interrupt.h"
 #include "model/commands.h"
 #include "model/convert_both.h"
@@ -38,8 +38,8 @@ struct CountingFlush {
     int calls = 0;
     std::string fail;  // a failure to report instead of flushing
 
-    std::function<bool(formats::InPlaceWriter&, std::string&)> Seam() {
-        return [this](formats::InPlaceWriter& writer, std::string& error) {
+    std::function<bool(files::InPlaceWriter&, std::string&)> Seam() {
+        return [this](files::InPlaceWriter& writer, std::string& error) {
             ++calls;
             if (!fail.empty()) {
                 error = fail;
@@ -106,11 +106,11 @@ TEST(Writes, InPlaceTheFileKeepsItsIdentityLinksAndPermissions) {
     // Windows keeps the write bit alone, which must stay on here.
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     fs::create_hard_link(path, dir / "link.mdl");
-    const auto identity = formats::IdentityAt(path);
+    const auto identity = files::IdentityAt(path);
     ASSERT_TRUE(identity.has_value());
     const fs::perms permissions = fs::status(path).permissions();
     EXPECT_EQ(RunConvert(path, {}).error, "");
-    EXPECT_EQ(formats::IdentityAt(path), identity);
+    EXPECT_EQ(files::IdentityAt(path), identity);
     EXPECT_EQ(test::LinkCount(path), 2u);
     EXPECT_EQ(fs::status(path).permissions(), permissions);
     EXPECT_EQ(ReadBytes(dir / "link.mdl"), FirstOverwritten(5));
@@ -187,7 +187,7 @@ TEST(Writes, AFileThatShrinksUnderneathIsAnErrorNotACrash) {
     const auto path = dir / "m.mdl";
     WriteBytes(path, FiveRecords());
     ConvertOptions options;
-    options.beforeFirstWrite = [&](formats::RegularFile&, std::string&) {
+    options.beforeFirstWrite = [&](files::RegularFile&, std::string&) {
         fs::resize_file(path, 0);
         return true;
     };
@@ -209,7 +209,7 @@ TEST(Writes, AFileChangedAfterItWasReadIsLeftAlone) {
     test::Put16(changed, 8192 - 2, 0x0064);
     WriteBytes(path, FiveRecords());
     ConvertOptions options;
-    options.beforeFirstWrite = [&](formats::RegularFile&, std::string&) {
+    options.beforeFirstWrite = [&](files::RegularFile&, std::string&) {
         WriteBytes(path, changed);  // same length, same file
         return true;
     };

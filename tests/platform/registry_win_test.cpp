@@ -1,7 +1,7 @@
 // The settings store in the system's own registry (Wine's, in CI): the key
 // HKEY_CURRENT_USER\Software\<organisation>\<section> with REG_SZ values,
 // checked with the registry's own calls rather than through Qt.
-#include "formats/win32.h"
+#include "base/win32.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "formats/pathtext.h"
+#include "base/pathtext.h"
 #include "platform/shell.h"
 #include "support/test_files.h"
 
@@ -47,7 +47,7 @@ TEST(ShellOpenFile, StartsTheFilesProgramInTheFolder) {
     const fs::path record = scripts / "record.txt";
 
     ASSERT_TRUE(ShellOpenFile(Q(script), Q(folder)));
-    EXPECT_TRUE(fs::equivalent(formats::PathFromUtf8(WaitForLine(record)), folder));
+    EXPECT_TRUE(fs::equivalent(base::PathFromUtf8(WaitForLine(record)), folder));
     SetShellOpener(desktop);
 }
 

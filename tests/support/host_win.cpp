@@ -4,9 +4,9 @@
 #include <string>
 #include <system_error>
 
-#include "formats/pathtext.h"
-#include "formats/unicode.h"
-#include "formats/win32.h"
+#include "base/pathtext.h"
+#include "base/unicode.h"
+#include "base/win32.h"
 #include "support/host.h"
 
 namespace brennick::test {
@@ -16,7 +16,7 @@ namespace {
 // A lone surrogate's three-byte form stays that surrogate, so that a test can
 // hand a program any Windows name.
 std::wstring Wide(const std::string& utf8) {
-    const std::u16string wide = formats::Utf16FromUtf8(utf8, formats::InvalidText::Keep);
+    const std::u16string wide = base::Utf16FromUtf8(utf8, base::InvalidText::Keep);
     return std::wstring(wide.begin(), wide.end());
 }
 
@@ -212,11 +212,11 @@ bool UnderWine() {
 std::uintmax_t LinkCount(const std::filesystem::path& path) {
     HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + formats::Utf8Of(path));
+    if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + base::Utf8Of(path));
     BY_HANDLE_FILE_INFORMATION info{};
     const bool ok = GetFileInformationByHandle(h, &info) != 0;
     CloseHandle(h);
-    if (!ok) throw std::runtime_error("cannot read the links of " + formats::Utf8Of(path));
+    if (!ok) throw std::runtime_error("cannot read the links of " + base::Utf8Of(path));
     return info.nNumberOfLinks;
 }
 
@@ -273,8 +273,7 @@ std::optional<std::string> EnvironmentValue(const std::string& name) {
     std::wstring value(needed, L'\0');
     const DWORD got = GetEnvironmentVariableW(wide.c_str(), value.data(), needed);
     value.resize(got < needed ? got : 0);
-    return formats::Utf8FromUtf16(std::u16string(value.begin(), value.end()),
-                                  formats::InvalidText::Keep);
+    return base::Utf8FromUtf16(std::u16string(value.begin(), value.end()), base::InvalidText::Keep);
 }
 
 void UnsetEnvironment(const std::string& name) {
@@ -288,7 +287,7 @@ HANDLE OpenForTimes(const std::filesystem::path& path, DWORD access) {
         CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE)
-        throw std::runtime_error("cannot open " + formats::Utf8Of(path) + ": " +
+        throw std::runtime_error("cannot open " + base::Utf8Of(path) + ": " +
                                  std::system_category().message(static_cast<int>(GetLastError())));
     return h;
 }
@@ -300,7 +299,7 @@ std::int64_t ModificationTime(const std::filesystem::path& path) {
     FILETIME written{};
     const bool ok = GetFileTime(h, nullptr, nullptr, &written);
     CloseHandle(h);
-    if (!ok) throw std::runtime_error("cannot read the time of " + formats::Utf8Of(path));
+    if (!ok) throw std::runtime_error("cannot read the time of " + base::Utf8Of(path));
     return static_cast<std::int64_t>((std::uint64_t{written.dwHighDateTime} << 32) |
                                      written.dwLowDateTime);
 }
@@ -312,7 +311,7 @@ void SetModificationTime(const std::filesystem::path& path, std::int64_t time) {
     written.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(time) >> 32);
     const bool ok = SetFileTime(h, nullptr, nullptr, &written);
     CloseHandle(h);
-    if (!ok) throw std::runtime_error("cannot set the time of " + formats::Utf8Of(path));
+    if (!ok) throw std::runtime_error("cannot set the time of " + base::Utf8Of(path));
 }
 
 std::filesystem::path MemoryFolder() { return std::filesystem::temp_directory_path(); }

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/pathtext.h"
-#include "formats/statefolder.h"
+#include "base/pathtext.h"
+#include "files/statefolder.h"
 #include "support/host.h"
 #include "support/test_files.h"
 
@@ -26,9 +26,9 @@ class TestStateFolder {
         : variable_(StateFolderVariable()),
           before_(EnvironmentValue(variable_)),
           root_(root ? *root : dir_.path() / "state") {
-        SetEnvironment(variable_, formats::Utf8Of(root_));
+        SetEnvironment(variable_, base::Utf8Of(root_));
         std::string error;
-        journals_ = formats::StateFolder(error).value_or(std::filesystem::path());
+        journals_ = files::StateFolder(error).value_or(std::filesystem::path());
     }
     ~TestStateFolder() {
         if (before_)

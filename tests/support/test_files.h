@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/pathtext.h"
+#include "base/pathtext.h"
 #include "support/bytes.h"
 #include "support/host.h"
 
@@ -62,7 +62,7 @@ inline std::vector<std::string> NamesIn(const std::filesystem::path& folder) {
     std::vector<std::string> names;
     std::error_code missing;
     for (const auto& entry : std::filesystem::directory_iterator(folder, missing))
-        names.push_back(formats::Utf8Of(entry.path().filename()));
+        names.push_back(base::Utf8Of(entry.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
 }

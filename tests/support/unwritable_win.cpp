@@ -1,7 +1,7 @@
 #include <system_error>
 #include <utility>
 
-#include "formats/win32.h"
+#include "base/win32.h"
 #include "support/host.h"
 #include "support/unwritable.h"
 

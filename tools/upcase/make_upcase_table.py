@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes src/formats/upcasetable.inc, the table by which file names are
-compared without regard to case (formats/namematch.h).
+"""Writes src/base/upcasetable.inc, the table by which file names are
+compared without regard to case (base/namematch.h).
 
 Windows upper-cases each UTF-16 unit of a name on its own, through a table of
 one unit to one unit: the simple upper-case mappings of the Basic Multilingual
@@ -9,7 +9,7 @@ Plane whose result is in that plane too. The dotless i (U+0131) and the long s
 ASCII letter. The mappings come from the C library's Unicode data (towupper in
 the C.UTF-8 locale).
 
-Usage: tools/upcase/make_upcase_table.py > src/formats/upcasetable.inc
+Usage: tools/upcase/make_upcase_table.py > src/base/upcasetable.inc
 """
 import ctypes
 import ctypes.util

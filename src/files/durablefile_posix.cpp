@@ -1,0 +1,165 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+#include "files/durablefile.h"
+
+namespace brennick::files {
+
+namespace {
+
+std::string SystemMessage(int code) { return std::generic_category().message(code); }
+
+int Fd(std::intptr_t native) { return static_cast<int>(native); }
+
+template <typename Call>
+auto WhileInterrupted(Call call) {
+    decltype(call()) result;
+    do {
+        result = call();
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
+// Makes the entries of the folder that holds path durable: a file created,
+// renamed or removed there stays so after a crash.
+bool FlushFolderOf(const std::filesystem::path& path, std::string& error) {
+    const std::filesystem::path folder =
+        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    const int fd = WhileInterrupted(
+        [&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (fd < 0) {
+        error = "cannot open the folder to flush it: " + SystemMessage(errno);
+        return false;
+    }
+    const int synced = WhileInterrupted([&] { return ::fsync(fd); });
+    const int code = errno;
+    ::close(fd);
+    // A file system that cannot flush a folder says so (EINVAL); its entries
+    // are as durable as it makes them.
+    if (synced == 0 || code == EINVAL || code == ENOTSUP) return true;
+    error = "cannot flush the folder: " + SystemMessage(code);
+    return false;
+}
+
+}  // namespace
+
+bool DurableFile::Create(const std::filesystem::path& path, std::string& error) {
+    std::string ignored;
+    Close(ignored);
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        error = "cannot replace " + path.filename().string() + ": " + SystemMessage(errno);
+        return false;
+    }
+    const int fd = WhileInterrupted([&] {
+        return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    });
+    if (fd < 0) {
+        error = "cannot create: " + SystemMessage(errno);
+        return false;
+    }
+    native_ = fd;
+    end_ = 0;
+    return true;
+}
+
+bool DurableFile::OpenToAppend(const std::filesystem::path& path, std::uint64_t keep,
+                               std::string& error) {
+    std::string ignored;
+    Close(ignored);
+    const int fd = WhileInterrupted(
+        [&] { return ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
+    if (fd < 0) {
+        error = "cannot open for writing: " + SystemMessage(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = "cannot open for writing: not a regular file";
+        return false;
+    }
+    if (static_cast<std::uint64_t>(st.st_size) != keep &&
+        WhileInterrupted([&] { return ::ftruncate(fd, static_cast<off_t>(keep)); }) != 0) {
+        error = "cannot cut off what follows the last whole entry: " + SystemMessage(errno);
+        ::close(fd);
+        return false;
+    }
+    native_ = fd;
+    end_ = keep;
+    return true;
+}
+
+bool DurableFile::Append(std::span<const std::uint8_t> bytes, std::string& error) {
+    if (!IsOpen()) {
+        error = "cannot write: file not open";
+        return false;
+    }
+    while (!bytes.empty()) {
+        const ssize_t put = WhileInterrupted([&] {
+            return ::pwrite(Fd(native_), bytes.data(), bytes.size(), static_cast<off_t>(end_));
+        });
+        if (put <= 0) {
+            error = "cannot write: " + SystemMessage(put == 0 ? EIO : errno);
+            return false;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(put));
+        end_ += static_cast<std::uint64_t>(put);
+    }
+    return true;
+}
+
+bool DurableFile::Flush(std::string& error) {
+    if (IsOpen() && WhileInterrupted([&] { return ::fdatasync(Fd(native_)); }) == 0) return true;
+    error = "cannot flush: " + SystemMessage(IsOpen() ? errno : EBADF);
+    return false;
+}
+
+bool DurableFile::Close(std::string& error) {
+    if (!IsOpen()) return true;
+    if (::close(Fd(std::exchange(native_, kClosed))) == 0 || errno == EINTR) return true;
+    error = "cannot close: " + SystemMessage(errno);
+    return false;
+}
+
+bool ReplaceDurably(const std::filesystem::path& from, const std::filesystem::path& to,
+                    std::string& error) {
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        error = "cannot rename into place: " + SystemMessage(errno);
+        return false;
+    }
+    return FlushFolderOf(to, error);
+}
+
+bool RemoveDurably(const std::filesystem::path& path, std::string& error) {
+    if (::unlink(path.c_str()) != 0) {
+        if (errno == ENOENT) return true;
+        error = "cannot remove: " + SystemMessage(errno);
+        return false;
+    }
+    return FlushFolderOf(path, error);
+}
+
+bool MakePrivateFolder(const std::filesystem::path& path, std::string& error) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return true;
+        error = "cannot make the folder " + path.string() + ": something else has its name";
+        return false;
+    }
+    if (path.has_parent_path() && path.parent_path() != path &&
+        !MakePrivateFolder(path.parent_path(), error))
+        return false;
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        error = "cannot make the folder " + path.string() + ": " + SystemMessage(errno);
+        return false;
+    }
+    // Durable before anything in it counts on it.
+    return FlushFolderOf(path, error);
+}
+
+}  // namespace brennick::files

@@ -1,0 +1,132 @@
+// Windows: no folder is flushed; a rename is made durable by MoveFileEx with
+// MOVEFILE_WRITE_THROUGH, which returns once the file system has it on disk.
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+#include "base/pathtext.h"
+#include "base/win32.h"
+#include "files/durablefile.h"
+
+namespace brennick::files {
+
+namespace {
+
+std::string SystemMessage(DWORD code) {
+    return std::system_category().message(static_cast<int>(code));
+}
+
+HANDLE Handle(std::intptr_t native) { return reinterpret_cast<HANDLE>(native); }
+
+// Sharing deletion lets the file be renamed into place while it is open.
+constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_DELETE;
+
+}  // namespace
+
+bool DurableFile::Create(const std::filesystem::path& path, std::string& error) {
+    std::string ignored;
+    Close(ignored);
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, kShare, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        error = "cannot create: " + SystemMessage(GetLastError());
+        return false;
+    }
+    native_ = reinterpret_cast<std::intptr_t>(h);
+    end_ = 0;
+    return true;
+}
+
+bool DurableFile::OpenToAppend(const std::filesystem::path& path, std::uint64_t keep,
+                               std::string& error) {
+    std::string ignored;
+    Close(ignored);
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, kShare, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        error = "cannot open for writing: " + SystemMessage(GetLastError());
+        return false;
+    }
+    LARGE_INTEGER size{};
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(keep);
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &size)) {
+        CloseHandle(h);
+        error = "cannot open for writing: not a regular file";
+        return false;
+    }
+    if (static_cast<std::uint64_t>(size.QuadPart) != keep &&
+        (!SetFilePointerEx(h, at, nullptr, FILE_BEGIN) || !SetEndOfFile(h))) {
+        error =
+            "cannot cut off what follows the last whole entry: " + SystemMessage(GetLastError());
+        CloseHandle(h);
+        return false;
+    }
+    native_ = reinterpret_cast<std::intptr_t>(h);
+    end_ = keep;
+    return true;
+}
+
+bool DurableFile::Append(std::span<const std::uint8_t> bytes, std::string& error) {
+    if (!IsOpen()) {
+        error = "cannot write: file not open";
+        return false;
+    }
+    while (!bytes.empty()) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(end_);
+        at.OffsetHigh = static_cast<DWORD>(end_ >> 32);
+        const auto want = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        DWORD put = 0;
+        if (!WriteFile(Handle(native_), bytes.data(), want, &put, &at) || put == 0) {
+            error = "cannot write: " + SystemMessage(GetLastError());
+            return false;
+        }
+        bytes = bytes.subspan(put);
+        end_ += put;
+    }
+    return true;
+}
+
+bool DurableFile::Flush(std::string& error) {
+    if (IsOpen() && FlushFileBuffers(Handle(native_))) return true;
+    error = "cannot flush: " +
+            SystemMessage(IsOpen() ? GetLastError() : static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    return false;
+}
+
+bool DurableFile::Close(std::string& error) {
+    if (!IsOpen()) return true;
+    if (CloseHandle(Handle(std::exchange(native_, kClosed)))) return true;
+    error = "cannot close: " + SystemMessage(GetLastError());
+    return false;
+}
+
+bool ReplaceDurably(const std::filesystem::path& from, const std::filesystem::path& to,
+                    std::string& error) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    error = "cannot rename into place: " + SystemMessage(GetLastError());
+    return false;
+}
+
+bool RemoveDurably(const std::filesystem::path& path, std::string& error) {
+    if (DeleteFileW(path.c_str())) return true;
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return true;
+    error = "cannot remove: " + SystemMessage(code);
+    return false;
+}
+
+bool MakePrivateFolder(const std::filesystem::path& path, std::string& error) {
+    // Folders under the user's local application data are the user's alone
+    // by inheritance.
+    std::error_code failed;
+    if (std::filesystem::is_directory(path, failed)) return true;
+    std::filesystem::create_directories(path, failed);
+    if (!failed) return true;
+    error = "cannot make the folder " + base::Utf8Of(path) + ": " + failed.message();
+    return false;
+}
+
+}  // namespace brennick::files

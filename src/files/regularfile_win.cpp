@@ -1,0 +1,89 @@
+#include <algorithm>
+#include <system_error>
+
+#include "base/win32.h"
+#include "files/regularfile_native.h"
+
+namespace brennick::files::native {
+
+namespace {
+
+std::string SystemMessage(DWORD code) {
+    return std::system_category().message(static_cast<int>(code));
+}
+
+HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+OVERLAPPED At(std::uint64_t offset) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return at;
+}
+
+// ReadFile and WriteFile move at most this much in one call.
+constexpr std::size_t kMostPerCall = std::size_t{1} << 30;
+
+}  // namespace
+
+bool OpenFile(const std::filesystem::path& path, RegularFile::Mode mode, std::intptr_t& handle,
+              std::uint64_t& size, std::string& error) {
+    // Look before opening, as on Linux: a folder is named as such (opening one
+    // says "Access denied"), and a missing file is missing in either mode.
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        error = "cannot open: " + SystemMessage(GetLastError());
+        return false;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        error = "cannot open: is a folder";
+        return false;
+    }
+    const DWORD access =
+        mode == RegularFile::Mode::Update ? (GENERIC_READ | GENERIC_WRITE) : GENERIC_READ;
+    HANDLE h = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        error = OpenFailure(mode) + SystemMessage(GetLastError());
+        return false;
+    }
+    LARGE_INTEGER length{};
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &length)) {
+        CloseHandle(h);
+        error = "cannot open: not a regular file";
+        return false;
+    }
+    handle = reinterpret_cast<std::intptr_t>(h);
+    size = static_cast<std::uint64_t>(length.QuadPart);
+    return true;
+}
+
+std::int64_t ReadOnce(std::intptr_t handle, std::uint64_t offset, std::span<std::uint8_t> buffer,
+                      std::string& reason) {
+    OVERLAPPED at = At(offset);
+    DWORD got = 0;
+    const auto want = static_cast<DWORD>(std::min(buffer.size(), kMostPerCall));
+    if (ReadFile(Handle(handle), buffer.data(), want, &got, &at)) return got;
+    const DWORD code = GetLastError();
+    if (code == ERROR_HANDLE_EOF) return 0;
+    reason = SystemMessage(code);
+    return -1;
+}
+
+std::int64_t WriteOnce(std::intptr_t handle, std::uint64_t offset,
+                       std::span<const std::uint8_t> data, std::string& reason) {
+    OVERLAPPED at = At(offset);
+    DWORD put = 0;
+    const auto want = static_cast<DWORD>(std::min(data.size(), kMostPerCall));
+    if (WriteFile(Handle(handle), data.data(), want, &put, &at) && put > 0) return put;
+    reason = SystemMessage(GetLastError());
+    return -1;
+}
+
+bool CloseFile(std::intptr_t handle, std::string& reason) {
+    if (CloseHandle(Handle(handle))) return true;
+    reason = SystemMessage(GetLastError());
+    return false;
+}
+
+}  // namespace brennick::files::native
