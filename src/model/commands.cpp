@@ -8,8 +8,10 @@
 #include "files/fileidentity.h"
 #include "files/inplacewriter.h"
 #include "files/regularfile.h"
+#include "files/runlock.h"
 #include "model/journal.h"
 #include "model/recordsection.h"
+#include "model/replay.h"
 #include "model/scan.h"
 
 namespace brennick {
@@ -168,11 +170,18 @@ Plan FindRecords(files::RegularFile& file, std::string& error) {
     return plan;
 }
 
-// Opens the file for Convert: for update, or for reading on a dry run. A file
-// that can be read but not written opens for reading, and cannotWrite says why.
+// Opens the file for Convert: for update, with the lock that keeps every
+// other Convert or undo of it out, or for reading on a dry run. A file that
+// can be read but not written, or that another run holds, opens for reading,
+// and cannotWrite says why.
 bool OpenForConvert(const std::filesystem::path& path, bool dryRun, files::RegularFile& file,
                     std::string& error, std::string& cannotWrite) {
-    if (!dryRun && file.Open(path, files::RegularFile::Mode::Update, cannotWrite)) return true;
+    if (!dryRun && file.Open(path, files::RegularFile::Mode::Update, cannotWrite)) {
+        // A file system that cannot lock at all is converted as before.
+        std::string lockError;
+        if (files::TryLockForRun(file, lockError) != files::RunLock::HeldByAnother) return true;
+        cannotWrite = files::kAnotherRun;
+    }
     return file.Open(path, files::RegularFile::Mode::Read, error);
 }
 
@@ -337,20 +346,17 @@ class ConvertRun {
     void FinishInterrupted() {
         std::string ignored;
         if (!LocateJournal(ignored)) return;
-        standing_ = journal_.Read();
+        standing_ = journal_.Find(file_);
         if (!standing_ || standing_->state == JournalState::Complete) return;
         std::vector<RecordHolds> holds;
         std::string readError;
-        if (file_.Size() == standing_->modelSize &&
-            !InspectRecords(file_, *standing_, holds, readError)) {
+        const Fit fit = FitOf(file_, *standing_, holds, readError);
+        if (fit == Fit::ReadFailed) {
             report_.error = readError;
             blocked_ = true;
             return;
         }
-        const bool fits = file_.Size() == standing_->modelSize &&
-                          std::none_of(holds.begin(), holds.end(),
-                                       [](RecordHolds h) { return h == RecordHolds::Other; });
-        if (!fits) {
+        if (fit == Fit::Changed) {
             if (!options_.dryRun) journal_.Remove(ignored);
             standing_.reset();
             return;
@@ -360,16 +366,11 @@ class ConvertRun {
                                          [](RecordHolds h) { return h != RecordHolds::Filler; });
         if (options_.dryRun) return;
 
-        files::InPlaceWriter writer(file_);
-        std::string error;
-        bool done = true;
-        for (std::size_t i = 0; done && i < holds.size(); ++i) {
-            if (holds[i] == RecordHolds::Filler) continue;
-            const JournalRecord& record = standing_->records[i];
-            const RecordWriteSection whole(record.offset, record.size);
-            done = WriteRecordBytes(writer, record.offset, record.Filler(), error);
-        }
-        if (done) done = FlushModel(writer, error);
+        ReplayHooks replayHooks;
+        replayHooks.flush = options_.flush;
+        ReplayResult replayed = Replay(file_, *standing_, holds, ReplayWay::Forward, replayHooks);
+        std::string error = std::move(replayed.error);
+        bool done = error.empty();
         std::vector<std::uint8_t> mark;
         AppendCompleteEntry(mark, files::StampOf(file_));
         if (done && !(journal_.Reopen(*standing_, error) && journal_.Mark(mark, error))) {

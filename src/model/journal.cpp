@@ -4,10 +4,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <random>
 #include <system_error>
 #include <type_traits>
 
 #include "base/pathtext.h"
+#include "files/runlock.h"
 #include "files/statefolder.h"
 
 namespace brennick {
@@ -25,6 +27,9 @@ constexpr std::uint32_t kMostPayload = 1u << 20;
 // A journal larger than this is no journal of ours: even a model of 256 MiB
 // with a record every 20 bytes needs half of it.
 constexpr std::uint64_t kMostJournalBytes = std::uint64_t{1} << 30;
+// What the marks after the last record can add (complete, then undoing), so
+// that a journal at the cap can still be read once marked.
+constexpr std::uint64_t kRoomForMarks = 256;
 // Written out in pieces of about this size.
 constexpr std::size_t kWriteChunk = std::size_t{1} << 20;
 
@@ -141,6 +146,14 @@ std::filesystem::path::string_type Native(std::string_view ascii) {
 std::filesystem::path NameFor(const files::FileIdentity& identity) {
     return Native(Hex16(identity.device) + "-" + Hex16(identity.file) +
                   std::string(kJournalSuffix));
+}
+
+// A name no other run will pick: a new journal is private to its run.
+std::string UniqueTag() {
+    static std::random_device entropy;
+    const std::uint64_t now =
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    return Hex16((std::uint64_t{entropy()} << 32 | entropy()) ^ now);
 }
 
 bool EndsWith(const std::filesystem::path::string_type& name, std::string_view suffix) {
@@ -261,6 +274,18 @@ bool InspectRecords(files::RegularFile& model, const Journal& journal,
     return true;
 }
 
+Fit FitOf(files::RegularFile& model, const Journal& journal, std::vector<RecordHolds>& holds,
+          std::string& error) {
+    holds.clear();
+    if (model.Size() != journal.modelSize) return Fit::Changed;
+    if (!InspectRecords(model, journal, holds, error)) return Fit::ReadFailed;
+    const bool complete = journal.state == JournalState::Complete;
+    const bool fits = std::all_of(holds.begin(), holds.end(), [complete](RecordHolds h) {
+        return complete ? h == RecordHolds::Filler : h != RecordHolds::Other;
+    });
+    return fits ? Fit::Fits : Fit::Changed;
+}
+
 bool JournalFile::Locate(const std::filesystem::path& model, const files::FileIdentity& identity,
                          std::string& error) {
     const auto folder = files::StateFolder(error);
@@ -281,15 +306,57 @@ std::optional<Journal> JournalFile::Read() const {
     const auto bytes = files::ReadWholeFile(path_, kMostJournalBytes);
     if (!bytes) return std::nullopt;
     auto journal = ParseJournal(*bytes);
-    if (!journal || !(journal->identity == identity_) || journal->model != model_)
-        return std::nullopt;
     return journal;
+}
+
+namespace {
+
+// The start of a journal: enough for its header, which is all a search needs.
+constexpr std::uint64_t kHeaderBytes = 64 * 1024;
+
+std::optional<Journal> ReadHeaderOf(const std::filesystem::path& file) {
+    files::RegularFile opened;
+    std::string error;
+    if (!opened.Open(file, files::RegularFile::Mode::Read, error)) return std::nullopt;
+    std::vector<std::uint8_t> bytes(
+        static_cast<std::size_t>(std::min<std::uint64_t>(opened.Size(), kHeaderBytes)));
+    bytes.resize(opened.ReadAt(0, bytes, error));
+    return ParseJournal(bytes);
+}
+
+}  // namespace
+
+std::optional<Journal> JournalFile::Find(files::RegularFile& model) {
+    if (path_.empty()) return std::nullopt;
+    if (auto named = Read()) return named;
+    // Not under the name of the model's identity: a drive mounted again under
+    // another device number, or the model seen under another name. Few
+    // journals are kept, and their headers are short.
+    std::error_code failed;
+    std::filesystem::directory_iterator it(folder_, failed);
+    if (failed) return std::nullopt;
+    for (const auto& entry : it) {
+        const auto& candidate = entry.path();
+        if (candidate == path_ || !EndsWith(candidate.filename().native(), kJournalSuffix))
+            continue;
+        const auto header = ReadHeaderOf(candidate);
+        if (!header || !(header->identity.file == identity_.file || header->model == model_))
+            continue;
+        const auto bytes = files::ReadWholeFile(candidate, kMostJournalBytes);
+        auto journal = bytes ? ParseJournal(*bytes) : std::nullopt;
+        std::vector<RecordHolds> holds;
+        std::string error;
+        if (!journal || FitOf(model, *journal, holds, error) != Fit::Fits) continue;
+        path_ = candidate;
+        return journal;
+    }
+    return std::nullopt;
 }
 
 bool JournalFile::Begin(std::span<const std::uint8_t> start, std::string& error) {
     if (!files::MakePrivateFolder(folder_, error)) return false;
     pending_ = path_;
-    pending_ += Native(kPendingSuffix);
+    pending_ += Native("." + UniqueTag() + std::string(kPendingSuffix));
     buffer_.clear();
     buffer_.reserve(kWriteChunk + 64);
     written_ = start.size();
@@ -301,7 +368,7 @@ bool JournalFile::Begin(std::span<const std::uint8_t> start, std::string& error)
 bool JournalFile::Add(std::uint64_t offset, std::span<const std::uint8_t> original,
                       std::string& error) {
     AppendRecordEntry(buffer_, offset, original);
-    if (written_ + buffer_.size() > kMostJournalBytes) {
+    if (written_ + buffer_.size() > kMostJournalBytes - kRoomForMarks) {
         error = "too many records to keep";
         return false;
     }
@@ -365,40 +432,67 @@ std::string JournalError(const std::string& doing, const JournalFile& journal,
 
 namespace {
 
-// Whether a complete journal still describes its model: the model has not
-// been written since (the quick answer), or it has the journal's size and
-// every record still holds its filler.
-bool StillDescribes(const Journal& journal) {
-    files::RegularFile model;
-    std::string error;
-    if (!model.Open(journal.model, files::RegularFile::Mode::Read, error))
-        return true;  // found a moment ago: keep it rather than guess
-    if (files::StampOf(model) == journal.completed) return true;
-    if (model.Size() != journal.modelSize) return false;
-    std::vector<RecordHolds> holds;
-    if (!InspectRecords(model, journal, holds, error)) return true;
-    return std::all_of(holds.begin(), holds.end(),
-                       [](RecordHolds h) { return h == RecordHolds::Filler; });
+// How long ago a file was changed, whichever way the clock has jumped since:
+// a time of change in the future counts as that far in the past.
+std::filesystem::file_time_type::duration AgeOf(const std::filesystem::path& file, bool& known) {
+    std::error_code failed;
+    const auto changed = std::filesystem::last_write_time(file, failed);
+    known = !failed;
+    if (failed) return {};
+    const auto age = std::filesystem::file_time_type::clock::now() - changed;
+    return age < age.zero() ? -age : age;
 }
 
-bool Useless(const std::filesystem::path& file) {
-    const auto bytes = files::ReadWholeFile(file, kMostJournalBytes);
-    if (!bytes) return false;  // cannot be read now: leave it for another day
-    const auto journal = ParseJournal(*bytes);
-    if (!journal || file.filename() != NameFor(journal->identity)) return true;
-    const auto there = files::IdentityAt(journal->model);
-    if (!there || !(*there == journal->identity)) return true;
-    return journal->state == JournalState::Complete && !StillDescribes(*journal);
+bool OlderThan(const std::filesystem::path& file, std::filesystem::file_time_type::duration age) {
+    bool known = false;
+    const auto has = AgeOf(file, known);
+    return known && has > age;
 }
 
 // A journal being written lives under its pending name for a moment only.
 constexpr auto kPendingLeftOver = std::chrono::hours(1);
 constexpr auto kPruneEvery = std::chrono::hours(24);
+// A journal of a run that was cut short is kept at least this long, whatever
+// became of its model: the drive may come back.
+constexpr auto kKeepInterrupted = std::chrono::hours(24 * 90);
 
-bool OlderThan(const std::filesystem::path& file, std::filesystem::file_time_type::duration age) {
+enum class Verdict { Keep, Remove };
+
+// What a journal whose model stands at its path says of it.
+Verdict JudgeModel(const Journal& journal) {
+    files::RegularFile model;
+    std::string error;
+    if (!model.Open(journal.model, files::RegularFile::Mode::Read, error)) return Verdict::Keep;
+    // Another run works on it now: its journal is none of our business.
+    if (files::LockedByAnotherRun(model)) return Verdict::Keep;
+    // A finished Convert, and the model not written since: the quick answer.
+    if (journal.state == JournalState::Complete && files::StampOf(model) == journal.completed)
+        return Verdict::Keep;
+    std::vector<RecordHolds> holds;
+    const Fit fit = FitOf(model, journal, holds, error);
+    if (fit != Fit::Changed) return Verdict::Keep;  // fits, or cannot be read now
+    // Changed since: a finished Convert can no more be undone; an interrupted
+    // one is kept for its time unless what stands there is plainly another
+    // file.
+    if (journal.state == JournalState::Complete) return Verdict::Remove;
+    const auto there = files::IdentityOf(model);
+    return there && there->file != journal.identity.file ? Verdict::Remove : Verdict::Keep;
+}
+
+Verdict Judge(const std::filesystem::path& file) {
+    const auto bytes = files::ReadWholeFile(file, kMostJournalBytes);
+    if (!bytes) return Verdict::Keep;  // cannot be read now: leave it for another day
+    const auto journal = ParseJournal(*bytes);
+    if (!journal) return Verdict::Remove;
+    if (journal->state != JournalState::Complete && !OlderThan(file, kKeepInterrupted))
+        return Verdict::Keep;
+    // A folder that cannot be reached (an unplugged drive, a share not
+    // mounted) says nothing about the model.
     std::error_code failed;
-    const auto changed = std::filesystem::last_write_time(file, failed);
-    return !failed && std::filesystem::file_time_type::clock::now() - changed > age;
+    if (!std::filesystem::is_directory(journal->model.parent_path(), failed)) return Verdict::Keep;
+    if (!std::filesystem::exists(journal->model, failed))
+        return failed ? Verdict::Keep : Verdict::Remove;
+    return JudgeModel(*journal);
 }
 
 }  // namespace
@@ -414,10 +508,10 @@ std::size_t PruneJournals(const std::filesystem::path& current) {
     for (const auto& entry : it) {
         if (!entry.is_regular_file(failed)) continue;
         const auto name = entry.path().filename().native();
-        if (EndsWith(name, std::string(kJournalSuffix) + std::string(kPendingSuffix))) {
+        if (EndsWith(name, kPendingSuffix)) {
             if (OlderThan(entry.path(), kPendingLeftOver)) remove.push_back(entry.path());
         } else if (EndsWith(name, kJournalSuffix) && entry.path() != current &&
-                   Useless(entry.path())) {
+                   Judge(entry.path()) == Verdict::Remove) {
             remove.push_back(entry.path());
         }
     }

@@ -3,10 +3,12 @@
 //
 // Each model has at most one journal, in the user's state folder
 // (files/statefolder.h), named after the model's identity
-// (files/fileidentity.h): never beside the model. A journal belongs to the
-// file that has both its identity and its path (taken with links resolved),
-// so that a new file that happens to get a deleted one's identity is not
-// taken for it. A journal is a sequence of entries, each whole with its own
+// (files/fileidentity.h): never beside the model. The name and the path in
+// the header only help to find it; whether it belongs to a file is decided by
+// its content (FitOf), so that a hard link, a rename or a drive mounted again
+// still finds it, and a new file that happens to get a deleted one's identity
+// is not taken for it. Only one run at a time works on a model
+// (files/runlock.h). A journal is a sequence of entries, each whole with its own
 // checksum:
 //
 //   header    the model's path, size and identity
@@ -95,6 +97,21 @@ RecordHolds Compare(const JournalRecord& record, std::span<const std::uint8_t> n
 bool InspectRecords(files::RegularFile& model, const Journal& journal,
                     std::vector<RecordHolds>& holds, std::string& error);
 
+// Whether a journal still fits the model open in file: the one rule that
+// check, the finishing of an interrupted Convert and undo all go by. It fits
+// when the model has the journal's size and every journaled record holds what
+// that run can have left there: after a complete Convert exactly its filler;
+// after one cut short, or an undo cut short, its filler, its original bytes or
+// a mix of the two. Where the journal was found and under which name the model
+// was opened are only hints; this decides. holds gets what each record holds.
+enum class Fit {
+    Fits,
+    Changed,     // the file was changed by something else since
+    ReadFailed,  // error says why
+};
+Fit FitOf(files::RegularFile& model, const Journal& journal, std::vector<RecordHolds>& holds,
+          std::string& error);
+
 // The journal file of one model, read, written anew, marked and removed.
 class JournalFile {
   public:
@@ -107,11 +124,18 @@ class JournalFile {
     // The model's path as journals hold it: absolute, links resolved.
     const std::filesystem::path& Model() const { return model_; }
 
-    // The journal as it stands: nothing when there is none, or when it is no
-    // sound journal of this model (its identity and its path).
+    // The journal as it stands where Locate or Find put it: nothing when
+    // there is none, or when it is no sound journal.
     std::optional<Journal> Read() const;
+    // The journal of the model open in file, whatever name or mount the model
+    // has now: the one named after its identity, or else one whose model had
+    // the same file number on another device (a drive mounted again) or the
+    // same path, if it fits the file (FitOf). Later calls act on the journal
+    // found.
+    std::optional<Journal> Find(files::RegularFile& model);
 
-    // Writes a new journal under a name of its own: first the bytes of start
+    // Writes a new journal under a name of its own, unique to this run and
+    // never touched by another: first the bytes of start
     // (a header, or the whole entries of the journal it goes on from), then
     // each record added. Commit flushes it and puts it in place over the
     // earlier one; until then the earlier one stands, and Abandon removes the
@@ -151,19 +175,22 @@ class JournalFile {
 std::string JournalError(const std::string& doing, const JournalFile& journal,
                          const std::string& reason);
 
-// Removes the journals that can serve no more: those whose model is gone (no
-// file with its identity where it was), those of a finished Convert whose
-// model was changed since by something else (another size, or a record that
-// no longer holds its filler), those that are not sound, and journals left
-// unfinished by a crash while they were written. The journal of an
-// interrupted Convert or undo whose model is still there is kept. Returns
+// Removes the journals that can serve no more, and only those whose model is
+// truly gone: the model's folder can be reached (a drive that is unplugged or
+// not mounted keeps its journals) and the model is missing there, or what
+// stands there is plainly another file (another file number, and the journal
+// fits it no more). Also those of a finished Convert whose model was changed
+// since by something else (another size, or a record that no longer holds its
+// filler), those that are not sound, and journals left half-written by a run
+// that died. A journal of an interrupted Convert or undo is kept for at least
+// 90 days, and one whose model another run holds is never touched. Returns
 // the count removed.
 std::size_t PruneJournals(const std::filesystem::path& current = {});
 
 // PruneJournals, at most once a day and once per process: what a Convert or
 // an undo that writes calls, passing over the journal it has just written.
 // The day is counted from the time of change of the file "pruned" in the
-// state folder.
+// state folder, whichever way the clock has jumped since.
 void PruneJournalsNowAndThen(const std::filesystem::path& current = {});
 
 }  // namespace brennick

@@ -6,8 +6,9 @@
 
 #include "files/fileidentity.h"
 #include "files/regularfile.h"
+#include "files/runlock.h"
 #include "model/journal.h"
-#include "model/recordsection.h"
+#include "model/replay.h"
 
 namespace brennick {
 
@@ -20,16 +21,6 @@ UndoReport Outcome(UndoResult result, std::string error = {}) {
     return report;
 }
 
-// Whether each record holds what undo can take back: after a complete
-// Convert exactly its filler; after one that did not finish, or an undo that
-// did not, its filler, its original bytes or a mix of the two.
-bool Undoable(const Journal& journal, const std::vector<RecordHolds>& holds) {
-    const bool complete = journal.state == JournalState::Complete;
-    return std::all_of(holds.begin(), holds.end(), [complete](RecordHolds h) {
-        return complete ? h == RecordHolds::Filler : h != RecordHolds::Other;
-    });
-}
-
 }  // namespace
 
 UndoReport RunUndo(const std::filesystem::path& path, const UndoOptions& options) {
@@ -40,20 +31,26 @@ UndoReport RunUndo(const std::filesystem::path& path, const UndoOptions& options
             options.dryRun ? files::RegularFile::Mode::Read : files::RegularFile::Mode::Update,
             error))
         return Outcome(UndoResult::Failed, error);
+    if (!options.dryRun && files::TryLockForRun(file, error) == files::RunLock::HeldByAnother)
+        return Outcome(UndoResult::Failed, files::kAnotherRun);
     const auto identity = files::IdentityOf(file);
     if (!identity) return Outcome(UndoResult::Failed, "cannot tell the file's identity");
     JournalFile journal;
     // Without a state folder no Convert could have kept a journal.
     if (!journal.Locate(path, *identity, error))
         return Outcome(UndoResult::NothingToUndo, kNothingToUndo);
-    const auto standing = journal.Read();
+    const auto standing = journal.Find(file);
     if (!standing) return Outcome(UndoResult::NothingToUndo, kNothingToUndo);
 
     std::vector<RecordHolds> holds;
-    if (file.Size() != standing->modelSize)
-        return Outcome(UndoResult::Changed, kChangedSinceConverted);
-    if (!InspectRecords(file, *standing, holds, error)) return Outcome(UndoResult::Failed, error);
-    if (!Undoable(*standing, holds)) return Outcome(UndoResult::Changed, kChangedSinceConverted);
+    switch (FitOf(file, *standing, holds, error)) {
+        case Fit::Fits:
+            break;
+        case Fit::Changed:
+            return Outcome(UndoResult::Changed, kChangedSinceConverted);
+        case Fit::ReadFailed:
+            return Outcome(UndoResult::Failed, error);
+    }
 
     UndoReport report = Outcome(UndoResult::Restored);
     report.restored = std::count_if(holds.begin(), holds.end(),
@@ -69,27 +66,15 @@ UndoReport RunUndo(const std::filesystem::path& path, const UndoOptions& options
     }
     if (options.reached) options.reached(UndoStep::Marked);
 
-    // Last written, first restored: where records overlap, the bytes of the
-    // earlier one come back last.
-    files::InPlaceWriter writer(file);
-    std::int64_t written = 0;
-    for (std::size_t i = holds.size(); i-- > 0 && error.empty();) {
-        if (holds[i] == RecordHolds::Original) continue;
-        if (options.stopRequested && options.stopRequested()) {
-            report.interrupted = true;
-            break;
-        }
-        const JournalRecord& record = standing->records[i];
-        const RecordWriteSection whole(record.offset, record.size);
-        if (options.insideRecordWrite) options.insideRecordWrite(written + 1);
-        if (WriteRecordBytes(writer, record.offset, record.Original(), error)) ++written;
-    }
-    std::string flushError;
-    if (written > 0 &&
-        !(options.flush ? options.flush(writer, flushError) : writer.Flush(flushError)) &&
-        error.empty())
-        error = flushError.empty() ? "cannot flush" : flushError;
-    if (error.empty() && written > 0 && !writer.StillAt(path))
+    ReplayHooks hooks;
+    hooks.stopRequested = options.stopRequested;
+    hooks.insideRecordWrite = options.insideRecordWrite;
+    hooks.flush = options.flush;
+    ReplayResult replayed = Replay(file, *standing, holds, ReplayWay::Back, hooks);
+    report.interrupted = replayed.interrupted;
+    const std::int64_t written = replayed.written;
+    error = std::move(replayed.error);
+    if (error.empty() && written > 0 && !files::InPlaceWriter(file).StillAt(path))
         error = "the file was moved or deleted while it was restored";
     if (error.empty() && report.interrupted)
         error = "stopped between two records after restoring " + std::to_string(written) + " of " +
@@ -114,16 +99,19 @@ UndoReport RunUndo(const std::filesystem::path& path, const UndoOptions& options
 }
 
 std::optional<InterruptedWork> FindInterrupted(const std::filesystem::path& path) {
-    const auto identity = files::IdentityAt(path);
+    files::RegularFile file;
+    std::string error;
+    if (!file.Open(path, files::RegularFile::Mode::Read, error)) return std::nullopt;
+    // A run in progress is not one that was cut short.
+    if (files::LockedByAnotherRun(file)) return std::nullopt;
+    const auto identity = files::IdentityOf(file);
     if (!identity) return std::nullopt;
     JournalFile journal;
-    std::string error;
     if (!journal.Locate(path, *identity, error)) return std::nullopt;
-    const auto standing = journal.Read();
+    const auto standing = journal.Find(file);
     if (!standing || standing->state == JournalState::Complete) return std::nullopt;
-    std::error_code failed;
-    const auto size = std::filesystem::file_size(path, failed);
-    if (failed || size != standing->modelSize) return std::nullopt;
+    std::vector<RecordHolds> holds;
+    if (FitOf(file, *standing, holds, error) != Fit::Fits) return std::nullopt;
     return InterruptedWork{standing->state == JournalState::Undoing,
                            static_cast<std::int64_t>(standing->records.size())};
 }

@@ -509,10 +509,11 @@ TEST_F(Pruning, DropsWhatCanServeNoMoreAndKeepsTheRest) {
     // finish, whatever happened to its model since.
     change("edited.mdl", 50);
     change("interrupted.mdl", kFiveAt[3]);
-    // Dropped: the model deleted; saved anew under its name; a record
-    // written over by something else.
+    // Dropped: the model deleted; saved anew under its name with its records
+    // back (another file, which the journal no longer fits); a record written
+    // over by something else.
     std::filesystem::remove(dir_ / "deleted.mdl");
-    WriteBytes(dir_ / "new.tmp", FirstOverwritten(5));
+    WriteBytes(dir_ / "new.tmp", FiveRecords());
     std::filesystem::rename(dir_ / "new.tmp", dir_ / "replaced.mdl");
     change("overwritten.mdl", kFiveAt[0] + 4);
     // Dropped: a file named as a journal that is none, and a journal left

@@ -1,0 +1,49 @@
+// Writes a journal's records back into its model, one way or the other:
+// forward gives each record its filler (finishing a Convert that was cut
+// short), back gives each its original bytes (undo). Finishing and undo
+// differ only in that.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "files/inplacewriter.h"
+#include "files/regularfile.h"
+#include "model/journal.h"
+
+namespace brennick {
+
+enum class ReplayWay {
+    Forward,  // filler, records in the order they were journaled
+    Back,     // original bytes, last journaled first: where records overlap,
+              // the bytes of the earlier one come back last
+};
+
+struct ReplayHooks {
+    // Asked before each record is written: true stops there, between two
+    // records (the model is still flushed).
+    std::function<bool()> stopRequested;
+    // For tests: called inside the section that writes record number n (1 for
+    // the first written).
+    std::function<void(std::int64_t n)> insideRecordWrite;
+    // Makes the bytes written durable. Empty: writer.Flush.
+    std::function<bool(files::InPlaceWriter& writer, std::string& error)> flush;
+};
+
+struct ReplayResult {
+    std::int64_t written = 0;
+    bool interrupted = false;
+    std::string error;  // empty unless a write or the flush failed
+};
+
+// Writes every record whose holds does not already say it holds what this way
+// writes, each whole, then flushes the model: always, even when nothing was
+// left to write, since a run cut short may have written without flushing.
+// The journal may be marked or removed only after this succeeded.
+ReplayResult Replay(files::RegularFile& model, const Journal& journal,
+                    const std::vector<RecordHolds>& holds, ReplayWay way,
+                    const ReplayHooks& hooks = {});
+
+}  // namespace brennick
