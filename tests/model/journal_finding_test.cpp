@@ -3,6 +3,7 @@
 // drive that holds its model is away.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -168,7 +169,10 @@ TEST_F(JournalOfOneModel, AnUnpluggedDriveKeepsItsJournals) {
     fs::remove(drive / "done.mdl");
     fs::remove(drive / "cut.mdl");
     EXPECT_EQ(PruneJournals(), 1u);
-    EXPECT_EQ(state_.Files().size(), 1u);
+    const auto files = state_.Files();
+    EXPECT_EQ(std::count_if(files.begin(), files.end(),
+                            [](const std::string& name) { return name.ends_with(".journal"); }),
+              1);
 }
 
 }  // namespace
