@@ -66,7 +66,7 @@ TEST_P(Race, EndsAsOneOfTheTwoAndCanBeUndone) {
 
     std::mt19937 random(20261216);
     std::uniform_int_distribution<int> apart(0, 40);
-    const int trials = test::UnderWine() ? 8 : 20;
+    const int trials = 20;
     for (int trial = 0; trial < trials; ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
         WriteBytes(model, original);
