@@ -541,22 +541,33 @@ TEST_F(Pruning, DropsWhatCanServeNoMoreAndKeepsTheRest) {
 
 TEST_F(Pruning, RunsOnceADayAfterAConvert) {
     // A journal whose model is gone; a Convert in a program of its own then
-    // prunes, unless the last pruning is less than a day old.
-    WriteBytes(dir_ / "gone.mdl", FiveRecords());
-    ASSERT_EQ(RunConvert(dir_ / "gone.mdl", {}).error, "");
-    std::filesystem::remove(dir_ / "gone.mdl");
+    // prunes, unless the last pruning is less than a day old, whichever way
+    // the clock has jumped since (a time in the future counts as that far in
+    // the past).
+    struct Case {
+        const char* name;
+        int hoursAgo;
+        bool prunes;
+    };
+    const Case cases[] = {{"pruned just now", 0, false},
+                          {"pruned a day ago", 25, true},
+                          {"clock set back a day since", -25, true}};
     WriteBytes(path_, test::QuietBytes(100, 1));
     const auto marker = state_.Journals() / "pruned";
-    for (const bool dayOld : {false, true}) {
-        SCOPED_TRACE(dayOld ? "pruned a day ago" : "pruned just now");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(dir_ / "gone.mdl", FiveRecords());
+        ASSERT_EQ(RunConvert(dir_ / "gone.mdl", {}).error, "");
+        std::filesystem::remove(dir_ / "gone.mdl");
         WriteBytes(marker, {});
-        if (dayOld)
-            std::filesystem::last_write_time(
-                marker, std::filesystem::file_time_type::clock::now() - std::chrono::hours(25));
+        std::filesystem::last_write_time(
+            marker, std::filesystem::file_time_type::clock::now() - std::chrono::hours(c.hoursAgo));
         const test::ProgramResult run = test::RunProgram(
             BRENNICK_CRASH_PROGRAM, {"convert", base::Utf8Of(path_), "between-records:1"});
         EXPECT_EQ(run.status, 0) << run.out << run.err;
-        EXPECT_EQ(Journals(state_).size(), dayOld ? 0u : 1u);
+        EXPECT_EQ(Journals(state_).size(), c.prunes ? 0u : 1u);
+        for (const auto& journal : Journals(state_))
+            std::filesystem::remove(state_.Journals() / journal);
     }
     EXPECT_LT(
         std::filesystem::file_time_type::clock::now() - std::filesystem::last_write_time(marker),
