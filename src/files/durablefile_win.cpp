@@ -102,11 +102,53 @@ bool DurableFile::Close(std::string& error) {
     return false;
 }
 
+namespace {
+
+// A virus scanner or an indexer may hold a new file for a moment: a few tries
+// spread over about a second before a sharing violation counts.
+template <typename Try>
+bool Retrying(Try attempt) {
+    for (int tries = 0;; ++tries) {
+        if (attempt()) return true;
+        const DWORD code = GetLastError();
+        if (tries == 10 || (code != ERROR_SHARING_VIOLATION && code != ERROR_ACCESS_DENIED &&
+                            code != ERROR_LOCK_VIOLATION))
+            return false;
+        Sleep(100);
+        SetLastError(code);
+    }
+}
+
+}  // namespace
+
 bool ReplaceDurably(const std::filesystem::path& from, const std::filesystem::path& to,
                     std::string& error) {
-    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
-    error = "cannot rename into place: " + SystemMessage(GetLastError());
+    if (!Retrying([&] {
+            return MoveFileExW(from.c_str(), to.c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        })) {
+        error = "cannot rename into place: " + SystemMessage(GetLastError());
+        return false;
+    }
+    // MOVEFILE_WRITE_THROUGH promises nothing for a plain rename. Flushing the
+    // file under its new name commits the file system's log of its metadata,
+    // the rename with it, before anything that relies on it is written.
+    HANDLE h = INVALID_HANDLE_VALUE;
+    Retrying([&] {
+        h = CreateFileW(to.c_str(), GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return h != INVALID_HANDLE_VALUE;
+    });
+    if (h == INVALID_HANDLE_VALUE) {
+        error = "cannot flush after renaming into place: " + SystemMessage(GetLastError());
+        return false;
+    }
+    const bool flushed = FlushFileBuffers(h) != 0;
+    const DWORD code = GetLastError();
+    CloseHandle(h);
+    if (flushed) return true;
+    error = "cannot flush after renaming into place: " + SystemMessage(code);
     return false;
 }
 

@@ -14,7 +14,10 @@ namespace brennick::files {
 
 struct FileIdentity {
     std::uint64_t device = 0;  // st_dev; the volume serial number
-    std::uint64_t file = 0;    // st_ino; the file ID
+    std::uint64_t file = 0;    // st_ino; the file ID (its low 64 bits)
+    // The high 64 bits of a 128-bit file ID, where the file system has one
+    // (ReFS); 0 elsewhere.
+    std::uint64_t fileHigh = 0;
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 

@@ -1,4 +1,6 @@
 #include "base/win32.h"
+#include <cstring>
+
 #include "files/fileidentity.h"
 
 namespace brennick::files {
@@ -6,6 +8,15 @@ namespace brennick::files {
 namespace {
 
 std::optional<FileIdentity> OfHandle(HANDLE handle) {
+    // The 128-bit file ID where the file system gives it: on ReFS the 64-bit
+    // one need not be unique.
+    FILE_ID_INFO id{};
+    if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
+        std::uint64_t low = 0, high = 0;
+        std::memcpy(&low, id.FileId.Identifier, 8);
+        std::memcpy(&high, id.FileId.Identifier + 8, 8);
+        return FileIdentity{id.VolumeSerialNumber, low, high};
+    }
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(handle, &info)) return std::nullopt;
     return FileIdentity{info.dwVolumeSerialNumber,

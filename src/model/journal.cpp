@@ -20,6 +20,8 @@ enum class Kind : std::uint8_t { Header = 'H', Record = 'R', Complete = 'C', Und
 
 constexpr std::array<std::uint8_t, 8> kMagic = {'B', 'R', 'N', 'K', 'J', 'R', 'N', 'L'};
 constexpr std::uint16_t kVersion = 1;
+// The same, with the high half of a 128-bit file ID after the file ID.
+constexpr std::uint16_t kVersionWideId = 2;
 // Kind, payload size, checksum.
 constexpr std::size_t kEntryOverhead = 1 + 4 + 4;
 // A header holds a path; nothing else comes near this.
@@ -106,11 +108,15 @@ bool ReadHeader(std::span<const std::uint8_t> payload, Journal& journal) {
     if (payload.size() < kHeaderFixed || !std::equal(kMagic.begin(), kMagic.end(), payload.begin()))
         return false;
     const std::uint8_t* p = payload.data() + kMagic.size();
-    if (Get<std::uint16_t>(p) != kVersion) return false;
+    const std::uint16_t version = Get<std::uint16_t>(p);
+    if (version != kVersion && version != kVersionWideId) return false;
+    const std::size_t fixed = kHeaderFixed + (version == kVersionWideId ? 8 : 0);
+    if (payload.size() < fixed) return false;
     journal.modelSize = Get<std::uint64_t>(p + 2);
     journal.identity.device = Get<std::uint64_t>(p + 10);
     journal.identity.file = Get<std::uint64_t>(p + 18);
-    auto model = GetPath(payload.subspan(kHeaderFixed));
+    if (version == kVersionWideId) journal.identity.fileHigh = Get<std::uint64_t>(p + 26);
+    auto model = GetPath(payload.subspan(fixed));
     if (!model || model->empty()) return false;
     journal.model = std::move(*model);
     return true;
@@ -144,7 +150,8 @@ std::filesystem::path::string_type Native(std::string_view ascii) {
 }
 
 std::filesystem::path NameFor(const files::FileIdentity& identity) {
-    return Native(Hex16(identity.device) + "-" + Hex16(identity.file) +
+    const std::string high = identity.fileHigh != 0 ? Hex16(identity.fileHigh) : "";
+    return Native(Hex16(identity.device) + "-" + high + Hex16(identity.file) +
                   std::string(kJournalSuffix));
 }
 
@@ -168,10 +175,12 @@ void AppendHeaderEntry(std::vector<std::uint8_t>& out, const std::filesystem::pa
                        const files::FileIdentity& identity, std::uint64_t modelSize) {
     AppendEntry(out, Kind::Header, [&](std::vector<std::uint8_t>& payload) {
         payload.insert(payload.end(), kMagic.begin(), kMagic.end());
-        Put(payload, kVersion);
+        const bool wide = identity.fileHigh != 0;
+        Put(payload, wide ? kVersionWideId : kVersion);
         Put(payload, modelSize);
         Put(payload, identity.device);
         Put(payload, identity.file);
+        if (wide) Put(payload, identity.fileHigh);
         PutPath(payload, model);
     });
 }
@@ -340,7 +349,9 @@ std::optional<Journal> JournalFile::Find(files::RegularFile& model) {
         if (candidate == path_ || !EndsWith(candidate.filename().native(), kJournalSuffix))
             continue;
         const auto header = ReadHeaderOf(candidate);
-        if (!header || !(header->identity.file == identity_.file || header->model == model_))
+        const bool sameFile = header && header->identity.file == identity_.file &&
+                              header->identity.fileHigh == identity_.fileHigh;
+        if (!header || !(sameFile || header->model == model_))
             continue;
         const auto bytes = files::ReadWholeFile(candidate, kMostJournalBytes);
         auto journal = bytes ? ParseJournal(*bytes) : std::nullopt;
@@ -476,7 +487,9 @@ Verdict JudgeModel(const Journal& journal) {
     // file.
     if (journal.state == JournalState::Complete) return Verdict::Remove;
     const auto there = files::IdentityOf(model);
-    return there && there->file != journal.identity.file ? Verdict::Remove : Verdict::Keep;
+    const bool another = there && (there->file != journal.identity.file ||
+                                   there->fileHigh != journal.identity.fileHigh);
+    return another ? Verdict::Remove : Verdict::Keep;
 }
 
 Verdict Judge(const std::filesystem::path& file) {

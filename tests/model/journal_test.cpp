@@ -66,6 +66,23 @@ TEST(JournalFormat, ReadsBackWhatWasWritten) {
     EXPECT_EQ(journal->wholeBytes, sample.bytes.size());
 }
 
+TEST(JournalFormat, KeepsA128BitFileId) {
+    // A file system with 128-bit file IDs: the header carries the high half
+    // too; one with 64-bit IDs keeps the header it always had.
+    for (const std::uint64_t high : {std::uint64_t{0}, std::uint64_t{0x0123456789abcdef}}) {
+        files::FileIdentity identity = kIdentity;
+        identity.fileHigh = high;
+        Bytes bytes;
+        AppendHeaderEntry(bytes, base::PathFromUtf8("/m.mdl"), identity, 40);
+        AppendRecordEntry(bytes, 0, Original(1));
+        const auto journal = ParseJournal(bytes);
+        ASSERT_TRUE(journal.has_value());
+        EXPECT_EQ(journal->identity, identity);
+        EXPECT_EQ(journal->records.size(), 1u);
+        EXPECT_EQ(bytes[5 + 8], high == 0 ? 1 : 2);  // the version, after the magic
+    }
+}
+
 TEST(JournalFormat, ATornTailIsReadUpToTheLastWholeEntry) {
     const Sample sample = MakeSample();
     const std::size_t header = sample.ends[0];
