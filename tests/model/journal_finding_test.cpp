@@ -16,6 +16,7 @@
 #include "model/commands.h"
 #include "model/journal.h"
 #include "model/undo.h"
+#include "support/host.h"
 #include "support/state_folder.h"
 #include "support/test_files.h"
 
@@ -70,6 +71,19 @@ TEST_F(OneRunAtATime, AnotherRunWritesNothingAndSaysSo) {
     ASSERT_TRUE(other.Close(error));
     EXPECT_TRUE(FindInterrupted(path_).has_value());
     EXPECT_EQ(RunUndo(path_).result, UndoResult::Restored);
+    EXPECT_EQ(ReadBytes(path_), original);
+}
+
+TEST_F(OneRunAtATime, AModelAnotherProgramWritesIsLeftAlone) {
+    if (!test::HeldForWriting::KeepsUpdatersOut())
+        GTEST_SKIP() << "only Windows keeps a program that writes a file apart from others";
+    const Bytes original = FiveRecords();
+    WriteBytes(path_, original);
+    test::HeldForWriting other(path_);
+    EXPECT_EQ(RunConvert(path_, {}).error, files::kInUseByAnotherProgram);
+    const UndoReport undo = RunUndo(path_);
+    EXPECT_EQ(undo.result, UndoResult::Failed);
+    EXPECT_EQ(undo.error, files::kInUseByAnotherProgram);
     EXPECT_EQ(ReadBytes(path_), original);
 }
 
