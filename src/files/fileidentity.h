@@ -27,6 +27,10 @@ std::optional<FileIdentity> IdentityOf(const RegularFile& file);
 // writing; nothing when it names nothing.
 std::optional<FileIdentity> IdentityAt(const std::filesystem::path& path);
 
+// Whether path still names the open file, so that bytes written to it are
+// where a caller will look for them.
+bool StillAt(const RegularFile& file, const std::filesystem::path& path);
+
 // What changes when anyone writes to a file: its size and the time of its
 // last change. Taken before a file is read and again before it is written,
 // it shows that nobody else wrote in between.

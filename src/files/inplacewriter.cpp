@@ -20,9 +20,13 @@ bool InPlaceWriter::Write(std::uint64_t offset, std::span<const std::uint8_t> da
     return InRange(offset, data.size(), error) && file_.WriteAt(offset, data, error);
 }
 
-bool InPlaceWriter::StillAt(const std::filesystem::path& path) const {
+bool StillAt(const RegularFile& file, const std::filesystem::path& path) {
     const auto named = IdentityAt(path);
-    return named.has_value() && named == IdentityOf(file_);
+    return named.has_value() && named == IdentityOf(file);
+}
+
+bool InPlaceWriter::StillAt(const std::filesystem::path& path) const {
+    return files::StillAt(file_, path);
 }
 
 }  // namespace brennick::files

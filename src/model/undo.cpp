@@ -74,7 +74,7 @@ UndoReport RunUndo(const std::filesystem::path& path, const UndoOptions& options
     report.interrupted = replayed.interrupted;
     const std::int64_t written = replayed.written;
     error = std::move(replayed.error);
-    if (error.empty() && written > 0 && !files::InPlaceWriter(file).StillAt(path))
+    if (error.empty() && written > 0 && !files::StillAt(file, path))
         error = "the file was moved or deleted while it was restored";
     if (error.empty() && report.interrupted)
         error = "stopped between two records after restoring " + std::to_string(written) + " of " +
