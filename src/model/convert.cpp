@@ -70,18 +70,20 @@ class ConvertRun {
         if (opened && cannotWrite.empty()) FinishInterrupted();
         const files::FileStamp read = opened ? files::StampOf(file_) : files::FileStamp{};
         PlanPasses(opened);
+        // The journal, or no write at all.
         if (planned_ > 0 && !options_.dryRun && !ReadyToWrite(cannotWrite, read)) planned_ = 0;
         OverwriteRecords();
         if (state_ == State::Journaled && report_.overwritten > 0) Flush();
         if (state_ == State::Flushed) MarkComplete();
         CloseAndShow();
         if (!options_.dryRun)
-            PruneJournalsNowAndThen(state_ >= State::Resumed ? journal_.Path()
-                                                             : std::filesystem::path());
+            PruneJournalsNowAndThen(WroteJournal() ? journal_.Path() : std::filesystem::path());
         return report_;
     }
 
   private:
+    bool WroteJournal() const { return state_ >= State::Resumed; }
+
     void Reached(ConvertStep step) const {
         if (options_.reached) options_.reached(step);
     }
