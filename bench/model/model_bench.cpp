@@ -24,7 +24,7 @@
 #include <system_error>
 #include <vector>
 
-#include "model/commands.h"
+#include "model/convert.h"
 #include "model/literal_engine.h"
 #include "model/scan.h"
 #include "model/undo.h"

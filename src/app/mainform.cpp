@@ -22,7 +22,7 @@
 
 #include "about/aboutform.h"
 #include "app/errorbox.h"
-#include "model/commands.h"
+#include "model/convert.h"
 #include "platform/beep.h"
 #include "platform/fonts.h"
 #include "platform/keys.h"

@@ -12,7 +12,7 @@
 #include "cli/interrupt.h"
 #include "cli/output.h"
 #include "files/regularfile.h"
-#include "model/commands.h"
+#include "model/convert.h"
 #include "model/scan.h"
 #include "model/undo.h"
 

@@ -176,6 +176,11 @@ std::string RecordJson(const StoreRecord& record) {
 
 }  // namespace
 
+std::string FinishedInterruptedText(std::int64_t records, bool dryRun) {
+    return std::string(dryRun ? "would finish" : "finished") + " a convert that was interrupted (" +
+           std::to_string(records) + (records == 1 ? " record)" : " records)");
+}
+
 Output::Output(bool json, std::size_t total, bool listRecords)
     : json_(json),
       listRecords_(listRecords),

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -20,7 +21,7 @@
 
 #include "base/pathtext.h"
 #include "cli/terminal_text.h"
-#include "model/commands.h"
+#include "model/convert.h"
 #include "model/references.h"
 #include "model/scan.h"
 #include "model/undo.h"
@@ -60,6 +61,11 @@ void PutFileName(Json& row, const std::filesystem::path& file);
 
 // One line of JSON; bytes that are not UTF-8 in strings become U+FFFD.
 std::string JsonLine(const Json& json);
+
+// What a Convert that first finished an interrupted one says:
+// "finished a convert that was interrupted (3 records)"; for a dry run
+// "would finish a convert that was interrupted (3 records)".
+std::string FinishedInterruptedText(std::int64_t records, bool dryRun = false);
 
 // The progress line of a long batch on standard error: "[3/40] name", kept
 // within the terminal's width (a long name loses its middle), redrawn in

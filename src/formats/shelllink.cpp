@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <array>
 
+#include "base/bytereader.h"
 #include "base/unicode.h"
 #include "files/regularfile.h"
-#include "formats/bytereader.h"
 
 namespace brennick::formats {
+
+using base::ByteReader;
+using base::FitsWithin;
 
 namespace {
 

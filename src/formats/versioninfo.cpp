@@ -4,11 +4,14 @@
 #include <deque>
 #include <set>
 
+#include "base/bytereader.h"
 #include "base/userlanguage.h"
 #include "files/regularfile.h"
-#include "formats/bytereader.h"
 
 namespace brennick::formats {
+
+using base::ByteReader;
+using base::FitsWithin;
 namespace {
 
 using u64 = std::uint64_t;

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <type_traits>
 
+#include "base/bytereader.h"
 #include "base/pathtext.h"
 #include "files/runlock.h"
 #include "files/statefolder.h"
@@ -52,36 +53,15 @@ std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
     return c ^ 0xFFFFFFFFu;
 }
 
-template <typename T>
-void Put(std::vector<std::uint8_t>& out, T value) {
-    for (std::size_t i = 0; i < sizeof(T); ++i)
-        out.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * i)));
-}
-
-template <typename T>
-void Store(std::uint8_t* p, T value) {
-    for (std::size_t i = 0; i < sizeof(T); ++i)
-        p[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * i));
-}
-
-template <typename T>
-T Get(const std::uint8_t* p) {
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < sizeof(T); ++i) value |= std::uint64_t{p[i]} << (8 * i);
-    return static_cast<T>(value);
-}
-
 // Appends one entry: kind, size, payload (written by fill), checksum.
 template <typename Fill>
 void AppendEntry(std::vector<std::uint8_t>& out, Kind kind, Fill fill) {
     const std::size_t start = out.size();
     out.push_back(static_cast<std::uint8_t>(kind));
-    Put<std::uint32_t>(out, 0);
+    base::AppendLe(out, std::uint32_t{0});
     fill(out);
-    const auto size = static_cast<std::uint32_t>(out.size() - start - 5);
-    for (std::size_t i = 0; i < 4; ++i)
-        out[start + 1 + i] = static_cast<std::uint8_t>(size >> (8 * i));
-    Put<std::uint32_t>(out, Crc32(std::span(out).subspan(start)));
+    base::StoreLe(out.data() + start + 1, static_cast<std::uint32_t>(out.size() - start - 5));
+    base::AppendLe(out, Crc32(std::span(out).subspan(start)));
 }
 
 // A path as its native code units, little-endian: bytes on Linux, UTF-16 on
@@ -90,7 +70,7 @@ using PathUnit = std::filesystem::path::value_type;
 
 void PutPath(std::vector<std::uint8_t>& out, const std::filesystem::path& path) {
     for (const PathUnit unit : path.native())
-        Put(out, static_cast<std::make_unsigned_t<PathUnit>>(unit));
+        base::AppendLe(out, static_cast<std::make_unsigned_t<PathUnit>>(unit));
 }
 
 std::optional<std::filesystem::path> GetPath(std::span<const std::uint8_t> bytes) {
@@ -98,7 +78,7 @@ std::optional<std::filesystem::path> GetPath(std::span<const std::uint8_t> bytes
     std::filesystem::path::string_type text;
     for (std::size_t i = 0; i < bytes.size(); i += sizeof(PathUnit))
         text.push_back(
-            static_cast<PathUnit>(Get<std::make_unsigned_t<PathUnit>>(bytes.data() + i)));
+            static_cast<PathUnit>(base::LoadLe<std::make_unsigned_t<PathUnit>>(bytes.data() + i)));
     return std::filesystem::path(std::move(text));
 }
 
@@ -108,14 +88,14 @@ bool ReadHeader(std::span<const std::uint8_t> payload, Journal& journal) {
     if (payload.size() < kHeaderFixed || !std::equal(kMagic.begin(), kMagic.end(), payload.begin()))
         return false;
     const std::uint8_t* p = payload.data() + kMagic.size();
-    const std::uint16_t version = Get<std::uint16_t>(p);
+    const std::uint16_t version = base::Le16(p);
     if (version != kVersion && version != kVersionWideId) return false;
     const std::size_t fixed = kHeaderFixed + (version == kVersionWideId ? 8 : 0);
     if (payload.size() < fixed) return false;
-    journal.modelSize = Get<std::uint64_t>(p + 2);
-    journal.identity.device = Get<std::uint64_t>(p + 10);
-    journal.identity.file = Get<std::uint64_t>(p + 18);
-    if (version == kVersionWideId) journal.identity.fileHigh = Get<std::uint64_t>(p + 26);
+    journal.modelSize = base::Le64(p + 2);
+    journal.identity.device = base::Le64(p + 10);
+    journal.identity.file = base::Le64(p + 18);
+    if (version == kVersionWideId) journal.identity.fileHigh = base::Le64(p + 26);
     auto model = GetPath(payload.subspan(fixed));
     if (!model || model->empty()) return false;
     journal.model = std::move(*model);
@@ -125,7 +105,7 @@ bool ReadHeader(std::span<const std::uint8_t> payload, Journal& journal) {
 bool ReadRecord(std::span<const std::uint8_t> payload, Journal& journal) {
     if (payload.size() < 8 + 1 || payload.size() > 8 + kRecordSize) return false;
     JournalRecord record;
-    record.offset = Get<std::uint64_t>(payload.data());
+    record.offset = base::Le64(payload.data());
     record.size = static_cast<std::uint8_t>(payload.size() - 8);
     if (record.offset > journal.modelSize || record.size > journal.modelSize - record.offset)
         return false;
@@ -176,11 +156,11 @@ void AppendHeaderEntry(std::vector<std::uint8_t>& out, const std::filesystem::pa
     AppendEntry(out, Kind::Header, [&](std::vector<std::uint8_t>& payload) {
         payload.insert(payload.end(), kMagic.begin(), kMagic.end());
         const bool wide = identity.fileHigh != 0;
-        Put(payload, wide ? kVersionWideId : kVersion);
-        Put(payload, modelSize);
-        Put(payload, identity.device);
-        Put(payload, identity.file);
-        if (wide) Put(payload, identity.fileHigh);
+        base::AppendLe(payload, wide ? kVersionWideId : kVersion);
+        base::AppendLe(payload, modelSize);
+        base::AppendLe(payload, identity.device);
+        base::AppendLe(payload, identity.file);
+        if (wide) base::AppendLe(payload, identity.fileHigh);
         PutPath(payload, model);
     });
 }
@@ -192,17 +172,17 @@ void AppendRecordEntry(std::vector<std::uint8_t>& out, std::uint64_t offset,
     std::array<std::uint8_t, 5 + 8 + kRecordSize + 4> entry{};
     const std::size_t payload = 8 + original.size();
     entry[0] = static_cast<std::uint8_t>(Kind::Record);
-    Store(entry.data() + 1, static_cast<std::uint32_t>(payload));
-    Store(entry.data() + 5, offset);
+    base::StoreLe(entry.data() + 1, static_cast<std::uint32_t>(payload));
+    base::StoreLe(entry.data() + 5, offset);
     std::copy(original.begin(), original.end(), entry.begin() + 13);
-    Store(entry.data() + 5 + payload, Crc32(std::span(entry).first(5 + payload)));
+    base::StoreLe(entry.data() + 5 + payload, Crc32(std::span(entry).first(5 + payload)));
     out.insert(out.end(), entry.begin(), entry.begin() + static_cast<std::ptrdiff_t>(payload + 9));
 }
 
 void AppendCompleteEntry(std::vector<std::uint8_t>& out, const files::FileStamp& model) {
     AppendEntry(out, Kind::Complete, [&](std::vector<std::uint8_t>& payload) {
-        Put(payload, model.size);
-        Put(payload, model.changed);
+        base::AppendLe(payload, model.size);
+        base::AppendLe(payload, model.changed);
     });
 }
 
@@ -218,10 +198,10 @@ std::optional<Journal> ParseJournal(std::span<const std::uint8_t> bytes) {
     bool first = true;
     while (bytes.size() - at >= kEntryOverhead) {
         const std::uint8_t* entry = bytes.data() + at;
-        const std::uint32_t size = Get<std::uint32_t>(entry + 1);
+        const std::uint32_t size = base::Le32(entry + 1);
         if (size > kMostPayload || size > bytes.size() - at - kEntryOverhead) break;
         const auto whole = bytes.subspan(at, 5 + std::size_t{size});
-        if (Get<std::uint32_t>(entry + 5 + size) != Crc32(whole)) break;
+        if (base::Le32(entry + 5 + size) != Crc32(whole)) break;
         const auto payload = whole.subspan(5);
         const auto kind = static_cast<Kind>(entry[0]);
         if (first != (kind == Kind::Header)) break;
@@ -237,8 +217,8 @@ std::optional<Journal> ParseJournal(std::span<const std::uint8_t> bytes) {
             case Kind::Complete:
                 sound = payload.size() == 16;
                 if (sound) {
-                    journal.completed = {Get<std::uint64_t>(payload.data()),
-                                         Get<std::int64_t>(payload.data() + 8)};
+                    journal.completed = {base::Le64(payload.data()),
+                                         base::LoadLe<std::int64_t>(payload.data() + 8)};
                     journal.state = JournalState::Complete;
                 }
                 break;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/bytereader.h"
+
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
 #endif
@@ -16,10 +18,6 @@ namespace {
 constexpr std::size_t kDefaultChunk = std::size_t{1} << 17;
 // Bytes an opcode word needs after it to carry a whole code.
 constexpr std::size_t kLookahead = kCodeOffset + 2;
-
-std::uint16_t WordAt(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
 
 // Opcode words are rare: the scan tests whole blocks for one and looks at the
 // words of a block one by one only when it holds one.
@@ -128,7 +126,7 @@ bool ScanStoreRecords(files::RegularFile& file,
                 if (data[pos] != (kOpcodeWord & 0xFF)) continue;
                 if (pos + 1 >= have || data[pos + 1] != (kOpcodeWord >> 8)) continue;
                 if (pos + kCodeOffset + 1 >= have) continue;  // code cut off by the end of the file
-                const auto kind = ClassifyCode(WordAt(data + pos + kCodeOffset));
+                const auto kind = ClassifyCode(base::Le16(data + pos + kCodeOffset));
                 if (kind && !visit(StoreRecord{base + pos, *kind})) return ok;
             }
         }

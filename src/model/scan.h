@@ -20,9 +20,9 @@ struct StoreRecord {
 // Visits every store reference record of an open file in file order,
 // overlapping ones included. Returns false, with error set, when a read fails;
 // the records visited until then stand. A callback returning false stops the
-// scan early (that is not an error). The callback may overwrite the 20 bytes
-// of the record it is given; the scan goes on over the bytes as they were
-// before (every byte up to the end of that record has already been read).
+// scan early (that is not an error). The scan only reads: a caller that
+// changes the file lists the records first and writes after the scan, as
+// Convert does (model/plan.h).
 bool ScanStoreRecords(files::RegularFile& file,
                       const std::function<bool(const StoreRecord&)>& visit, std::string& error);
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/commands.h"
+#include "model/convert.h"
 #include "model/literal_engine.h"
 #include "support/hook_recorder.h"
 #include "support/model_bytes.h"

@@ -29,7 +29,7 @@
 
 #include "base/pathtext.h"
 #include "files/regularfile.h"
-#include "model/commands.h"
+#include "model/convert.h"
 #include "model/references.h"
 #include "model/undo.h"
 #include "support/host.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/pathtext.h"
-#include "model/commands.h"
+#include "model/convert.h"
 #include "model/five_records.h"
 #include "model/undo.h"
 #include "support/host.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "model/commands.h"
+#include "model/convert.h"
 #include "model/convert_both.h"
 #include "model/literal_engine.h"
 #include "model/scan.h"

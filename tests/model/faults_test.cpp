@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/pathtext.h"
-#include "model/commands.h"
+#include "model/convert.h"
 #include "model/scan.h"
 #include "support/hook_recorder.h"
 #include "support/host.h"

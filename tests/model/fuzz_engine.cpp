@@ -16,7 +16,7 @@
 #include <system_error>
 #include <vector>
 
-#include "model/commands.h"
+#include "model/convert.h"
 #include "model/literal_engine.h"
 #include "model/scan.h"
 #include "support/hook_recorder.h"

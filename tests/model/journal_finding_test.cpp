@@ -14,7 +14,7 @@
 #include "files/regularfile.h"
 #include "files/runlock.h"
 #include "five_records.h"
-#include "model/commands.h"
+#include "model/convert.h"
 #include "model/journal.h"
 #include "model/undo.h"
 #include "support/host.h"

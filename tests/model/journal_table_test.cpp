@@ -10,7 +10,7 @@
 
 #include "files/fileidentity.h"
 #include "five_records.h"
-#include "model/commands.h"
+#include "model/convert.h"
 #include "model/journal.h"
 #include "model/undo.h"
 #include "support/state_folder.h"

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "model/commands.h"
 #include "model/references.h"
+#include "model/sequence.h"
 
 namespace brennick::literal {
 

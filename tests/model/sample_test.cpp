@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/pathtext.h"
-#include "model/commands.h"
+#include "model/convert.h"
 #include "model/literal_engine.h"
 #include "model/scan.h"
 #include "support/host.h"

@@ -13,7 +13,7 @@
 
 #include "base/pathtext.h"
 #include "files/fileidentity.h"
-#include "model/commands.h"
+#include "model/convert.h"
 #include "model/five_records.h"
 #include "model/journal.h"
 #include "model/literal_engine.h"
@@ -407,8 +407,6 @@ TEST_F(Finishing, AConvertStoppedBetweenRecordsIsFinishedByTheNext) {
     EXPECT_EQ(next.error, "");
     EXPECT_TRUE(next.finishedInterrupted);
     EXPECT_EQ(next.finished, 3);
-    EXPECT_EQ(FinishedInterruptedText(next.finished),
-              "finished a convert that was interrupted (3 records)");
     EXPECT_EQ(recorder.calls, (std::vector<std::string>{"show 0 0 0", "show 0 0 0", "show 0 0 0",
                                                         "show 0 0 0", "progress 0", "beep"}))
         << "finished before the opening Check, which finds nothing left";

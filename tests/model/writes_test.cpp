@@ -10,7 +10,7 @@
 #include "files/fileidentity.h"
 #include "files/inplacewriter.h"
 #include "model/caught_interrupt.h"
-#include "model/commands.h"
+#include "model/convert.h"
 #include "model/convert_both.h"
 #include "model/five_records.h"
 #include "model/recordsection.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "model/commands.h"
 #include "model/references.h"
+#include "model/sequence.h"
 
 namespace brennick::test {
 

@@ -1,4 +1,4 @@
-#include "formats/bytereader.h"
+#include "base/bytereader.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-namespace brennick::formats {
+namespace brennick::base {
 namespace {
 
 constexpr std::uint64_t kHuge = std::numeric_limits<std::uint64_t>::max();
@@ -61,5 +61,25 @@ TEST(ByteReader, PartsAreViewsOfTheirOwn) {
     EXPECT_FALSE(in.Sub(kHuge, 2));
 }
 
+// The loads and stores for bytes known to be there: little-endian whatever
+// the processor, signed types as their two's complement.
+TEST(LittleEndian, LoadsStoresAndAppends) {
+    const std::vector<std::uint8_t> bytes = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x88};
+    EXPECT_EQ(Le16(bytes.data()), 0x0201);
+    EXPECT_EQ(Le32(bytes.data() + 1), 0x05040302u);
+    EXPECT_EQ(Le64(bytes.data()), 0x8807060504030201u);
+    EXPECT_EQ(LoadLe<std::int64_t>(bytes.data()), static_cast<std::int64_t>(0x8807060504030201u));
+    EXPECT_EQ(LoadLe<std::int16_t>(bytes.data() + 6), static_cast<std::int16_t>(0x8807));
+
+    std::vector<std::uint8_t> out(3, 0xEE);
+    StoreLe(out.data(), std::uint16_t{0xA1B2});
+    EXPECT_EQ(out, (std::vector<std::uint8_t>{0xB2, 0xA1, 0xEE}));
+    AppendLe(out, std::uint32_t{0x11223344});
+    AppendLe(out, std::int64_t{-2});
+    EXPECT_EQ(out, (std::vector<std::uint8_t>{0xB2, 0xA1, 0xEE, 0x44, 0x33, 0x22, 0x11, 0xFE, 0xFF,
+                                              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(Le32(out.data() + 3), 0x11223344u);
+}
+
 }  // namespace
-}  // namespace brennick::formats
+}  // namespace brennick::base

@@ -1,17 +1,12 @@
-// The Check and Convert sequences, shared by the window and the command line.
-// Each reaches its caller only through hooks, called in this order:
+// Convert: overwrites every store reference record of a model with filler, in
+// the passes and with the hooks of model/sequence.h, shared by the window and
+// the command line.
 //
-//   Check:   showCounts(0, 0, 0); showCounts(counts of the file)
-//   Convert: Check; then for each of the total passes: Check, setProgress(
-//            remaining * 100 / total), overwrite the first record left;
-//            then Check, setProgress(0), beep().
-//
-// The total is what showCounts returned for the opening Check. Convert reads
-// the file once: that one read finds every record, and the counts of each
-// pass and the closing ones follow from that list, as a fresh scan would find
-// them. Each record is written whole (model/recordsection.h), and the file is
-// flushed to its disk before the closing Check is shown. Filler never reaches
-// past the end of the file.
+// Convert reads the file once: that one read finds every record (the plan,
+// model/plan.h), and the counts of each pass and the closing ones follow from
+// that list, as a fresh scan would find them. Each record is written whole
+// (model/recordsection.h), and the file is flushed to its disk before the
+// closing Check is shown. Filler never reaches past the end of the file.
 //
 // Convert keeps a journal (model/journal.h) of the records it overwrites, so
 // that it can be undone (model/undo.h) and so that a Convert cut short, even
@@ -44,26 +39,9 @@
 #include "files/inplacewriter.h"
 #include "files/regularfile.h"
 #include "model/references.h"
+#include "model/sequence.h"
 
 namespace brennick {
-
-// Shows the counts and returns their total.
-using ShowCountsHook = std::function<std::int32_t(const ReferenceCounts&)>;
-
-struct ConvertHooks {
-    ShowCountsHook showCounts;
-    std::function<void(int)> setProgress;
-    std::function<void()> beep;
-};
-
-// The total of three counts as a signed 32-bit value, saturated.
-std::int32_t TotalOf(const ReferenceCounts& counts);
-
-// Runs Check and returns what showCounts returned for the file's counts.
-std::int32_t RunCheck(const std::filesystem::path& path, const ShowCountsHook& showCounts);
-
-// The progress position for a pass: remaining * 100 / total, without overflow.
-int ProgressPosition(std::int32_t remaining, std::int32_t total);
 
 // The moments of a Convert where a crash leaves the journal and the file in a
 // state of their own (for tests that stop the program there).
@@ -109,11 +87,6 @@ struct ConvertReport {
     std::string
         error;  // empty unless the file or its journal could not be read, written or flushed
 };
-
-// What the command line says after finishing an interrupted Convert:
-// "finished a convert that was interrupted (3 records)"; for a dry run
-// "would finish a convert that was interrupted (3 records)".
-std::string FinishedInterruptedText(std::int64_t records, bool dryRun = false);
 
 // Opens the file for update (for reading only on a dry run), finishes an
 // interrupted Convert of it, reads it once to count and find its records,
