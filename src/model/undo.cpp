@@ -8,6 +8,8 @@
 #include "files/regularfile.h"
 #include "files/runlock.h"
 #include "model/journal.h"
+#include "model/journalfile.h"
+#include "model/prune.h"
 #include "model/replay.h"
 
 namespace brennick {

@@ -16,6 +16,8 @@
 #include "five_records.h"
 #include "model/convert.h"
 #include "model/journal.h"
+#include "model/journalfile.h"
+#include "model/prune.h"
 #include "model/undo.h"
 #include "support/host.h"
 #include "support/state_folder.h"

@@ -12,6 +12,7 @@
 #include "five_records.h"
 #include "model/convert.h"
 #include "model/journal.h"
+#include "model/journalfile.h"
 #include "model/undo.h"
 #include "support/state_folder.h"
 #include "support/test_files.h"
