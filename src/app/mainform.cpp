@@ -236,10 +236,17 @@ void TForm1::ChooseModel(const QString& path) {
     Label1->setText(brennick::platform::ExtractFileName(load->FileName));
     Label1->adjustSize();
     Button4Click(this);
-    if (const auto interrupted =
-            brennick::FindInterrupted(brennick::platform::ToFsPath(load->FileName)))
-        ShowMessage(QMessageBox::Information,
-                    brennick::InterruptedNotice(Label1->text(), *interrupted));
+    const auto interrupted =
+        brennick::FindInterrupted(brennick::platform::ToFsPath(load->FileName));
+    if (!interrupted) return;
+    // Said once the window's own events come round again: after a drop has
+    // ended, and at start-up once the window shows.
+    QMetaObject::invokeMethod(
+        this,
+        [this, notice = brennick::InterruptedNotice(Label1->text(), *interrupted)] {
+            brennick::RunShowingErrors([&] { ShowMessage(QMessageBox::Information, notice); });
+        },
+        Qt::QueuedConnection);
 }
 
 QString TForm1::DroppedModel(const QMimeData* data) {

@@ -78,8 +78,8 @@ class TForm1 : public QMainWindow {
     // dialogs start in its folder, the save dialog takes the path, Label1 shows
     // the file's name, and Check runs. A file that cannot be read shows zero
     // counts. When the model's last Convert or undo was interrupted, a message
-    // says so and what Convert and Undo Convert do then. An empty path changes
-    // nothing.
+    // says so and what Convert and Undo Convert do then, as soon as the event
+    // loop comes round. An empty path changes nothing.
     void ChooseModel(const QString& path);
     // The first local .mdl file (any letter case) among dropped items; empty
     // when there is none.

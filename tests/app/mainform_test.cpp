@@ -619,6 +619,9 @@ void MainFormTest::undoConvertAndWhatTheWindowSays() {
     ChooseInTurn({path});
     form.Button1->click();
     QCOMPARE(form.Undo1->isEnabled(), enabled);
+    QCOMPARE(shown, QStringList());  // the notice waits for the event loop
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
     QCOMPARE(shown, notice.isEmpty() ? QStringList() : QStringList({"information: " + notice}));
     shown.clear();
 
