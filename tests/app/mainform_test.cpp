@@ -162,6 +162,8 @@ class MainFormTest : public QObject {
     void undoConvertAndWhatTheWindowSays();
     void undoCountsDownChecksAndBeepsOnce();
     void undoConvertFromTheKeyboard();
+    void convertWithNoModelSaysNothing();
+    void interruptedModelAtStartUpIsNamedOnceTheWindowShows();
     void reasonsInTheWindowsWords_data();
     void reasonsInTheWindowsWords();
     void messagesSayHowFarARunGot_data();
@@ -733,6 +735,44 @@ void MainFormTest::undoConvertFromTheKeyboard() {
     QTest::keyClick(form.File1, Qt::Key_Return);
     QCOMPARE(ReadFile(path), before);
     QVERIFY(form.close());
+}
+
+void MainFormTest::convertWithNoModelSaysNothing() {
+    TForm1 form;
+    QStringList messages;
+    form.ShowMessage = [&](QMessageBox::Icon, const QString& text) { messages << text; };
+    form.Button2->click();
+    form.Undo1->trigger();  // disabled: nothing
+    QCOMPARE(beeps_, 1);
+    QCOMPARE(messages, QStringList());
+    QVERIFY(!form.Undo1->isEnabled());
+}
+
+void MainFormTest::interruptedModelAtStartUpIsNamedOnceTheWindowShows() {
+    // Started with a model whose Convert was cut short ("Open with"): the
+    // window's own message box names it once the window shows.
+    const QString path = ModelPath(QStringLiteral("cut short.mdl"));
+    WriteFile(path, ModelWith({kRocketCode, kBombCode}));
+    brennick::ConvertOptions options;
+    options.stopRequested = [asked = 0]() mutable { return asked++ >= 1; };
+    QVERIFY(brennick::RunConvert(FsPath(path), {}, options).interrupted);
+
+    QStringList seen;
+    QTimer look;  // until the box shows: a box left open would block the test
+    connect(&look, &QTimer::timeout, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        seen << QString::number(Form1 && Form1->isVisible()) << box->windowTitle() << box->text()
+             << QString::number(box->icon() == QMessageBox::Information);
+        box->accept();
+        if (seen.size() == 4) QTimer::singleShot(0, Form1, [] { Form1->Button3->click(); });
+    });
+    look.start(0);
+    QCOMPARE(brennick::RunProgram(*qApp, {path}), 0);
+    QCOMPARE(seen, QStringList({"1", "Brennick",
+                                "A Convert of cut short.mdl was interrupted. Convert finishes it; "
+                                "File \u203a Undo Convert goes back to the model from before.",
+                                "1"}));
 }
 
 void MainFormTest::reasonsInTheWindowsWords_data() {
