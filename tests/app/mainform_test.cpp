@@ -24,10 +24,6 @@
 #include <system_error>
 #include <utility>
 
-#ifdef _WIN32
-#include "formats/win32.h"
-#endif
-
 #include "about/aboutform.h"
 #include "app/application.h"
 #include "app/errorbox.h"
@@ -112,6 +108,13 @@ bool MessageMatches(const QString& expected, const QString& shown) {
         .match(shown)
         .hasMatch();
 }
+
+#ifdef _WIN32
+// Windows error codes (winerror.h), without the Windows API's macros.
+constexpr int kErrorAccessDenied = 5;
+constexpr int kErrorSharingViolation = 32;
+constexpr int kErrorLockViolation = 33;
+#endif
 
 // The system's words for an error code, as the engine writes them.
 std::string SystemWords(int code) {
@@ -784,12 +787,11 @@ void MainFormTest::reasonsInTheWindowsWords_data() {
         return QString::fromStdString("cannot open for writing: " + SystemWords(code));
     };
 #ifdef _WIN32
-    QTest::newRow("access denied")
-        << cannotOpenForWriting(ERROR_ACCESS_DENIED) << "it is read-only";
+    QTest::newRow("access denied") << cannotOpenForWriting(kErrorAccessDenied) << "it is read-only";
     QTest::newRow("held open by another program")
-        << cannotOpenForWriting(ERROR_SHARING_VIOLATION) << "it is in use by another program";
+        << cannotOpenForWriting(kErrorSharingViolation) << "it is in use by another program";
     QTest::newRow("locked by another program")
-        << cannotOpenForWriting(ERROR_LOCK_VIOLATION) << "it is in use by another program";
+        << cannotOpenForWriting(kErrorLockViolation) << "it is in use by another program";
 #else
     QTest::newRow("no permission") << cannotOpenForWriting(EACCES) << "it is read-only";
     QTest::newRow("immutable") << cannotOpenForWriting(EPERM) << "it is read-only";
