@@ -9,6 +9,7 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -18,11 +19,14 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
+#include <algorithm>
 #include <functional>
 
 #include "about/aboutform.h"
 #include "app/errorbox.h"
+#include "app/runmessages.h"
 #include "model/convert.h"
+#include "model/undo.h"
 #include "platform/beep.h"
 #include "platform/fonts.h"
 #include "platform/keys.h"
@@ -89,6 +93,12 @@ TForm1::TForm1(QWidget* parent)
     setWindowIcon(QIcon(QStringLiteral(":/brennick/brennick.xpm")));
     setFont(brennick::platform::FormFont());
 
+    ShowMessage = [this](QMessageBox::Icon icon, const QString& text) {
+        QMessageBox box(icon, ProgramName, text, QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);  // a model's name shows as it is spelled
+        box.exec();
+    };
+
     load->DefaultExt = QStringLiteral("mdl");
     load->Filter = QStringLiteral("Aircraft Model (*.mdl)");
 
@@ -124,6 +134,9 @@ void TForm1::BuildMenu() {
     Load1 = item("Load1", QStringLiteral("Select MDL File"), &TForm1::loaditClick);
     Save1 = item("Save1", QStringLiteral("Check Current MDL"), &TForm1::Button4Click);
     SaveAs1 = item("SaveAs1", QStringLiteral("Convert MDL"), &TForm1::Button2Click);
+    Undo1 = item("Undo1", QStringLiteral("Undo Convert"), &TForm1::Undo1Click);
+    Undo1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    Undo1->setEnabled(false);  // no model chosen yet
     N1 = File1->addSeparator();
     N1->setObjectName(QStringLiteral("N1"));
     Exit1 = item("Exit1", QStringLiteral("Exit"), &TForm1::Button3Click);
@@ -223,6 +236,17 @@ void TForm1::ChooseModel(const QString& path) {
     Label1->setText(brennick::platform::ExtractFileName(load->FileName));
     Label1->adjustSize();
     Button4Click(this);
+    const auto interrupted =
+        brennick::FindInterrupted(brennick::platform::ToFsPath(load->FileName));
+    if (!interrupted) return;
+    // Said once the window's own events come round again: after a drop has
+    // ended, and at start-up once the window shows.
+    QMetaObject::invokeMethod(
+        this,
+        [this, notice = brennick::InterruptedNotice(Label1->text(), *interrupted)] {
+            brennick::RunShowingErrors([&] { ShowMessage(QMessageBox::Information, notice); });
+        },
+        Qt::QueuedConnection);
 }
 
 QString TForm1::DroppedModel(const QMimeData* data) {
@@ -248,6 +272,16 @@ void TForm1::Button4Click(QObject* /*Sender*/) {
                                              return ShowReferenceCounts(counts.Rocket, counts.Bomb,
                                                                         counts.DropTank);
                                          });
+    UpdateUndo();
+}
+
+void TForm1::UpdateUndo() {
+    brennick::UndoOptions dryRun;
+    dryRun.dryRun = true;
+    Undo1->setEnabled(
+        !load->FileName.isEmpty() &&
+        brennick::RunUndo(brennick::platform::ToFsPath(load->FileName), dryRun).result ==
+            brennick::UndoResult::Restored);
 }
 
 void TForm1::Button2Click(QObject* /*Sender*/) {
@@ -258,7 +292,37 @@ void TForm1::Button2Click(QObject* /*Sender*/) {
     };
     hooks.setProgress = [this](int position) { SetProgress(position); };
     hooks.beep = [] { brennick::platform::MessageBeep(); };
-    brennick::RunConvert(brennick::platform::ToFsPath(load->FileName), hooks);
+    const brennick::ConvertReport report =
+        brennick::RunConvert(brennick::platform::ToFsPath(load->FileName), hooks);
+    UpdateUndo();
+    // With no model chosen there was nothing to ask for.
+    if (load->FileName.isEmpty()) return;
+    const QString message = brennick::ConvertMessage(Label1->text(), report);
+    if (!message.isEmpty()) ShowMessage(QMessageBox::Warning, message);
+}
+
+void TForm1::Undo1Click(QObject* /*Sender*/) {
+    if (load->FileName.isEmpty()) return;
+    const std::filesystem::path path = brennick::platform::ToFsPath(load->FileName);
+    // The records to give back, for the bar; undo itself checks again.
+    brennick::UndoOptions dryRun;
+    dryRun.dryRun = true;
+    const std::int64_t total = std::max<std::int64_t>(brennick::RunUndo(path, dryRun).restored, 1);
+    std::int64_t restored = 0;
+    brennick::UndoOptions options;
+    // Asked before each record is given back: the bar counts down as
+    // Convert's does, from 100.
+    options.stopRequested = [&] {
+        SetProgress(static_cast<int>(std::max<std::int64_t>(total - restored, 0) * 100 / total));
+        ++restored;
+        return false;
+    };
+    const brennick::UndoReport report = brennick::RunUndo(path, options);
+    Button4Click(this);  // the closing Check, which also works out Undo Convert again
+    SetProgress(0);
+    brennick::platform::MessageBeep();
+    const QString message = brennick::UndoMessage(Label1->text(), report);
+    if (!message.isEmpty()) ShowMessage(QMessageBox::Warning, message);
 }
 
 void TForm1::Button3Click(QObject* /*Sender*/) { close(); }

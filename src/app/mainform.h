@@ -1,11 +1,13 @@
 // The main window: choose a model file, count its store references (Check),
-// strip them (Convert), show About, leave. The folders of the two file dialogs
-// are remembered per user between runs.
+// strip them (Convert), give them back (Undo Convert), show About, leave. The
+// folders of the two file dialogs are remembered per user between runs.
 #pragma once
 
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "app/filedialog.h"
@@ -44,6 +46,7 @@ class TForm1 : public QMainWindow {
     QAction* Load1;
     QAction* Save1;
     QAction* SaveAs1;
+    QAction* Undo1;
     QAction* About1;
     QPushButton* Button1;
     QLabel* Label1;
@@ -61,6 +64,11 @@ class TForm1 : public QMainWindow {
     QAction* Exit1;
     std::unique_ptr<brennick::platform::RegIniFile> Settings;
     std::int32_t TotalReferences = 0;
+    // Shows one message of the window's: why a Convert or an undo did not do
+    // what was asked (a warning), or that the chosen model's last Convert was
+    // interrupted (information). A modal message box titled "Brennick" over
+    // this window; tests put their own function here.
+    std::function<void(QMessageBox::Icon icon, const QString& text)> ShowMessage;
 
     // Shows the three counts, each followed by three blanks, painted at once;
     // returns their sum.
@@ -69,15 +77,25 @@ class TForm1 : public QMainWindow {
     // Takes a model file as if it had been chosen in the open dialog: both
     // dialogs start in its folder, the save dialog takes the path, Label1 shows
     // the file's name, and Check runs. A file that cannot be read shows zero
-    // counts. An empty path changes nothing.
+    // counts. When the model's last Convert or undo was interrupted, a message
+    // says so and what Convert and Undo Convert do then, as soon as the event
+    // loop comes round. An empty path changes nothing.
     void ChooseModel(const QString& path);
     // The first local .mdl file (any letter case) among dropped items; empty
     // when there is none.
     static QString DroppedModel(const QMimeData* data);
 
-    void loaditClick(QObject* Sender);   // choose a model file, then Check
-    void Button4Click(QObject* Sender);  // Check
-    void Button2Click(QObject* Sender);  // Convert
+    void loaditClick(QObject* Sender);  // choose a model file, then Check
+    // Check; then Undo Convert is enabled when undo would take the model's
+    // journal (as `brennick-cli undo --dry-run` would say).
+    void Button4Click(QObject* Sender);
+    // Convert; a message says why, when it did not convert the chosen model.
+    void Button2Click(QObject* Sender);
+    // Undo Convert: gives the chosen model back its bytes from before its last
+    // Convert, as `brennick-cli undo` does. The bar counts down as records are
+    // given back, a closing Check shows the counts, the computer beeps, and a
+    // message says why, when undo did not give them back.
+    void Undo1Click(QObject* Sender);
     void Button3Click(QObject* Sender);  // Exit
     void About1Click(QObject* Sender);   // About
     // Writes the folders back and frees Settings; throws on a settings error,
@@ -98,6 +116,7 @@ class TForm1 : public QMainWindow {
     void OpenSettings();
     void SetCount(QLabel* label, std::int32_t count);
     void SetProgress(int position);
+    void UpdateUndo();
 
     bool placed_ = false;
 };

@@ -1,12 +1,18 @@
 // What a screen reader finds in the main window: the "?" button by what it
 // does, each count labelled by its caption, the progress bar named and
-// following Convert.
+// following Convert, Undo Convert as a menu item with its shortcut, and the
+// window's messages as alerts.
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAccessibleValueInterface>
+#include <QApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -14,8 +20,10 @@
 #include "model/references.h"
 #include "platform/beep.h"
 #include "support/qt_support.h"
+#include "support/state_folder.h"
 
 using brennick::test::IsolatedSettings;
+using brennick::test::TestStateFolder;
 
 class MainFormAccessibleTest : public QObject {
     Q_OBJECT
@@ -23,10 +31,12 @@ class MainFormAccessibleTest : public QObject {
   private slots:
     void init() {
         settings_ = std::make_unique<IsolatedSettings>();
+        state_ = std::make_unique<TestStateFolder>();
         brennick::platform::SetBeepHandler([] {});
     }
     void cleanup() {
         brennick::platform::SetBeepHandler({});
+        state_.reset();
         settings_.reset();
     }
 
@@ -91,8 +101,78 @@ class MainFormAccessibleTest : public QObject {
         QCOMPARE(read, QList<int>({100, 66, 33, 0}));
     }
 
+    // Undo Convert among the File menu's items, with its shortcut, dimmed
+    // until the chosen model has a Convert to undo, and pressed as a click.
+    void undoConvertIsAMenuItemWithItsShortcut() {
+        QTemporaryDir models;
+        const QString path = models.filePath(QStringLiteral("two.mdl"));
+        const QByteArray before =
+            brennick::test::ModelWith({brennick::kRocketCode, brennick::kBombCode});
+        brennick::test::WriteFile(path, before);
+        TForm1 form;
+        QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(form.File1);
+        QVERIFY(menu);
+        QAccessibleInterface* item = nullptr;
+        QStringList items;
+        for (int i = 0; i < menu->childCount(); ++i) {
+            items << menu->child(i)->text(QAccessible::Name);
+            if (items.back() == QStringLiteral("Undo Convert")) item = menu->child(i);
+        }
+        QCOMPARE(items, QStringList({"Select MDL File", "Check Current MDL", "Convert MDL",
+                                     "Undo Convert", "", "Exit"}));
+        QVERIFY(item);
+        QCOMPARE(item->role(), QAccessible::MenuItem);
+        QCOMPARE(item->text(QAccessible::Accelerator),
+                 QKeySequence(Qt::CTRL | Qt::Key_Z).toString(QKeySequence::NativeText));
+        QVERIFY(item->state().disabled);
+
+        form.ChooseModel(path);
+        QVERIFY(item->state().disabled);  // never converted
+        form.Button2->click();
+        QVERIFY(!item->state().disabled);
+        QAccessibleActionInterface* actions = item->actionInterface();
+        QVERIFY(actions);
+        QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(brennick::test::ReadFile(path), before);
+        QVERIFY(item->state().disabled);
+    }
+
+    // The window's own message box, as shipped: an alert named by the
+    // program, whose value and text are the message.
+    void messagesAreReadAsAlerts_data() {
+        QTest::addColumn<int>("icon");
+        QTest::newRow("why a run changed nothing") << int(QMessageBox::Warning);
+        QTest::newRow("an interrupted Convert") << int(QMessageBox::Information);
+    }
+    void messagesAreReadAsAlerts() {
+        QFETCH(int, icon);
+        const QString text = QStringLiteral(
+            "Brennick could not convert <b>a.mdl: it is read-only. Nothing was changed.");
+        TForm1 form;
+        QStringList read;
+        QTimer look;  // until the box shows: a box left open would block the test
+        connect(&look, &QTimer::timeout, &form, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            look.stop();
+            QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(box);
+            read << QString::number(alert->role()) << alert->text(QAccessible::Name)
+                 << alert->text(QAccessible::Value);
+            for (int i = 0; i < alert->childCount(); ++i)
+                if (alert->child(i)->role() == QAccessible::StaticText)
+                    read << alert->child(i)->text(QAccessible::Name);
+            box->accept();
+        });
+        look.start(0);
+        form.ShowMessage(static_cast<QMessageBox::Icon>(icon), text);  // returns once closed
+        QCOMPARE(read,
+                 QStringList({QString::number(QAccessible::AlertMessage), "Brennick", text, text}));
+    }
+
   private:
     std::unique_ptr<IsolatedSettings> settings_;
+    std::unique_ptr<TestStateFolder> state_;
 };
 
 QTEST_MAIN(MainFormAccessibleTest)

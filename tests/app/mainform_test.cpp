@@ -1,5 +1,6 @@
-// The main window: choosing, checking and converting a model file from the
-// buttons and the menu, the About window, start-up, and the remembered folders.
+// The main window: choosing, checking, converting and undoing a model file from
+// the buttons and the menu, the messages when a run does not do what was
+// asked, the About window, start-up, and the remembered folders.
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -10,13 +11,17 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
+#include <cerrno>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include "about/aboutform.h"
@@ -24,7 +29,9 @@
 #include "app/errorbox.h"
 #include "app/filedialog.h"
 #include "app/mainform.h"
+#include "app/runmessages.h"
 #include "app/startup.h"
+#include "model/convert.h"
 #include "model/references.h"
 #include "model/undo.h"
 #include "platform/beep.h"
@@ -84,6 +91,49 @@ class PaintRecorder : public QObject {
     }
 };
 
+// The model file with its records overwritten by filler, as Convert leaves it
+// (records of 20 bytes, each after a gap of 6).
+QByteArray Converted(QByteArray model, int records) {
+    const QByteArray filler = QByteArray::fromHex("0200").repeated(10);
+    for (int record = 0; record < records; ++record) model.replace(6 + record * 26, 20, filler);
+    return model;
+}
+
+// Whether a message is the one expected, where "…" in expected stands for
+// any text (a folder, the system's words).
+bool MessageMatches(const QString& expected, const QString& shown) {
+    QStringList parts = expected.split(QStringLiteral("\u2026"));
+    for (QString& part : parts) part = QRegularExpression::escape(part);
+    return QRegularExpression(QRegularExpression::anchoredPattern(parts.join(QStringLiteral(".*"))))
+        .match(shown)
+        .hasMatch();
+}
+
+#ifdef _WIN32
+// Windows error codes (winerror.h), without the Windows API's macros.
+constexpr int kErrorAccessDenied = 5;
+constexpr int kErrorSharingViolation = 32;
+constexpr int kErrorLockViolation = 33;
+#endif
+
+// The system's words for an error code, as the engine writes them.
+std::string SystemWords(int code) {
+#ifdef _WIN32
+    return std::system_category().message(code);
+#else
+    return std::generic_category().message(code);
+#endif
+}
+
+// What a read-only model is called: as root on Linux it is made so with the
+// immutable flag, as another user with its permission bits; on Windows a
+// model that another program holds open refuses writing the same way.
+#ifdef _WIN32
+const QString kReadOnly = QStringLiteral("it is in use by another program");
+#else
+const QString kReadOnly = QStringLiteral("it is read-only");
+#endif
+
 class Thrower : public QObject {
   protected:
     bool event(QEvent* event) override {
@@ -111,6 +161,16 @@ class MainFormTest : public QObject {
     void convertWithoutAJournalChangesNothing_data();
     void convertWithoutAJournalChangesNothing();
     void convertCanBeUndone();
+    void undoConvertAndWhatTheWindowSays_data();
+    void undoConvertAndWhatTheWindowSays();
+    void undoCountsDownChecksAndBeepsOnce();
+    void undoConvertFromTheKeyboard();
+    void convertWithNoModelSaysNothing();
+    void interruptedModelAtStartUpIsNamedOnceTheWindowShows();
+    void reasonsInTheWindowsWords_data();
+    void reasonsInTheWindowsWords();
+    void messagesSayHowFarARunGot_data();
+    void messagesSayHowFarARunGot();
     void menuItemsBehaveAsButtons_data();
     void menuItemsBehaveAsButtons();
     void aboutShowsTheDescriptionEachTime();
@@ -219,10 +279,14 @@ void MainFormTest::windowLayout() {
     QStringList items;
     for (QAction* action : form.File1->actions())
         items.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-    QCOMPARE(items,
-             QStringList({"Select MDL File", "Check Current MDL", "Convert MDL", "-", "Exit"}));
+    QCOMPARE(items, QStringList({"Select MDL File", "Check Current MDL", "Convert MDL",
+                                 "Undo Convert", "-", "Exit"}));
     QCOMPARE(form.MainMenu1->actions().back()->text(), QStringLiteral("About"));
-    for (QAction* action : form.findChildren<QAction*>()) QVERIFY(action->shortcut().isEmpty());
+    // Undo Convert alone has a shortcut, and waits for a model with a journal.
+    for (QAction* action : form.findChildren<QAction*>())
+        QCOMPARE(action->shortcut(),
+                 action == form.Undo1 ? QKeySequence(Qt::CTRL | Qt::Key_Z) : QKeySequence());
+    QVERIFY(!form.Undo1->isEnabled());
     QVERIFY(!form.windowIcon().isNull());
     QCOMPARE(form.windowIcon().availableSizes().value(0), QSize(32, 32));
 }
@@ -360,7 +424,7 @@ void MainFormTest::convertWithoutAJournalChangesNothing_data() {
 
 void MainFormTest::convertWithoutAJournalChangesNothing() {
     // Convert writes nothing it could not undo: the passes run as for a file
-    // that cannot be written, and the window shows no message, as then.
+    // that cannot be written, and then one message says why.
     QFETCH(bool, fileInTheWay);
     const QString path = ModelPath(QStringLiteral("spitfire.mdl"));
     const QByteArray before = ModelWith({kRocketCode, kBombCode, kBombCode});
@@ -378,6 +442,8 @@ void MainFormTest::convertWithoutAJournalChangesNothing() {
     }
 
     TForm1 form;
+    QStringList messages;
+    form.ShowMessage = [&](QMessageBox::Icon, const QString& text) { messages << text; };
     ChooseInTurn({path});
     form.Button1->click();
     QList<int> positions;
@@ -390,6 +456,11 @@ void MainFormTest::convertWithoutAJournalChangesNothing() {
     QCOMPARE(form.TotalReferences, 3);
     QCOMPARE(beeps_, 1);
     QVERIFY(errors_.isEmpty());
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(MessageMatches(QStringLiteral("Brennick could not convert spitfire.mdl: its journal "
+                                           "cannot be written (\u2026). Nothing was changed."),
+                            messages.value(0)),
+             qPrintable(messages.value(0)));
     QCOMPARE(ReadFile(path), before);
 }
 
@@ -406,6 +477,402 @@ void MainFormTest::convertCanBeUndone() {
     const brennick::UndoReport undo = brennick::RunUndo(FsPath(path));
     QCOMPARE(undo.error, std::string());
     QCOMPARE(ReadFile(path), before);
+}
+
+// Undo Convert and the window's messages, one case per row: how the model
+// and its journal stand when it is chosen, what happens to them after that
+// (the window works them out again only at its own commands), which command
+// runs, and what the window then shows and the model holds.
+namespace {
+
+enum class Before {
+    Plain,               // never converted
+    Converted,           // a finished Convert's journal stands
+    InterruptedConvert,  // a Convert stopped after its first record
+    InterruptedUndo,     // an undo stopped after its first record
+    NoStateFolder,       // a file lies where the state folder would be
+};
+
+enum class Meanwhile {
+    Nothing,
+    ReadOnly,           // the model cannot be written (on Windows: held open)
+    StateFolderLocked,  // the journals' folder cannot be written
+    Changed,            // a record rewritten, same size, time of change put back
+    UndoneElsewhere,    // brennick-cli undo (the engine) gave the bytes back
+};
+
+enum class Holds {
+    Original,   // the bytes from before any Convert
+    Converted,  // every record holds filler
+    AsBefore,   // what it held just before the command
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Before)
+Q_DECLARE_METATYPE(Meanwhile)
+Q_DECLARE_METATYPE(Holds)
+
+void MainFormTest::undoConvertAndWhatTheWindowSays_data() {
+    QTest::addColumn<Before>("before");
+    QTest::addColumn<bool>("enabled");  // Undo Convert, once the model is chosen
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<Meanwhile>("meanwhile");
+    QTest::addColumn<bool>("undo");  // File › Undo Convert, else Convert
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<Holds>("holds");
+    QTest::addColumn<bool>("enabledAfter");
+
+    const QString convertInterrupted = QStringLiteral(
+        "A Convert of m.mdl was interrupted. Convert finishes it; File \u203a Undo Convert goes "
+        "back to the model from before.");
+    const QString undoInterrupted = QStringLiteral(
+        "An undo of m.mdl was interrupted. File \u203a Undo Convert finishes it and gives back "
+        "the model from before the Convert; Convert converts it again.");
+    const QString journal = QStringLiteral(
+        "Brennick could not convert m.mdl: its journal cannot be written (\u2026). Nothing was "
+        "changed.");
+
+    QTest::newRow("a Convert that works")
+        << Before::Plain << false << QString() << Meanwhile::Nothing << false << QString()
+        << Holds::Converted << true;
+    QTest::newRow("an Undo that works")
+        << Before::Converted << true << QString() << Meanwhile::Nothing << true << QString()
+        << Holds::Original << false;
+    QTest::newRow("Convert of a read-only model")
+        << Before::Plain << false << QString() << Meanwhile::ReadOnly << false
+        << "Brennick could not convert m.mdl: " + kReadOnly + ". Nothing was changed."
+        << Holds::AsBefore << false;
+    QTest::newRow("Undo of a read-only model")
+        << Before::Converted << true << QString() << Meanwhile::ReadOnly << true
+        << "Brennick could not undo the Convert of m.mdl: " + kReadOnly + ". Nothing was changed."
+        << Holds::AsBefore << true;
+    QTest::newRow("a file where the state folder should be")
+        << Before::NoStateFolder << false << QString() << Meanwhile::Nothing << false << journal
+        << Holds::AsBefore << false;
+    QTest::newRow("an unwritable state folder")
+        << Before::Plain << false << QString() << Meanwhile::StateFolderLocked << false << journal
+        << Holds::AsBefore << false;
+    QTest::newRow("changed since it was converted")
+        << Before::Converted << true << QString() << Meanwhile::Changed << true
+        << QStringLiteral(
+               "Brennick could not undo the Convert of m.mdl: it changed since it was converted. "
+               "Nothing was changed.")
+        << Holds::AsBefore << false;
+    QTest::newRow("nothing to undo")
+        << Before::Converted << true << QString() << Meanwhile::UndoneElsewhere << true
+        << QStringLiteral(
+               "Brennick could not undo the Convert of m.mdl: there is nothing to undo. Nothing "
+               "was changed.")
+        << Holds::AsBefore << false;
+    QTest::newRow("interrupted Convert, Convert finishes it")
+        << Before::InterruptedConvert << true << convertInterrupted << Meanwhile::Nothing << false
+        << QString() << Holds::Converted << true;
+    QTest::newRow("interrupted Convert, Undo goes back")
+        << Before::InterruptedConvert << true << convertInterrupted << Meanwhile::Nothing << true
+        << QString() << Holds::Original << false;
+    QTest::newRow("interrupted undo, Undo finishes it")
+        << Before::InterruptedUndo << true << undoInterrupted << Meanwhile::Nothing << true
+        << QString() << Holds::Original << false;
+    QTest::newRow("interrupted undo, Convert converts again")
+        << Before::InterruptedUndo << true << undoInterrupted << Meanwhile::Nothing << false
+        << QString() << Holds::Converted << true;
+}
+
+void MainFormTest::undoConvertAndWhatTheWindowSays() {
+    QFETCH(Before, before);
+    QFETCH(bool, enabled);
+    QFETCH(QString, notice);
+    QFETCH(Meanwhile, meanwhile);
+    QFETCH(bool, undo);
+    QFETCH(QString, message);
+    QFETCH(Holds, holds);
+    QFETCH(bool, enabledAfter);
+
+    const QString path = ModelPath(QStringLiteral("m.mdl"));
+    const QByteArray original = ModelWith({kRocketCode, kBombCode, kDropTankCode});
+    WriteFile(path, original);
+    // Stops a run after its first record.
+    const auto afterOne = [] { return [asked = 0]() mutable { return asked++ >= 1; }; };
+    std::unique_ptr<TestStateFolder> elsewhere;
+    if (before == Before::NoStateFolder) {
+        WriteFile(ModelPath(QStringLiteral("taken")), "x");
+        elsewhere =
+            std::make_unique<TestStateFolder>(FsPath(ModelPath(QStringLiteral("taken"))) / "state");
+    }
+    if (before != Before::Plain && before != Before::NoStateFolder) {
+        brennick::ConvertOptions options;
+        if (before == Before::InterruptedConvert) options.stopRequested = afterOne();
+        const brennick::ConvertReport report = brennick::RunConvert(FsPath(path), {}, options);
+        QCOMPARE(report.interrupted, before == Before::InterruptedConvert);
+    }
+    if (before == Before::InterruptedUndo) {
+        brennick::UndoOptions options;
+        options.stopRequested = afterOne();
+        QVERIFY(brennick::RunUndo(FsPath(path), options).interrupted);
+    }
+
+    TForm1 form;
+    QStringList shown;  // beeps and messages, in turn
+    form.ShowMessage = [&](QMessageBox::Icon icon, const QString& text) {
+        shown << (icon == QMessageBox::Information ? QStringLiteral("information: ")
+                  : icon == QMessageBox::Warning   ? QStringLiteral("warning: ")
+                                                   : QStringLiteral("other: ")) +
+                     text;
+    };
+    brennick::platform::SetBeepHandler([&] { shown << QStringLiteral("beep"); });
+    ChooseInTurn({path});
+    form.Button1->click();
+    QCOMPARE(form.Undo1->isEnabled(), enabled);
+    QCOMPARE(shown, QStringList());  // the notice waits for the event loop
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(shown, notice.isEmpty() ? QStringList() : QStringList({"information: " + notice}));
+    shown.clear();
+
+    std::unique_ptr<Unwritable> locked;
+    if (meanwhile == Meanwhile::ReadOnly) locked = std::make_unique<Unwritable>(FsPath(path));
+    if (meanwhile == Meanwhile::StateFolderLocked) {
+        std::filesystem::create_directories(state_->Journals());
+        locked = std::make_unique<Unwritable>(state_->Journals());
+    }
+    if (locked && !locked->ok()) QSKIP(locked->reason().c_str());
+    if (meanwhile == Meanwhile::Changed) {
+        const auto when = std::filesystem::last_write_time(FsPath(path));
+        QByteArray changed = ReadFile(path);
+        changed.replace(32, 20, QByteArray(20, '\x33'));
+        WriteFile(path, changed);
+        std::filesystem::last_write_time(FsPath(path), when);
+    }
+    if (meanwhile == Meanwhile::UndoneElsewhere)
+        QCOMPARE(brennick::RunUndo(FsPath(path)).error, std::string());
+    const QByteArray beforeTheCommand = ReadFile(path);
+
+    // The window has not looked again since the model was chosen.
+    if (undo) QVERIFY(form.Undo1->isEnabled());
+    (undo ? form.Undo1 : form.SaveAs1)->trigger();
+    locked.reset();
+
+    QCOMPARE(shown.value(0), QStringLiteral("beep"));
+    QCOMPARE(shown.size(), message.isEmpty() ? 1 : 2);
+    if (!message.isEmpty())
+        QVERIFY2(MessageMatches("warning: " + message, shown.value(1)), qPrintable(shown.value(1)));
+    const QByteArray expected = holds == Holds::Original    ? original
+                                : holds == Holds::Converted ? Converted(original, 3)
+                                                            : beforeTheCommand;
+    QCOMPARE(ReadFile(path).toHex(), expected.toHex());
+    QCOMPARE(form.Undo1->isEnabled(), enabledAfter);
+    // What a fresh Check shows is what the window shows.
+    const QStringList counts = Counts(form);
+    form.Button4->click();
+    QCOMPARE(Counts(form), counts);
+    QVERIFY(errors_.isEmpty());
+}
+
+void MainFormTest::undoCountsDownChecksAndBeepsOnce() {
+    const QString path = ModelPath(QStringLiteral("zero.mdl"));
+    const QByteArray before = ModelWith({kRocketCode, kBombCode, kDropTankCode});
+    WriteFile(path, before);
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    ChooseInTurn({path});
+    form.Button1->click();
+    form.Button2->click();
+    QVERIFY(form.Undo1->isEnabled());
+    beeps_ = 0;
+
+    QList<int> positions;
+    connect(form.ProgressBar1, &QProgressBar::valueChanged, this,
+            [&](int value) { positions.append(value); });
+    PaintRecorder bombs;
+    PaintRecorder bar;
+    form.Label5->installEventFilter(&bombs);
+    form.ProgressBar1->installEventFilter(&bar);
+
+    form.Undo1->trigger();  // no event is processed until it returns
+
+    // As Convert counts down: the bar before each record, then the closing
+    // Check (zeros, then the counts given back), each painted at once.
+    QCOMPARE(positions, QList<int>({100, 66, 33, 0}));
+    QCOMPARE(bar.painted, QStringList({"100", "66", "33", "0"}));
+    QCOMPARE(bombs.painted, QStringList({"0   ", "1   "}));
+    QCOMPARE(Counts(form), QStringList({"1   ", "1   ", "1   "}));
+    QCOMPARE(form.TotalReferences, 3);
+    QCOMPARE(beeps_, 1);
+    QCOMPARE(ReadFile(path), before);
+    QVERIFY(!form.Undo1->isEnabled());
+}
+
+void MainFormTest::undoConvertFromTheKeyboard() {
+    // Ctrl+Z, and the File menu walked with the arrow keys, as the other items.
+    const QString path = ModelPath(QStringLiteral("keys.mdl"));
+    const QByteArray before = ModelWith({kRocketCode, kBombCode});
+    WriteFile(path, before);
+    TForm1 form;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    ChooseInTurn({path});
+    form.Button1->click();
+
+    QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);  // disabled: nothing happens
+    QCOMPARE(beeps_, 0);
+    form.Button2->click();
+    QVERIFY(ReadFile(path) != before);
+    QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(ReadFile(path), before);
+    QCOMPARE(beeps_, 2);
+
+    form.Button2->click();
+    QVERIFY(ReadFile(path) != before);
+    form.MainMenu1->setActiveAction(form.File1->menuAction());
+    QTRY_VERIFY(form.File1->isVisible());
+    QStringList walked;
+    while (form.File1->activeAction() != form.Undo1 && walked.size() < 6) {
+        QTest::keyClick(form.File1, Qt::Key_Down);
+        walked << (form.File1->activeAction() ? form.File1->activeAction()->text() : QString());
+    }
+    QCOMPARE(walked,
+             QStringList({"Select MDL File", "Check Current MDL", "Convert MDL", "Undo Convert"}));
+    QTest::keyClick(form.File1, Qt::Key_Return);
+    QCOMPARE(ReadFile(path), before);
+    QVERIFY(form.close());
+}
+
+void MainFormTest::convertWithNoModelSaysNothing() {
+    TForm1 form;
+    QStringList messages;
+    form.ShowMessage = [&](QMessageBox::Icon, const QString& text) { messages << text; };
+    form.Button2->click();
+    form.Undo1->trigger();  // disabled: nothing
+    QCOMPARE(beeps_, 1);
+    QCOMPARE(messages, QStringList());
+    QVERIFY(!form.Undo1->isEnabled());
+}
+
+void MainFormTest::interruptedModelAtStartUpIsNamedOnceTheWindowShows() {
+    // Started with a model whose Convert was cut short ("Open with"): the
+    // window's own message box names it once the window shows.
+    const QString path = ModelPath(QStringLiteral("cut short.mdl"));
+    WriteFile(path, ModelWith({kRocketCode, kBombCode}));
+    brennick::ConvertOptions options;
+    options.stopRequested = [asked = 0]() mutable { return asked++ >= 1; };
+    QVERIFY(brennick::RunConvert(FsPath(path), {}, options).interrupted);
+
+    QStringList seen;
+    QTimer look;  // until the box shows: a box left open would block the test
+    connect(&look, &QTimer::timeout, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        seen << QString::number(Form1 && Form1->isVisible()) << box->windowTitle() << box->text()
+             << QString::number(box->icon() == QMessageBox::Information);
+        box->accept();
+        if (seen.size() == 4) QTimer::singleShot(0, Form1, [] { Form1->Button3->click(); });
+    });
+    look.start(0);
+    QCOMPARE(brennick::RunProgram(*qApp, {path}), 0);
+    QCOMPARE(seen, QStringList({"1", "Brennick",
+                                "A Convert of cut short.mdl was interrupted. Convert finishes it; "
+                                "File \u203a Undo Convert goes back to the model from before.",
+                                "1"}));
+}
+
+void MainFormTest::reasonsInTheWindowsWords_data() {
+    // The engine's error texts (those brennick-cli prints) and the window's
+    // words for them; a text with no row of its own is shown as it is.
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("reason");
+    const auto cannotOpenForWriting = [](int code) {
+        return QString::fromStdString("cannot open for writing: " + SystemWords(code));
+    };
+#ifdef _WIN32
+    QTest::newRow("access denied") << cannotOpenForWriting(kErrorAccessDenied) << "it is read-only";
+    QTest::newRow("held open by another program")
+        << cannotOpenForWriting(kErrorSharingViolation) << "it is in use by another program";
+    QTest::newRow("locked by another program")
+        << cannotOpenForWriting(kErrorLockViolation) << "it is in use by another program";
+#else
+    QTest::newRow("no permission") << cannotOpenForWriting(EACCES) << "it is read-only";
+    QTest::newRow("immutable") << cannotOpenForWriting(EPERM) << "it is read-only";
+    QTest::newRow("read-only file system") << cannotOpenForWriting(EROFS) << "it is read-only";
+#endif
+    QTest::newRow("another run holds the lock")
+        << "another convert or undo of this file is running; nothing was changed"
+        << "another Convert or undo of it is running";
+    QTest::newRow("changed between reading and writing")
+        << "cannot convert: the file changed while it was converted"
+        << "it changed since it was read";
+    QTest::newRow("changed since converted")
+        << QString::fromLatin1(brennick::kChangedSinceConverted)
+        << "it changed since it was converted";
+    QTest::newRow("nothing to undo")
+        << QString::fromLatin1(brennick::kNothingToUndo) << "there is nothing to undo";
+    QTest::newRow("journal") << "cannot write the journal in /s/brennick: No space left on device"
+                             << "its journal cannot be written (in /s/brennick: No space left on "
+                                "device)";
+    QTest::newRow("read error") << "cannot read: Input/output error"
+                                << "it could not be read (Input/output error)";
+    QTest::newRow("write error") << "cannot write: No space left on device"
+                                 << "it could not be written (No space left on device)";
+    QTest::newRow("missing") << "cannot open: No such file or directory"
+                             << "it cannot be opened (No such file or directory)";
+    QTest::newRow("a reason of its own") << "something else"
+                                         << "something else";
+}
+
+void MainFormTest::reasonsInTheWindowsWords() {
+    QFETCH(QString, error);
+    QFETCH(QString, reason);
+    QCOMPARE(brennick::WindowReason(error.toStdString()), reason);
+}
+
+void MainFormTest::messagesSayHowFarARunGot_data() {
+    QTest::addColumn<bool>("undo");
+    QTest::addColumn<int>("written");  // records written before the run stopped
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("Convert, nothing written")
+        << false << 0 << "cannot read: Input/output error"
+        << "Brennick could not convert <b>.mdl: it could not be read (Input/output error). "
+           "Nothing was changed.";
+    QTest::newRow("Convert, some written")
+        << false << 2 << "cannot write: No space left on device"
+        << "Brennick could not convert <b>.mdl: it could not be written (No space left on "
+           "device). It overwrote 2 records before it stopped; Convert again to finish, or "
+           "File \u203a Undo Convert to go back.";
+    QTest::newRow("Convert that works") << false << 3 << ""
+                                        << "";
+    QTest::newRow("Undo, some written")
+        << true << 1 << "cannot write: No space left on device"
+        << "Brennick could not undo the Convert of <b>.mdl: it could not be written (No space "
+           "left on device). It gave 1 record back their bytes before it stopped; File \u203a "
+           "Undo Convert again finishes it.";
+    QTest::newRow("Undo, all written, journal stays")
+        << true << 3 << "restored, but cannot remove the journal in /s: Permission denied"
+        << "Brennick gave <b>.mdl back its bytes from before the Convert, but its journal cannot "
+           "be removed (in /s: Permission denied).";
+}
+
+void MainFormTest::messagesSayHowFarARunGot() {
+    QFETCH(bool, undo);
+    QFETCH(int, written);
+    QFETCH(QString, error);
+    QFETCH(QString, message);
+    const QString name = QStringLiteral("<b>.mdl");
+    if (undo) {
+        brennick::UndoReport report;
+        report.result = brennick::UndoResult::Failed;
+        report.restored = written;
+        report.error = error.toStdString();
+        QCOMPARE(brennick::UndoMessage(name, report), message);
+    } else {
+        brennick::ConvertReport report;
+        report.before = {1, 1, 1};
+        report.overwritten = written;
+        report.error = error.toStdString();
+        QCOMPARE(brennick::ConvertMessage(name, report), message);
+    }
 }
 
 void MainFormTest::menuItemsBehaveAsButtons_data() {

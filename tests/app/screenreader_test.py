@@ -2,12 +2,14 @@
 """Reads the running program the way a screen reader does.
 
 Started by screenreader_test.sh inside a virtual X server and a session bus
-with the accessibility bus running. Starts PROGRAM, walks its accessibility
-tree over AT-SPI (pyatspi, as Orca reads it), checks what each window's
-controls are called, presses buttons through their "Press" action, and ends
-the program with Exit.
+with the accessibility bus running. Starts PROGRAM with a copy of MODEL, walks
+its accessibility tree over AT-SPI (pyatspi, as Orca reads it), checks what
+each window's controls are called, presses buttons and menu items through
+their "Press" action (Convert, then File > Undo Convert, which gives the
+model back every byte; Convert of the model made read-only, whose message
+is read as an alert), and ends the program with Exit.
 
-    screenreader_test.py PROGRAM
+    screenreader_test.py PROGRAM MODEL
 
 Exit status: 0 when everything holds, 1 on a failure (the tree read is
 printed), 77 when no accessibility bus can be reached.
@@ -137,6 +139,86 @@ def describe(node, depth=0):
     return lines
 
 
+def sensitive(node):
+    return node.getState().contains(pyatspi.STATE_SENSITIVE)
+
+
+def counts(frame):
+    """The three counts, as a screen reader reads them beside their captions."""
+    read = []
+    for caption in ("Rocket References", "Bomb References", "Droptank References"):
+        labelled = [n.name.strip() for n in find_all(frame, "label")
+                    if related(n, pyatspi.RELATION_LABELLED_BY) == [caption]]
+        if len(labelled) != 1 or not labelled[0].isdigit():
+            raise Failure(f'no count labelled by "{caption}" (found {labelled})')
+        read.append(int(labelled[0]))
+    return read
+
+
+def check_undo_convert(frame, model, original):
+    """Undo Convert: a menu item of File with its shortcut, dimmed until the
+    model has a Convert to undo; pressed, it gives back every byte."""
+    undo = find(frame, "menu item", "Undo Convert")
+    items = [n.name for n in find_all(frame, "menu item")]
+    at = items.index("Convert MDL")
+    if items[at + 1] != "Undo Convert":
+        raise Failure(f"Undo Convert does not follow Convert MDL: {items}")
+    binding = undo.queryAction().getKeyBinding(actions(undo).index("Press"))
+    if "z" not in binding.lower():
+        raise Failure(f'Undo Convert has the key binding "{binding}", not Ctrl+Z')
+    if sensitive(undo):
+        raise Failure("Undo Convert can be used before a Convert")
+    before = counts(frame)
+    if sum(before) == 0:
+        raise Failure("the model has nothing to convert")
+    press(find(frame, "push button", "Convert"))
+    wait_for("the counts to drop to 0 after Convert", lambda: counts(frame) == [0, 0, 0])
+    wait_for("Undo Convert to be usable after Convert", lambda: sensitive(undo))
+    with open(model, "rb") as f:
+        if f.read() == original:
+            raise Failure("Convert changed nothing")
+    press(undo)
+    wait_for("Undo Convert to give the counts back", lambda: counts(frame) == before)
+    with open(model, "rb") as f:
+        if f.read() != original:
+            raise Failure("after Undo Convert the model differs from what it was")
+    if sensitive(undo):
+        raise Failure("Undo Convert can still be used after the undo")
+
+
+def check_message(app, frame, model):
+    """Convert of a model that cannot be written: an alert says why, read
+    as a screen reader reads it, and OK closes it; the model stays as it was."""
+    with open(model, "rb") as f:
+        before = f.read()
+    # Root ignores permission bits: as root the immutable flag stops writing.
+    as_root = os.geteuid() == 0
+    if as_root:
+        subprocess.run(["chattr", "+i", model], check=True)
+    else:
+        os.chmod(model, 0o444)
+    try:
+        press(find(frame, "push button", "Convert"), waits_for_reply=False)
+        alert = wait_for("an alert after Convert of a read-only model", lambda: next(
+            (n for n in find_all(app, "alert", "Brennick")
+             if n.getState().contains(pyatspi.STATE_SHOWING)), None))
+        text = (f"Brennick could not convert {os.path.basename(model)}: it is read-only. "
+                "Nothing was changed.")
+        if text not in [n.name for n in find_all(alert, "label")]:
+            raise Failure(f'the alert does not read "{text}"')
+        press(find(alert, "push button", "OK"))
+        wait_for("the alert to close after OK", lambda: not any(
+            n.getState().contains(pyatspi.STATE_SHOWING) for n in find_all(app, "alert")))
+    finally:
+        if as_root:
+            subprocess.run(["chattr", "-i", model], check=True)
+        else:
+            os.chmod(model, 0o644)
+    with open(model, "rb") as f:
+        if f.read() != before:
+            raise Failure("Convert of a read-only model changed it")
+
+
 def check_main_window(frame):
     # The "?" button says what it does, in the menu item's own words.
     button = find(frame, "push button", "Select MDL File")
@@ -145,11 +227,7 @@ def check_main_window(frame):
     if "Press" not in actions(button):
         raise Failure('"Select MDL File" cannot be pressed')
     # Each count is labelled by the caption beside it.
-    for caption in ("Rocket References", "Bomb References", "Droptank References"):
-        counts = [n for n in find_all(frame, "label")
-                  if related(n, pyatspi.RELATION_LABELLED_BY) == [caption]]
-        if len(counts) != 1 or counts[0].name.strip() != "0":
-            raise Failure(f'no count "0" labelled by "{caption}"')
+    counts(frame)
     # The progress bar is named and reports its position.
     bar = find(frame, "progress bar", "Convert Progress")
     value = bar.queryValue()
@@ -185,6 +263,9 @@ def check_about_window(dialog, title):
 
 def main():
     program = os.path.abspath(sys.argv[1])
+    model = os.path.abspath(sys.argv[2])
+    with open(model, "rb") as f:
+        original = f.read()
     try:
         desktop = pyatspi.Registry.getDesktop(0)
         desktop.childCount
@@ -195,7 +276,7 @@ def main():
     # The About window's program button shows the program's title: its file
     # name with the first letter in upper case.
     title = os.path.basename(program).split(".")[0].capitalize()
-    running = subprocess.Popen([program])
+    running = subprocess.Popen([program, model])
     app = None
     try:
         app = wait_for("program on the accessibility bus", lambda: next(
@@ -205,6 +286,10 @@ def main():
             (n for n in find_all(app, "frame", "Brennick")), None))
         check_main_window(frame)
         print("main window: ok")
+        check_undo_convert(frame, model, original)
+        print("Convert, then Undo Convert: ok")
+        check_message(app, frame, model)
+        print("the message of a Convert that changed nothing: ok")
 
         press(find(frame, "menu item", "About"), waits_for_reply=False)
         dialog = wait_for("About window", lambda: next(

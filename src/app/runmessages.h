@@ -1,0 +1,38 @@
+// What the window says when a Convert or an undo did not do what was asked,
+// and when a model's last Convert or undo was interrupted.
+//
+// The reasons are the engine's (model/convert.h, model/undo.h), the same
+// that brennick-cli prints, put in the window's words: "cannot open for
+// writing: Permission denied" becomes "it is read-only". The words for each
+// reason live in one table in runmessages.cpp; a reason it does not know is
+// shown as the engine gives it.
+#pragma once
+
+#include <QString>
+#include <string>
+
+#include "model/convert.h"
+#include "model/undo.h"
+
+namespace brennick {
+
+// The engine's error in the window's words: "it is read-only", "it is in use
+// by another program", "it could not be read (Input/output error)"; the
+// engine's own text when the table has no row for it.
+QString WindowReason(const std::string& error);
+
+// What the window says after Convert of the model named name, or empty when
+// Convert did what was asked: "Brennick could not convert practice.mdl: it
+// is read-only. Nothing was changed." When some records were written before
+// it stopped, the last sentence says how far it got and how to go on.
+QString ConvertMessage(const QString& name, const ConvertReport& report);
+
+// The same after an undo: "Brennick could not undo the Convert of
+// practice.mdl: it changed since it was converted. Nothing was changed."
+QString UndoMessage(const QString& name, const UndoReport& report);
+
+// What the window says when a model is chosen whose last Convert (or undo)
+// was interrupted, and what each command does with it.
+QString InterruptedNotice(const QString& name, const InterruptedWork& work);
+
+}  // namespace brennick
