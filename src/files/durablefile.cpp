@@ -1,11 +1,23 @@
 // What both systems share; the system calls are in durablefile_*.cpp.
 #include "files/durablefile.h"
 
+#include <system_error>
+
 namespace brennick::files {
 
-DurableFile::~DurableFile() {
+DurableFile::~DurableFile() { Discard(); }
+
+void DurableFile::Discard() {
     std::string ignored;
     Close(ignored);
+    if (unpublished_.empty()) return;
+    std::error_code failed;
+    std::filesystem::remove(unpublished_, failed);
+    unpublished_.clear();
+}
+
+std::string DurableFile::Says(const char* doing, const std::string& reason) const {
+    return doing + (subject_.empty() ? std::string() : " " + subject_) + ": " + reason;
 }
 
 }  // namespace brennick::files
