@@ -16,6 +16,17 @@ void DurableFile::Discard() {
     unpublished_.clear();
 }
 
+bool DurableFile::CloseToPublish(bool& alreadyExists, std::string& error) {
+    alreadyExists = false;
+    if (unpublished_.empty()) {
+        error = Says("cannot name", "not a file of its own");
+        return false;
+    }
+    if (Close(error)) return true;
+    Discard();
+    return false;
+}
+
 std::string DurableFile::Says(const char* doing, const std::string& reason) const {
     return doing + (subject_.empty() ? std::string() : " " + subject_) + ": " + reason;
 }

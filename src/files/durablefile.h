@@ -63,6 +63,9 @@ class DurableFile {
     void Discard();
 
   private:
+    // PublishAs's first step: closes a file made by CreateBeside (a failure
+    // removes it).
+    bool CloseToPublish(bool& alreadyExists, std::string& error);
     // "cannot write backup: reason", or "cannot write: reason" without a subject.
     std::string Says(const char* doing, const std::string& reason) const;
 

@@ -161,15 +161,7 @@ bool DurableFile::CopyPermissionsOf(const std::filesystem::path& other, std::str
 
 bool DurableFile::PublishAs(const std::filesystem::path& target, bool& alreadyExists,
                             std::string& error) {
-    alreadyExists = false;
-    if (unpublished_.empty()) {
-        error = Says("cannot name", "not a file of its own");
-        return false;
-    }
-    if (!Close(error)) {
-        Discard();
-        return false;
-    }
+    if (!CloseToPublish(alreadyExists, error)) return false;
     const char* from = unpublished_.c_str();
     int code = 0;
     if (::renameat2(AT_FDCWD, from, AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {

@@ -136,15 +136,7 @@ bool DurableFile::CopyPermissionsOf(const std::filesystem::path& /*other*/, std:
 
 bool DurableFile::PublishAs(const std::filesystem::path& target, bool& alreadyExists,
                             std::string& error) {
-    alreadyExists = false;
-    if (unpublished_.empty()) {
-        error = Says("cannot name", "not a file of its own");
-        return false;
-    }
-    if (!Close(error)) {
-        Discard();
-        return false;
-    }
+    if (!CloseToPublish(alreadyExists, error)) return false;
     // Without MOVEFILE_REPLACE_EXISTING a name that is taken stays so.
     if (MoveFileExW(unpublished_.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
         unpublished_.clear();
