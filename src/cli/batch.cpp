@@ -1,6 +1,7 @@
 // check, convert and undo over a batch: the model files the PATHs name, one
 // after another, each with its row; what counts as a failure, and so the
 // exit status, is decided here.
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,8 @@ namespace brennick::cli {
 namespace {
 
 // Counts the file's records in one read and, when asked, keeps them to be
-// listed after the counts. A file whose convert or undo was cut short is
+// listed after the counts (which come first), in a deque: no copying as it
+// grows. A file whose convert or undo was cut short is
 // named first, with how to go on. Returns false when the file could not be
 // read to its end.
 bool CheckOne(const std::filesystem::path& path, bool listRecords, Output& out) {
@@ -33,7 +35,7 @@ bool CheckOne(const std::filesystem::path& path, bool listRecords, Output& out) 
                          "on it to finish it, or \"brennick-cli undo\" to go back");
     }
     Tally tally{};
-    std::vector<StoreRecord> records;
+    std::deque<StoreRecord> records;
     files::RegularFile file;
     std::string error;
     if (file.Open(path, files::RegularFile::Mode::Read, error)) {

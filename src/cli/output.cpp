@@ -205,7 +205,7 @@ void Output::Notice(const std::filesystem::path& file, const std::string& messag
 
 // The row as JsonLine writes it, with its "records" member written out a
 // record at a time: a file may hold millions, too many to build as JSON.
-void Output::RowWithRecords(const Json& row, const std::vector<StoreRecord>& records) {
+void Output::RowWithRecords(const Json& row, const std::deque<StoreRecord>& records) {
     progress_.MakeRoomForOutput();
     std::string_view separator = "{";
     for (const auto& member : row.items()) {
@@ -227,7 +227,7 @@ void Output::RowWithRecords(const Json& row, const std::vector<StoreRecord>& rec
 }
 
 void Output::CheckResult(const std::filesystem::path& file, const ReferenceCounts& counts,
-                         const std::string& error, const std::vector<StoreRecord>* records) {
+                         const std::string& error, const std::deque<StoreRecord>* records) {
     if (json_) {
         Json line;
         PutFileName(line, file);

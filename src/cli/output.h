@@ -11,12 +11,12 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/pathtext.h"
 #include "cli/terminal_text.h"
@@ -105,7 +105,7 @@ class Output {
     // file order, shown after its counts; null when they are not listed or
     // the file could not be read to its end.
     void CheckResult(const std::filesystem::path& file, const ReferenceCounts& counts,
-                     const std::string& error, const std::vector<StoreRecord>* records = nullptr);
+                     const std::string& error, const std::deque<StoreRecord>* records = nullptr);
     // A Convert that finished an interrupted one first says so on standard
     // error, before its row; an error names the references left.
     void ConvertResult(const std::filesystem::path& file, const ConvertReport& report, bool dryRun);
@@ -116,7 +116,7 @@ class Output {
 
   private:
     void Row(const std::string& line);
-    void RowWithRecords(const Json& row, const std::vector<StoreRecord>& records);
+    void RowWithRecords(const Json& row, const std::deque<StoreRecord>& records);
 
     bool json_;
     bool listRecords_;
