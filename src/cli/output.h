@@ -6,8 +6,8 @@
 // Everything printed on standard output goes through WriteOut and FlushOut,
 // so that a failed write is never passed over: a reader that quits early (a
 // closed pipe) ends the program in silence, and any other failure (a full
-// disk, a closed stream) throws StandardOutputError, which main reports with
-// exit status 1.
+// disk, a closed stream) throws StandardOutputError, which RunTool
+// (cli/tool.h) reports with exit status 1.
 #pragma once
 
 #include <cstddef>
