@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/pathtext.h"
@@ -337,6 +338,26 @@ TEST_F(Undo, KilledDuringUndo) {
             EXPECT_EQ(NamesIn(dir_.path()), std::vector<std::string>{"m.mdl"});
         }
     }
+}
+
+// The tests' build of the tool takes only the points the list names, with
+// whole record numbers from 1, and a request it can make: anything else is
+// refused before the tool runs, so that no test arms nothing unawares.
+TEST_F(Undo, AStopPointOutsideTheListIsRefused) {
+    WriteBytes(path_, FiveRecords());
+    const std::pair<const char*, const char*> refused[] = {
+        {"kill", "nowhere"},       {"kill", "between-records"},   {"kill", "between-records:0"},
+        {"kill", "undo-inside:x"}, {"kill", "inside-record:1:5"}, {"kill", "model-flushed:2"},
+        {"99", "backup"},
+    };
+    for (const auto& [what, point] : refused) {
+        SCOPED_TRACE(std::string(what) + "@" + point);
+        const ProgramResult r = test::CliStoppedAt(what, point, {"convert", S(path_)});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("usage: brennick_cli_armed"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(ReadBytes(path_), FiveRecords());
 }
 
 }  // namespace
