@@ -55,9 +55,9 @@ class DurableFile {
     // Closes the file made by CreateBeside and gives it the name target,
     // never replacing anything: when target names a file, a link or a folder
     // already, that stays as it is and alreadyExists is set. The new name is
-    // durable when this returns true (the folder is flushed; Windows writes
-    // the rename through). On any failure target is as it was and the new
-    // file is removed. Flush first.
+    // made durable as ReplaceDurably makes its own (the folder is flushed;
+    // Windows moves the file with MOVEFILE_WRITE_THROUGH). On any failure
+    // target is as it was and the new file is removed. Flush first.
     bool PublishAs(const std::filesystem::path& target, bool& alreadyExists, std::string& error);
     // Closes and removes a file made by CreateBeside that was not published.
     void Discard();
