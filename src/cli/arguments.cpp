@@ -71,7 +71,7 @@ bool AsksForHelpOrVersion(const CommandDef* command, const std::string& arg) {
     return option != nullptr && option->role != OptionRole::Flag;
 }
 
-// "check, convert or version"
+// "check, convert, undo or version"
 std::string CommandList() {
     std::string list;
     const auto commands = Commands();

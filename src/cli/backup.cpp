@@ -1,8 +1,12 @@
 #include "cli/backup.h"
 
+#include <cstdint>
 #include <system_error>
+#include <vector>
 
+#include "cli/interrupt.h"
 #include "cli/output.h"
+#include "files/durablefile.h"
 
 namespace brennick::cli {
 
@@ -36,11 +40,40 @@ bool WriteBackup(files::RegularFile& source, const std::filesystem::path& model,
     error = ExistingBackupError(model);
     if (!error.empty()) return false;
     bool alreadyExists = false;
-    if (!native::CopyToNewFile(source, model, backup, alreadyExists, error)) {
+    if (!CopyToNewFile(source, model, backup, alreadyExists, error)) {
         if (alreadyExists) error = ExistsMessage(backup);
         return false;
     }
     return true;
+}
+
+bool CopyToNewFile(files::RegularFile& source, const std::filesystem::path& model,
+                   const std::filesystem::path& backup, bool& alreadyExists, std::string& error) {
+    files::DurableFile copy("backup");  // a copy never published goes with it
+    if (!copy.CreateBeside(backup, error)) return false;
+    std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
+    std::uint64_t copied = 0;
+    for (;;) {
+        if (InterruptRequested()) {
+            error = "the backup was given up";
+            return false;
+        }
+        std::string readError;
+        const std::size_t got = source.ReadAt(copied, buffer, readError);
+        if (!readError.empty()) {
+            error = "cannot back up: " + readError;
+            return false;
+        }
+        if (got == 0) break;
+        if (!copy.Append(std::span(buffer).first(got), error)) return false;
+        copied += got;
+    }
+    if (copied != source.Size()) {
+        error = "cannot back up: the file changed while it was copied";
+        return false;
+    }
+    return copy.CopyPermissionsOf(model, error) && copy.Flush(error) &&
+           copy.PublishAs(backup, alreadyExists, error);
 }
 
 }  // namespace brennick::cli

@@ -17,25 +17,19 @@ std::filesystem::path BackupPath(const std::filesystem::path& model);
 std::string ExistingBackupError(const std::filesystem::path& model);
 
 // Copies the open model, byte for byte, to BackupPath(model). The copy goes
-// to a temporary name in the same folder, is flushed to disk and only then
-// takes its name, without ever replacing a file there: an existing backup is
-// an error and stays as it was. On failure nothing is left behind and error
-// says why.
+// to a new file beside it, is flushed to disk and only then takes its name,
+// without ever replacing a file there: an existing backup is an error and
+// stays as it was. On failure nothing is left behind and error says why.
 bool WriteBackup(files::RegularFile& source, const std::filesystem::path& model,
                  std::string& error);
 
-// Each system's way of copying a model to its backup (backup_posix.cpp,
-// backup_win.cpp).
-namespace native {
-
-// Copies the model, open as source, byte for byte to backup, a name that is
-// expected to be free. Never replaces a file: when the name is taken after
-// all, returns false with alreadyExists set. On success the copy is on disk;
-// on failure nothing is left behind and error says why. An interruption
+// What WriteBackup does once it found the name free: copies the model, open
+// as source, byte for byte to backup (files::DurableFile), with the model's
+// permissions. Never replaces a file: when the name is taken after all,
+// returns false with alreadyExists set. On success the copy is on disk; on
+// failure nothing is left behind and error says why. An interruption
 // (InterruptRequested) while copying gives the copy up.
 bool CopyToNewFile(files::RegularFile& source, const std::filesystem::path& model,
                    const std::filesystem::path& backup, bool& alreadyExists, std::string& error);
-
-}  // namespace native
 
 }  // namespace brennick::cli

@@ -72,7 +72,7 @@ constexpr CommandDef kCommands[] = {
         .exitOk = "every file was read",
         .exitFailed = "a file could not be read, a PATH held no model file, or standard output\n"
                       "could not be written; the reason is on standard error",
-        .run = RunCheck,
+        .run = CheckFiles,
     },
     {
         .name = "convert",
@@ -100,7 +100,7 @@ constexpr CommandDef kCommands[] = {
         .exitFailed = "a file could not be read or written, references are left, a PATH held\n"
                       "no model file, or standard output could not be written; the reason is\n"
                       "on standard error",
-        .run = RunConvert,
+        .run = ConvertFiles,
     },
     {
         .name = "undo",
@@ -122,7 +122,7 @@ constexpr CommandDef kCommands[] = {
         .exitFailed = "a file has nothing to undo, was changed since it was converted, or\n"
                       "could not be read or written, a PATH held no model file, or standard\n"
                       "output could not be written; the reason is on standard error",
-        .run = RunUndo,
+        .run = UndoFiles,
     },
     {
         .name = "version",
@@ -137,7 +137,7 @@ constexpr CommandDef kCommands[] = {
         .exitOk = "every named FILE has a version",
         .exitFailed = "a named FILE is missing or has no version record (said on standard\n"
                       "error), or standard output could not be written",
-        .run = RunVersion,
+        .run = PrintVersions,
     },
 };
 

@@ -21,6 +21,8 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
+struct EngineHooks;  // cli/tool.h
+
 // What the arguments ask for.
 struct Settings {
     bool json = false;
@@ -45,7 +47,7 @@ struct CommandDef {
     std::string_view jsonOutput = {};  // its rows in its own help; empty: no such section
     std::string_view exitOk;           // what exit status 0 and 1 mean for it (2 is
     std::string_view exitFailed;       // always a usage error)
-    int (*run)(const Settings& settings) = nullptr;
+    int (*run)(const Settings& settings, const EngineHooks& hooks) = nullptr;
 };
 
 enum class OptionRole {
@@ -124,10 +126,11 @@ Invocation ReadArguments(const std::vector<std::string>& args, const std::string
 std::string ProgramHelp();
 std::string CommandHelp(const CommandDef& command);
 
-// The run functions of the commands.
-int RunCheck(const Settings& settings);
-int RunConvert(const Settings& settings);
-int RunUndo(const Settings& settings);
-int RunVersion(const Settings& settings);
+// The run functions of the commands: check, convert and undo over the model
+// files the PATHs name (batch.cpp), and the version texts (version.cpp).
+int CheckFiles(const Settings& settings, const EngineHooks& hooks);
+int ConvertFiles(const Settings& settings, const EngineHooks& hooks);
+int UndoFiles(const Settings& settings, const EngineHooks& hooks);
+int PrintVersions(const Settings& settings, const EngineHooks& hooks);
 
 }  // namespace brennick::cli

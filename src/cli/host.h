@@ -53,9 +53,4 @@ bool IsBrokenPipe(int errorCode);
 // The full path of this program's file; empty when the system does not say.
 std::filesystem::path OwnProgramFile();
 
-// Ends the program at once, as kill -9 or a power cut would: no handler, no
-// destructor, no flush (SIGKILL on POSIX, TerminateProcess on Windows). Only
-// for the crash tests' request (commands.cpp).
-[[noreturn]] void KillForTest();
-
 }  // namespace brennick::cli

@@ -46,9 +46,4 @@ std::filesystem::path OwnProgramFile() {
     return error ? std::filesystem::path() : self;
 }
 
-void KillForTest() {
-    ::kill(::getpid(), SIGKILL);
-    std::abort();  // not reached
-}
-
 }  // namespace brennick::cli

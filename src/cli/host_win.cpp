@@ -82,9 +82,4 @@ std::filesystem::path OwnProgramFile() {
     return std::filesystem::path(buffer);
 }
 
-void KillForTest() {
-    TerminateProcess(GetCurrentProcess(), 137);
-    std::abort();  // not reached
-}
-
 }  // namespace brennick::cli

@@ -27,8 +27,4 @@ bool InterruptRequested();
 std::string InterruptName();
 int InterruptExitStatus();
 
-// Raises the request as the system would deliver it, for the end-to-end
-// tests.
-void RaiseForTest(int signal);
-
 }  // namespace brennick::cli

@@ -54,6 +54,4 @@ std::string InterruptName() {
 
 int InterruptExitStatus() { return 128 + static_cast<int>(gSignal); }
 
-void RaiseForTest(int signal) { ::raise(signal); }
-
 }  // namespace brennick::cli

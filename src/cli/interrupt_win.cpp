@@ -1,5 +1,4 @@
 #include <atomic>
-#include <cstdio>
 #include <string>
 
 #include "base/win32.h"
@@ -18,7 +17,6 @@ constexpr int kSigBreak = 21;
 constexpr int kSigHup = 1;
 
 std::atomic<int> gSignal{0};
-std::atomic<bool> gHandlerCalled{false};
 
 void Request(int signal) {
     int none = 0;
@@ -26,7 +24,6 @@ void Request(int signal) {
 }
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
-    gHandlerCalled = true;
     const int signal = event == CTRL_C_EVENT       ? kSigInt
                        : event == CTRL_BREAK_EVENT ? kSigBreak
                                                    : kSigHup;
@@ -66,37 +63,5 @@ std::string InterruptName() {
 }
 
 int InterruptExitStatus() { return 128 + gSignal.load(); }
-
-// Ctrl-C and Ctrl-Break go through the console, to every process on it, as
-// pressing the keys would send them (the tests give the program a console of
-// its own). The system runs the handler on a thread it starts; this waits
-// until the handler has made the request, or waits for the record being
-// written, so that the request lands where the test asked for it. Nothing
-// but the user can close a console: that request is refused.
-void RaiseForTest(int signal) {
-    const DWORD event = signal == kSigInt     ? CTRL_C_EVENT
-                        : signal == kSigBreak ? CTRL_BREAK_EVENT
-                                              : ~DWORD{0};
-    if (event == ~DWORD{0}) {
-        std::fprintf(stderr, "brennick-cli: test request: signal %d cannot be raised here\n",
-                     signal);
-        return;
-    }
-    gHandlerCalled = false;
-    if (!GenerateConsoleCtrlEvent(event, 0)) {
-        std::fprintf(stderr, "brennick-cli: test request: no console event (error %lu)\n",
-                     GetLastError());
-        return;
-    }
-    // A safety limit only, for a console that drops the event.
-    const ULONGLONG giveUp = GetTickCount64() + 30000;
-    while (!(gHandlerCalled && (gSignal != 0 || RecordBoundaryAwaited()))) {
-        if (GetTickCount64() > giveUp) {
-            std::fprintf(stderr, "brennick-cli: test request: the console handler never ran\n");
-            return;
-        }
-        SwitchToThread();
-    }
-}
 
 }  // namespace brennick::cli

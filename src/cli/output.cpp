@@ -199,16 +199,7 @@ void Output::Row(const std::string& line) {
     FlushOut();
 }
 
-void Output::Problem(const std::filesystem::path& file, const std::string& message) {
-    failed_ = true;
-    ToStderr(file, message);
-}
-
 void Output::Notice(const std::filesystem::path& file, const std::string& message) {
-    ToStderr(file, message);
-}
-
-void Output::ToStderr(const std::filesystem::path& file, const std::string& message) {
     progress_.Clear();
     FlushOut();  // the rows before it come first where both streams meet
     const std::string line =
@@ -217,53 +208,53 @@ void Output::ToStderr(const std::filesystem::path& file, const std::string& mess
     std::fflush(stderr);
 }
 
-std::string Output::ListRecords(const RecordWalk& records) {
-    bool first = true;
-    return records([&](const StoreRecord& record) {
-        if (json_) {
-            if (!first) WriteOut(",");
-            WriteOut(RecordJson(record));
-        } else {
-            WriteOut(RecordLine(record));
+// The row as JsonLine writes it, with its "records" member written out a
+// record at a time: a file may hold millions, too many to build as JSON.
+void Output::RowWithRecords(const Json& row, const std::deque<StoreRecord>& records) {
+    progress_.MakeRoomForOutput();
+    std::string_view separator = "{";
+    for (const auto& member : row.items()) {
+        WriteOut(separator);
+        separator = ",";
+        WriteOut(JsonLine(member.key()) + ":");
+        if (member.key() != "records") {
+            WriteOut(JsonLine(member.value()));
+            continue;
         }
-        first = false;
-    });
+        WriteOut("[");
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (i > 0) WriteOut(",");
+            WriteOut(RecordJson(records[i]));
+        }
+        WriteOut("]");
+    }
+    Row("}");
 }
 
 void Output::CheckResult(const std::filesystem::path& file, const ReferenceCounts& counts,
-                         const std::string& error, const RecordWalk* records) {
-    std::string problem = error;
+                         const std::string& error, const std::deque<StoreRecord>* records) {
     if (json_) {
         Json line;
         PutFileName(line, file);
         line.update(CountsJson(counts));
-        if (!listRecords_ || records == nullptr) {
-            if (listRecords_) line["records"] = nullptr;
-            line["error"] = ErrorJson(error);
+        if (listRecords_) line["records"] = nullptr;
+        line["error"] = ErrorJson(error);
+        if (records != nullptr)
+            RowWithRecords(line, *records);
+        else
             Row(JsonLine(line));
-        } else {
-            // The records go out as they are found: a file may hold millions.
-            std::string head = JsonLine(line);
-            head.pop_back();  // the closing brace
-            progress_.MakeRoomForOutput();
-            WriteOut(head + ",\"records\":[");
-            problem = ListRecords(*records);
-            Row("],\"error\":" + JsonLine(ErrorJson(problem)) + "}");
-        }
     } else if (error.empty()) {
         progress_.MakeRoomForOutput();
         WriteOut(ShownName(file) + ": " + CountsText(counts) + "\n");
-        if (listRecords_ && records != nullptr) problem = ListRecords(*records);
+        if (records != nullptr)
+            for (const StoreRecord& record : *records) WriteOut(RecordLine(record));
         FlushOut();
     }
-    if (!problem.empty()) Problem(file, problem);
+    if (!error.empty()) Notice(file, error);
 }
 
 void Output::ConvertResult(const std::filesystem::path& file, const ConvertReport& report,
                            bool dryRun) {
-    std::string error = report.error;
-    const std::int32_t left = TotalOf(report.after);
-    if (error.empty() && left > 0) error = "references are left after converting";
     if (report.finishedInterrupted) Notice(file, FinishedInterruptedText(report.finished, dryRun));
     if (json_) {
         Json line;
@@ -273,9 +264,9 @@ void Output::ConvertResult(const std::filesystem::path& file, const ConvertRepor
         line["passes"] = report.passes;
         line["finished_interrupted"] =
             report.finishedInterrupted ? Json(report.finished) : Json(nullptr);
-        line["error"] = ErrorJson(error);
+        line["error"] = ErrorJson(report.error);
         Row(JsonLine(line));
-    } else if (error.empty()) {
+    } else if (report.error.empty()) {
         const ReferenceCounts& b = report.before;
         const ReferenceCounts& a = report.after;
         std::string line = ShownName(file) + ": rockets " + std::to_string(b.Rocket) + " -> " +
@@ -285,10 +276,10 @@ void Output::ConvertResult(const std::filesystem::path& file, const ConvertRepor
         if (dryRun && report.passes > 0) line += " (dry run, nothing written)";
         Row(line);
     }
-    if (!error.empty()) {
-        std::string message = error;
-        if (left > 0) message += " (" + CountsText(report.after) + " left)";
-        Problem(file, message);
+    if (!report.error.empty()) {
+        std::string message = report.error;
+        if (TotalOf(report.after) > 0) message += " (" + CountsText(report.after) + " left)";
+        Notice(file, message);
     }
 }
 
@@ -304,7 +295,7 @@ void Output::UndoResult(const std::filesystem::path& file, const UndoReport& rep
         Row(ShownName(file) + (dryRun ? ": would restore " + records + " (dry run, nothing written)"
                                       : ": restored " + records));
     }
-    if (!report.error.empty()) Problem(file, report.error);
+    if (!report.error.empty()) Notice(file, report.error);
 }
 
 }  // namespace brennick::cli

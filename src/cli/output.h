@@ -6,14 +6,14 @@
 // Everything printed on standard output goes through WriteOut and FlushOut,
 // so that a failed write is never passed over: a reader that quits early (a
 // closed pipe) ends the program in silence, and any other failure (a full
-// disk, a closed stream) throws StandardOutputError, which main reports with
-// exit status 1.
+// disk, a closed stream) throws StandardOutputError, which RunTool
+// (cli/tool.h) reports with exit status 1.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
-#include <functional>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -93,11 +93,8 @@ class ProgressLine {
     bool shown_ = false;
 };
 
-// Hands each record of a file to the sink, in file order; returns the reason
-// when the file could not be read to its end, else an empty text.
-using RecordSink = std::function<void(const StoreRecord&)>;
-using RecordWalk = std::function<std::string(const RecordSink&)>;
-
+// Prints the rows of a batch as they come, and the reasons of those that
+// failed; what counts as a failure, and the exit status, are the commands'.
 class Output {
   public:
     // total: the number of files in the batch, for the progress line;
@@ -109,35 +106,29 @@ class Output {
     // Called before each file is worked on.
     void Starting(const std::filesystem::path& file);
 
-    // When records are listed, records walks the file's records after its
-    // counts are shown; it is not called when error is set (the counts are
-    // then not the whole file's) and may be null then.
+    // A row per file; a row with an error goes to standard error instead
+    // (in JSON, to both). records, when listed, are the file's records in
+    // file order, shown after its counts; null when they are not listed or
+    // the file could not be read to its end.
     void CheckResult(const std::filesystem::path& file, const ReferenceCounts& counts,
-                     const std::string& error, const RecordWalk* records = nullptr);
+                     const std::string& error, const std::deque<StoreRecord>* records = nullptr);
     // A Convert that finished an interrupted one first says so on standard
-    // error, before its row.
+    // error, before its row; an error names the references left.
     void ConvertResult(const std::filesystem::path& file, const ConvertReport& report, bool dryRun);
     void UndoResult(const std::filesystem::path& file, const UndoReport& report, bool dryRun);
 
-    // A note about the file on standard error, in the form of a failure, that
-    // leaves the exit status as it is.
+    // A line about the file on standard error, in the form of a failure.
     void Notice(const std::filesystem::path& file, const std::string& message);
 
-    // True once any file has failed.
-    bool Failed() const { return failed_; }
-
   private:
-    void Problem(const std::filesystem::path& file, const std::string& message);
-    void ToStderr(const std::filesystem::path& file, const std::string& message);
     void Row(const std::string& line);
-    std::string ListRecords(const RecordWalk& records);
+    void RowWithRecords(const Json& row, const std::deque<StoreRecord>& records);
 
     bool json_;
     bool listRecords_;
     std::size_t total_;
     std::size_t done_ = 0;
     ProgressLine progress_;
-    bool failed_ = false;
 };
 
 // More files than this, at a terminal, get a progress line.

@@ -20,7 +20,7 @@ namespace brennick::cli {
 
 namespace fs = std::filesystem;
 
-int RunVersion(const Settings& settings) {
+int PrintVersions(const Settings& settings, const EngineHooks& /*hooks*/) {
     const fs::path program = OwnProgramFile();
     const lookup::LookupContext ctx = lookup::HostLookupContext(program);
 

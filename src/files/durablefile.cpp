@@ -1,11 +1,34 @@
 // What both systems share; the system calls are in durablefile_*.cpp.
 #include "files/durablefile.h"
 
+#include <system_error>
+
 namespace brennick::files {
 
-DurableFile::~DurableFile() {
+DurableFile::~DurableFile() { Discard(); }
+
+void DurableFile::Discard() {
     std::string ignored;
     Close(ignored);
+    if (unpublished_.empty()) return;
+    std::error_code failed;
+    std::filesystem::remove(unpublished_, failed);
+    unpublished_.clear();
+}
+
+bool DurableFile::CloseToPublish(bool& alreadyExists, std::string& error) {
+    alreadyExists = false;
+    if (unpublished_.empty()) {
+        error = Says("cannot name", "not a file of its own");
+        return false;
+    }
+    if (Close(error)) return true;
+    Discard();
+    return false;
+}
+
+std::string DurableFile::Says(const char* doing, const std::string& reason) const {
+    return doing + (subject_.empty() ? std::string() : " " + subject_) + ": " + reason;
 }
 
 }  // namespace brennick::files

@@ -5,19 +5,26 @@
 //
 // The order that makes a new file durable: write it under a name of its own,
 // Flush, then ReplaceDurably over the old name. A file opened again to append
-// to it is durable up to its last Flush.
+// to it is durable up to its last Flush. A file that must never replace one
+// (a backup) is made with CreateBeside, written, flushed and then given its
+// name with PublishAs, which refuses a name that is taken.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
+#include <utility>
 
 namespace brennick::files {
 
 class DurableFile {
   public:
     DurableFile() = default;
+    // subject names the file in its messages: "cannot write backup: ..."
+    // where a file without one says "cannot write: ...".
+    explicit DurableFile(std::string subject) : subject_(std::move(subject)) {}
+    // Closes the file; one made by CreateBeside and never published goes too.
     ~DurableFile();
     DurableFile(const DurableFile&) = delete;
     DurableFile& operator=(const DurableFile&) = delete;
@@ -28,6 +35,11 @@ class DurableFile {
     // Opens an existing regular file to append to it after its first keep
     // bytes; whatever follows them is cut off.
     bool OpenToAppend(const std::filesystem::path& path, std::uint64_t keep, std::string& error);
+    // Creates a new file beside target, under a name of its own (target's
+    // name and a unique ending), readable and writable by its owner alone, to
+    // be written, flushed and given target's name by PublishAs. Until then
+    // the file is removed with the object, or by Discard.
+    bool CreateBeside(const std::filesystem::path& target, std::string& error);
     bool IsOpen() const { return native_ != kClosed; }
 
     bool Append(std::span<const std::uint8_t> bytes, std::string& error);
@@ -36,11 +48,34 @@ class DurableFile {
     bool Flush(std::string& error);
     bool Close(std::string& error);
 
+    // Gives the open file the permission bits of the file at other, and makes
+    // the next Flush take them to the disk with the bytes. Windows has no such
+    // bits: a new file takes its folder's access rules, as a copy does.
+    bool CopyPermissionsOf(const std::filesystem::path& other, std::string& error);
+    // Closes the file made by CreateBeside and gives it the name target,
+    // never replacing anything: when target names a file, a link or a folder
+    // already, that stays as it is and alreadyExists is set. The new name is
+    // made durable as ReplaceDurably makes its own (the folder is flushed;
+    // Windows moves the file with MOVEFILE_WRITE_THROUGH). On any failure
+    // target is as it was and the new file is removed. Flush first.
+    bool PublishAs(const std::filesystem::path& target, bool& alreadyExists, std::string& error);
+    // Closes and removes a file made by CreateBeside that was not published.
+    void Discard();
+
   private:
+    // PublishAs's first step: closes a file made by CreateBeside (a failure
+    // removes it).
+    bool CloseToPublish(bool& alreadyExists, std::string& error);
+    // "cannot write backup: reason", or "cannot write: reason" without a subject.
+    std::string Says(const char* doing, const std::string& reason) const;
+
     using Native = std::intptr_t;  // a file descriptor, or a HANDLE on Windows
     static constexpr Native kClosed = -1;
     Native native_ = kClosed;
     std::uint64_t end_ = 0;  // where the next bytes go
+    std::string subject_;
+    std::filesystem::path unpublished_;  // made by CreateBeside, not yet published
+    bool flushAll_ = false;              // Flush takes the file's attributes along
 };
 
 // Renames from to to, replacing what to named, and makes the change durable:

@@ -1,10 +1,12 @@
 #include <fcntl.h>
+#include <stdio.h>  // renameat2
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "files/durablefile.h"
 
@@ -59,11 +61,30 @@ bool DurableFile::Create(const std::filesystem::path& path, std::string& error) 
         return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     });
     if (fd < 0) {
-        error = "cannot create: " + SystemMessage(errno);
+        error = Says("cannot create", SystemMessage(errno));
         return false;
     }
     native_ = fd;
     end_ = 0;
+    return true;
+}
+
+bool DurableFile::CreateBeside(const std::filesystem::path& target, std::string& error) {
+    Discard();
+    const std::string name = target.native() + ".XXXXXX";
+    std::vector<char> pattern;
+    const int fd = WhileInterrupted([&] {
+        pattern.assign(name.begin(), name.end());
+        pattern.push_back('\0');
+        return ::mkostemp(pattern.data(), O_CLOEXEC);  // 0600
+    });
+    if (fd < 0) {
+        error = Says("cannot create", SystemMessage(errno));
+        return false;
+    }
+    native_ = fd;
+    end_ = 0;
+    unpublished_ = pattern.data();
     return true;
 }
 
@@ -74,13 +95,13 @@ bool DurableFile::OpenToAppend(const std::filesystem::path& path, std::uint64_t 
     const int fd = WhileInterrupted(
         [&] { return ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
     if (fd < 0) {
-        error = "cannot open for writing: " + SystemMessage(errno);
+        error = Says("cannot open for writing", SystemMessage(errno));
         return false;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        error = "cannot open for writing: not a regular file";
+        error = Says("cannot open for writing", "not a regular file");
         return false;
     }
     if (static_cast<std::uint64_t>(st.st_size) != keep &&
@@ -96,7 +117,7 @@ bool DurableFile::OpenToAppend(const std::filesystem::path& path, std::uint64_t 
 
 bool DurableFile::Append(std::span<const std::uint8_t> bytes, std::string& error) {
     if (!IsOpen()) {
-        error = "cannot write: file not open";
+        error = Says("cannot write", "file not open");
         return false;
     }
     while (!bytes.empty()) {
@@ -104,7 +125,7 @@ bool DurableFile::Append(std::span<const std::uint8_t> bytes, std::string& error
             return ::pwrite(Fd(native_), bytes.data(), bytes.size(), static_cast<off_t>(end_));
         });
         if (put <= 0) {
-            error = "cannot write: " + SystemMessage(put == 0 ? EIO : errno);
+            error = Says("cannot write", SystemMessage(put == 0 ? EIO : errno));
             return false;
         }
         bytes = bytes.subspan(static_cast<std::size_t>(put));
@@ -114,15 +135,56 @@ bool DurableFile::Append(std::span<const std::uint8_t> bytes, std::string& error
 }
 
 bool DurableFile::Flush(std::string& error) {
-    if (IsOpen() && WhileInterrupted([&] { return ::fdatasync(Fd(native_)); }) == 0) return true;
-    error = "cannot flush: " + SystemMessage(IsOpen() ? errno : EBADF);
+    const auto flush = flushAll_ ? ::fsync : ::fdatasync;
+    if (IsOpen() && WhileInterrupted([&] { return flush(Fd(native_)); }) == 0) return true;
+    error = Says("cannot flush", SystemMessage(IsOpen() ? errno : EBADF));
     return false;
 }
 
 bool DurableFile::Close(std::string& error) {
     if (!IsOpen()) return true;
     if (::close(Fd(std::exchange(native_, kClosed))) == 0 || errno == EINTR) return true;
-    error = "cannot close: " + SystemMessage(errno);
+    error = Says("cannot close", SystemMessage(errno));
+    return false;
+}
+
+bool DurableFile::CopyPermissionsOf(const std::filesystem::path& other, std::string& error) {
+    struct stat st {};
+    if (!IsOpen() || ::stat(other.c_str(), &st) != 0 ||
+        WhileInterrupted([&] { return ::fchmod(Fd(native_), st.st_mode & 07777); }) != 0) {
+        error = Says("cannot write", SystemMessage(IsOpen() ? errno : EBADF));
+        return false;
+    }
+    flushAll_ = true;
+    return true;
+}
+
+bool DurableFile::PublishAs(const std::filesystem::path& target, bool& alreadyExists,
+                            std::string& error) {
+    if (!CloseToPublish(alreadyExists, error)) return false;
+    const char* from = unpublished_.c_str();
+    int code = 0;
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+        code = errno;
+        if (code == EINVAL || code == ENOSYS) {
+            // A file system without the no-replace rename: a new hard link
+            // never replaces either.
+            code = ::link(from, target.c_str()) == 0 ? 0 : errno;
+            if (code == 0) ::unlink(from);
+        }
+    }
+    if (code != 0) {
+        alreadyExists = code == EEXIST;
+        error = Says("cannot name", SystemMessage(code));
+        Discard();
+        return false;
+    }
+    unpublished_.clear();
+    std::string flushError;
+    if (FlushFolderOf(target, flushError)) return true;
+    // Not durable: taken back, so that target is as it was.
+    ::unlink(target.c_str());
+    error = Says("cannot name", flushError);
     return false;
 }
 

@@ -1,6 +1,7 @@
 // Windows: no folder is flushed; a rename is made durable by MoveFileEx with
 // MOVEFILE_WRITE_THROUGH, which returns once the file system has it on disk.
 #include <algorithm>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -29,12 +30,36 @@ bool DurableFile::Create(const std::filesystem::path& path, std::string& error) 
     HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, kShare, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        error = "cannot create: " + SystemMessage(GetLastError());
+        error = Says("cannot create", SystemMessage(GetLastError()));
         return false;
     }
     native_ = reinterpret_cast<std::intptr_t>(h);
     end_ = 0;
     return true;
+}
+
+bool DurableFile::CreateBeside(const std::filesystem::path& target, std::string& error) {
+    Discard();
+    // The process's id and a count: a name no other program is using, tried
+    // on past the leftovers of an earlier process of the same id.
+    static unsigned made = 0;
+    DWORD code = ERROR_FILE_EXISTS;
+    for (int tries = 0; tries < 100 && (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS);
+         ++tries) {
+        std::filesystem::path candidate = target;
+        candidate += L"." + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++made);
+        HANDLE h = CreateFileW(candidate.c_str(), GENERIC_WRITE, kShare, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            native_ = reinterpret_cast<std::intptr_t>(h);
+            end_ = 0;
+            unpublished_ = candidate;
+            return true;
+        }
+        code = GetLastError();
+    }
+    error = Says("cannot create", SystemMessage(code));
+    return false;
 }
 
 bool DurableFile::OpenToAppend(const std::filesystem::path& path, std::uint64_t keep,
@@ -44,7 +69,7 @@ bool DurableFile::OpenToAppend(const std::filesystem::path& path, std::uint64_t 
     HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, kShare, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        error = "cannot open for writing: " + SystemMessage(GetLastError());
+        error = Says("cannot open for writing", SystemMessage(GetLastError()));
         return false;
     }
     LARGE_INTEGER size{};
@@ -52,7 +77,7 @@ bool DurableFile::OpenToAppend(const std::filesystem::path& path, std::uint64_t 
     at.QuadPart = static_cast<LONGLONG>(keep);
     if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &size)) {
         CloseHandle(h);
-        error = "cannot open for writing: not a regular file";
+        error = Says("cannot open for writing", "not a regular file");
         return false;
     }
     if (static_cast<std::uint64_t>(size.QuadPart) != keep &&
@@ -69,7 +94,7 @@ bool DurableFile::OpenToAppend(const std::filesystem::path& path, std::uint64_t 
 
 bool DurableFile::Append(std::span<const std::uint8_t> bytes, std::string& error) {
     if (!IsOpen()) {
-        error = "cannot write: file not open";
+        error = Says("cannot write", "file not open");
         return false;
     }
     while (!bytes.empty()) {
@@ -79,7 +104,7 @@ bool DurableFile::Append(std::span<const std::uint8_t> bytes, std::string& error
         const auto want = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
         DWORD put = 0;
         if (!WriteFile(Handle(native_), bytes.data(), want, &put, &at) || put == 0) {
-            error = "cannot write: " + SystemMessage(GetLastError());
+            error = Says("cannot write", SystemMessage(GetLastError()));
             return false;
         }
         bytes = bytes.subspan(put);
@@ -90,15 +115,37 @@ bool DurableFile::Append(std::span<const std::uint8_t> bytes, std::string& error
 
 bool DurableFile::Flush(std::string& error) {
     if (IsOpen() && FlushFileBuffers(Handle(native_))) return true;
-    error = "cannot flush: " +
-            SystemMessage(IsOpen() ? GetLastError() : static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    error =
+        Says("cannot flush",
+             SystemMessage(IsOpen() ? GetLastError() : static_cast<DWORD>(ERROR_INVALID_HANDLE)));
     return false;
 }
 
 bool DurableFile::Close(std::string& error) {
     if (!IsOpen()) return true;
     if (CloseHandle(Handle(std::exchange(native_, kClosed)))) return true;
-    error = "cannot close: " + SystemMessage(GetLastError());
+    error = Says("cannot close", SystemMessage(GetLastError()));
+    return false;
+}
+
+bool DurableFile::CopyPermissionsOf(const std::filesystem::path& /*other*/, std::string& error) {
+    if (IsOpen()) return true;
+    error = Says("cannot write", SystemMessage(ERROR_INVALID_HANDLE));
+    return false;
+}
+
+bool DurableFile::PublishAs(const std::filesystem::path& target, bool& alreadyExists,
+                            std::string& error) {
+    if (!CloseToPublish(alreadyExists, error)) return false;
+    // Without MOVEFILE_REPLACE_EXISTING a name that is taken stays so.
+    if (MoveFileExW(unpublished_.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        unpublished_.clear();
+        return true;
+    }
+    const DWORD code = GetLastError();
+    alreadyExists = code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS;
+    error = Says("cannot name", SystemMessage(code));
+    Discard();
     return false;
 }
 

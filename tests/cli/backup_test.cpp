@@ -126,8 +126,7 @@ TEST(BackupFailure, NameTakenAfterTheCheckIsNeverReplaced) {
     std::string error;
     ASSERT_TRUE(source.Open(path, files::RegularFile::Mode::Read, error)) << error;
     bool alreadyExists = false;
-    EXPECT_FALSE(
-        cli::native::CopyToNewFile(source, path, cli::BackupPath(path), alreadyExists, error));
+    EXPECT_FALSE(cli::CopyToNewFile(source, path, cli::BackupPath(path), alreadyExists, error));
     EXPECT_TRUE(alreadyExists) << error;
     EXPECT_EQ(ReadBytes(dir / "a.mdl.bak"), (Bytes{1, 2, 3})) << "the other file stays";
     EXPECT_EQ(ReadBytes(path), model);

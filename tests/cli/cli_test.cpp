@@ -183,6 +183,17 @@ TEST(Cli, ExitStatusAndMessages) {
     EXPECT_EQ(ReadBytes(dir / "ok.mdl"), Model(1, 0, 0)) << "no run above writes";
 }
 
+// Stopping the tool at a chosen moment is for the tests' own build of it
+// (support/cli.h): the shipped program asks its environment for no such
+// request. Its file holds no name of one.
+TEST(Cli, TheShippedProgramHasNoTestRequest) {
+    const Bytes program = ReadBytes(base::PathFromUtf8(test::CliProgram()));
+    const std::string text(program.begin(), program.end());
+    ASSERT_GT(text.size(), 0u);
+    EXPECT_EQ(text.find("BRENNICK_TEST_"), std::string::npos);
+    EXPECT_EQ(text.find("test request"), std::string::npos);
+}
+
 TEST(Cli, DoubleDashNamesFilesThatStartWithADash) {
     TempDir dir;
     WriteBytes(dir / "-x.mdl", Model(1, 0, 0));

@@ -1,8 +1,9 @@
 // brennick-cli convert interrupted at several moments by every request to end
 // that the system delivers: SIGINT, SIGTERM and SIGHUP on POSIX; Ctrl-C and
 // Ctrl-Break through the program's console on Windows. The request is raised
-// by the program itself at a chosen record (BRENNICK_TEST_SIGNAL_AT), inside
-// the write of that record, so every run lands where it should without sleeps.
+// by the tests' build of the program itself at a chosen record
+// (test::CliStoppedAt), inside the write of that record, so every run lands
+// where it should without sleeps.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -42,14 +43,13 @@ Bytes Overwritten(const Bytes& model, std::size_t n) {
     return bytes;
 }
 
-// Runs the tool with the request raised at where ("3", "backup").
+// Runs the tool with the request raised at where ("inside-record:3", "backup").
 test::ProgramResult Interrupted(int signal, const std::string& where,
                                 const std::vector<std::string>& args) {
-    test::SetEnvironment("BRENNICK_TEST_SIGNAL_AT", std::to_string(signal) + "@" + where);
-    test::ProgramResult result = test::Cli(args);
-    test::UnsetEnvironment("BRENNICK_TEST_SIGNAL_AT");
-    return result;
+    return test::CliStoppedAt(std::to_string(signal), where, args);
 }
+
+std::string InsideRecord(std::size_t record) { return "inside-record:" + std::to_string(record); }
 
 std::set<std::string> Names(const fs::path& dir) {
     std::set<std::string> names;
@@ -71,7 +71,7 @@ TEST(Interrupt, StopsAtTheNextRecordWithEveryRecordWhole) {
             const fs::path other = dir / "n.mdl";
             WriteBytes(file, model);
             WriteBytes(other, model);
-            const auto result = Interrupted(signal.number, std::to_string(at),
+            const auto result = Interrupted(signal.number, InsideRecord(at),
                                             {"convert", file.string(), other.string()});
             EXPECT_EQ(result.status, 128 + signal.number);
             // The record being written when the signal came is whole; nothing
@@ -114,7 +114,8 @@ TEST(Interrupt, LeftCountsAreWhatTheFileHolds) {
     const fs::path file = dir / "m.mdl";
     WriteBytes(file, Model());
     const test::InterruptWay& first = kWays.front();
-    const auto result = Interrupted(first.number, "5", {"convert", "--json", file.string()});
+    const auto result =
+        Interrupted(first.number, InsideRecord(5), {"convert", "--json", file.string()});
     EXPECT_EQ(result.status, 128 + first.number);
     // Records 6, 7 and 8 are left: a drop tank, a rocket and a bomb.
     EXPECT_NE(result.out.find(R"("after":{"rocket":1,"bomb":1,"droptank":1})"), std::string::npos)

@@ -1,13 +1,14 @@
 // brennick-cli undo end to end, and what convert and check say about the
 // journal: a convert finished after an interruption, a file left half
 // converted, and the program ended at once (as by kill -9 or a power cut) at
-// each moment of convert and undo through its test request.
+// each moment of convert and undo (test::CliStoppedAt).
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/pathtext.h"
@@ -36,19 +37,6 @@ using test::WriteBytes;
 namespace fs = std::filesystem;
 
 std::string S(const fs::path& path) { return base::Utf8Of(path); }
-
-// Sets the tool's test request (see ArmTestSignal in src/cli/commands.cpp)
-// for the programs started while it lives.
-class TestRequest {
-  public:
-    explicit TestRequest(const std::string& request) { test::SetEnvironment(kName, request); }
-    ~TestRequest() { test::UnsetEnvironment(kName); }
-    TestRequest(const TestRequest&) = delete;
-    TestRequest& operator=(const TestRequest&) = delete;
-
-  private:
-    static constexpr const char* kName = "BRENNICK_TEST_SIGNAL_AT";
-};
 
 // Five records of every kind, the second and third crossing a page boundary
 // (where a write cut short by a power cut may tear them), with bytes between
@@ -235,8 +223,7 @@ TEST_F(Undo, AnInterruptedUndoCanBeRunAgain) {
     WriteBytes(dir_ / "z.mdl", original);
     ASSERT_EQ(Cli({"convert", S(dir_.path())}).status, 0);
     {
-        const TestRequest sigint("2@undo-2");
-        const ProgramResult r = Cli({"undo", S(dir_.path())});
+        const ProgramResult r = test::CliStoppedAt("2", "undo-inside:2", {"undo", S(dir_.path())});
         EXPECT_EQ(r.status, 130);
         EXPECT_EQ(r.out, "");
         // SIGINT here, Ctrl-C on Windows.
@@ -259,10 +246,7 @@ TEST_F(Undo, AnInterruptedUndoCanBeRunAgain) {
 TEST_F(Undo, CheckNamesAnInterruptedConvertAndConvertFinishesIt) {
     const Bytes original = FiveRecords();
     WriteBytes(path_, original);
-    {
-        const TestRequest kill("kill@between-3");
-        EXPECT_NE(Cli({"convert", S(path_)}).status, 0);
-    }
+    EXPECT_NE(test::CliStoppedAt("kill", "between-records:3", {"convert", S(path_)}).status, 0);
     const Bytes half = ReadBytes(path_);
     const ProgramResult check = Cli({"check", S(path_)});
     EXPECT_EQ(check.status, 0);
@@ -299,8 +283,8 @@ TEST_F(Undo, KilledDuringConvert) {
     const Bytes original = FiveRecords();
     const Bytes converted = Converted(original);
     const char* points[] = {
-        "before-journal", "journal-begun", "journal-in-place", "between-1", "between-4", "2", "3",
-        "model-flushed",
+        "before-journal",    "journal-begun",   "journal-in-place", "between-records:1",
+        "between-records:4", "inside-record:2", "inside-record:3",  "model-flushed",
     };
     for (const char* point : points) {
         for (const char* next : {"convert", "undo"}) {
@@ -308,8 +292,7 @@ TEST_F(Undo, KilledDuringConvert) {
             TestStateFolder state;
             WriteBytes(path_, original);
             {
-                const TestRequest kill(std::string("kill@") + point);
-                const ProgramResult r = Cli({"convert", S(path_)});
+                const ProgramResult r = test::CliStoppedAt("kill", point, {"convert", S(path_)});
                 EXPECT_NE(r.status, 0) << "not ended at " << point << ": " << r.out << r.err;
                 EXPECT_EQ(r.out, "");
             }
@@ -337,16 +320,13 @@ TEST_F(Undo, KilledDuringConvert) {
 TEST_F(Undo, KilledDuringUndo) {
     const Bytes original = FiveRecords();
     const Bytes converted = Converted(original);
-    for (const char* point : {"undo-marked", "undo-1", "undo-3", "undo-flushed"}) {
+    for (const char* point : {"undo-marked", "undo-inside:1", "undo-inside:3", "undo-flushed"}) {
         for (const char* next : {"undo", "convert"}) {
             SCOPED_TRACE(std::string(point) + ", then " + next);
             TestStateFolder state;
             WriteBytes(path_, original);
             ASSERT_EQ(Cli({"convert", S(path_)}).status, 0);
-            {
-                const TestRequest kill(std::string("kill@") + point);
-                EXPECT_NE(Cli({"undo", S(path_)}).status, 0);
-            }
+            EXPECT_NE(test::CliStoppedAt("kill", point, {"undo", S(path_)}).status, 0);
             const ProgramResult check = Cli({"check", S(path_)});
             EXPECT_EQ(check.status, 0);
             EXPECT_EQ(check.err, Err("an undo of this file was interrupted; run \"brennick-cli "
@@ -358,6 +338,26 @@ TEST_F(Undo, KilledDuringUndo) {
             EXPECT_EQ(NamesIn(dir_.path()), std::vector<std::string>{"m.mdl"});
         }
     }
+}
+
+// The tests' build of the tool takes only the points the list names, with
+// whole record numbers from 1, and a request it can make: anything else is
+// refused before the tool runs, so that no test arms nothing unawares.
+TEST_F(Undo, AStopPointOutsideTheListIsRefused) {
+    WriteBytes(path_, FiveRecords());
+    const std::pair<const char*, const char*> refused[] = {
+        {"kill", "nowhere"},       {"kill", "between-records"},   {"kill", "between-records:0"},
+        {"kill", "undo-inside:x"}, {"kill", "inside-record:1:5"}, {"kill", "model-flushed:2"},
+        {"99", "backup"},
+    };
+    for (const auto& [what, point] : refused) {
+        SCOPED_TRACE(std::string(what) + "@" + point);
+        const ProgramResult r = test::CliStoppedAt(what, point, {"convert", S(path_)});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("usage: brennick_cli_armed"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(ReadBytes(path_), FiveRecords());
 }
 
 }  // namespace

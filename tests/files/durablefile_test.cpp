@@ -97,6 +97,63 @@ TEST(DurableFile, FailuresAreReportedNotThrown) {
     EXPECT_FALSE(std::filesystem::exists(dir / "file"));
 }
 
+// A file made beside its target takes the target's name only when that name
+// is free: what stands there stays, and the new file goes either way.
+TEST(DurableFile, APublishedFileNeverReplacesOne) {
+    struct Case {
+        const char* name;
+        bool taken;  // a file with the target's name is there first
+    };
+    for (const Case c : {Case{"a free name", false}, Case{"a name taken", true}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto target = dir / "m.mdl.bak";
+        WriteBytes(dir / "m.mdl", Text("model"));
+        std::filesystem::permissions(dir / "m.mdl", std::filesystem::perms(0640));
+        if (c.taken) WriteBytes(target, Text("earlier"));
+        DurableFile file("backup");
+        std::string error;
+        ASSERT_TRUE(file.CreateBeside(target, error)) << error;
+        EXPECT_EQ(test::NamesIn(dir.path()).size(), c.taken ? 3u : 2u) << "a name of its own";
+        ASSERT_TRUE(file.Append(Text("copy"), error)) << error;
+        ASSERT_TRUE(file.CopyPermissionsOf(dir / "m.mdl", error)) << error;
+        ASSERT_TRUE(file.Flush(error)) << error;
+        bool alreadyExists = false;
+        EXPECT_EQ(file.PublishAs(target, alreadyExists, error), !c.taken) << error;
+        EXPECT_EQ(alreadyExists, c.taken);
+        EXPECT_EQ(ReadBytes(target), Text(c.taken ? "earlier" : "copy"));
+        EXPECT_EQ(test::NamesIn(dir.path()), (std::vector<std::string>{"m.mdl", "m.mdl.bak"}));
+        if (c.taken) {
+            EXPECT_EQ(error.rfind("cannot name backup: ", 0), 0u) << error;
+        } else {
+            EXPECT_EQ(std::filesystem::status(target).permissions(),
+                      std::filesystem::status(dir / "m.mdl").permissions());
+        }
+    }
+}
+
+// A file made beside its target and never published leaves nothing behind.
+TEST(DurableFile, AnUnpublishedFileGoesWithItsObject) {
+    TempDir dir;
+    std::string error;
+    {
+        DurableFile file;
+        ASSERT_TRUE(file.CreateBeside(dir / "a.bak", error)) << error;
+        ASSERT_TRUE(file.Append(Text("half"), error)) << error;
+    }
+    EXPECT_EQ(test::NamesIn(dir.path()), std::vector<std::string>{});
+    DurableFile file;
+    ASSERT_TRUE(file.CreateBeside(dir / "a.bak", error)) << error;
+    file.Discard();
+    EXPECT_EQ(test::NamesIn(dir.path()), std::vector<std::string>{});
+    bool alreadyExists = false;
+    EXPECT_FALSE(file.PublishAs(dir / "a.bak", alreadyExists, error)) << "nothing to publish";
+    EXPECT_FALSE(std::filesystem::exists(dir / "a.bak"));
+    DurableFile missing("backup");
+    EXPECT_FALSE(missing.CreateBeside(dir / "no such folder" / "a.bak", error));
+    EXPECT_EQ(error.rfind("cannot create backup: ", 0), 0u) << error;
+}
+
 TEST(DurableFile, PrivateFoldersAreMadeWithTheFoldersAbove) {
     TempDir dir;
     std::string error;

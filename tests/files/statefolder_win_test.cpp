@@ -20,7 +20,7 @@ TEST(StateFolder, IsHalvaneBrennickInLocalAppData) {
     const auto fromTheShell = StateFolder(error);
     if (before) test::SetEnvironment("LOCALAPPDATA", *before);
     ASSERT_TRUE(set.has_value()) << error;
-    EXPECT_EQ(Utf8Of(*set), "C:\\Users\\x\\AppData\\Local\\Halvane\\Brennick");
+    EXPECT_EQ(base::Utf8Of(*set), "C:\\Users\\x\\AppData\\Local\\Halvane\\Brennick");
     ASSERT_TRUE(fromTheShell.has_value()) << error;
     EXPECT_EQ(fromTheShell->filename(), std::filesystem::path(L"Brennick"));
     EXPECT_TRUE(fromTheShell->is_absolute());

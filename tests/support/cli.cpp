@@ -10,6 +10,13 @@ ProgramResult Cli(const std::vector<std::string>& args, StderrTo stderrTo, unsig
     return RunProgram(CliProgram(), args, stderrTo, columns);
 }
 
+ProgramResult CliStoppedAt(const std::string& what, const std::string& point,
+                           const std::vector<std::string>& args) {
+    std::vector<std::string> armed = {what + "@" + point};
+    armed.insert(armed.end(), args.begin(), args.end());
+    return RunProgram(BRENNICK_CLI_ARMED, armed);
+}
+
 std::vector<nlohmann::json> JsonLines(const std::string& out) {
     std::vector<nlohmann::json> lines;
     std::istringstream in(out);

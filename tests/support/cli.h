@@ -1,5 +1,6 @@
 // brennick-cli as the tests run it, and what it prints: the program built
-// with the tests, its JSON lines, and the JSON names of the store kinds.
+// with the tests, the tests' own build of it that stops at a chosen moment,
+// its JSON lines, and the JSON names of the store kinds.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -17,6 +18,13 @@ std::string CliProgram();
 // Runs it with args (see RunProgram).
 ProgramResult Cli(const std::vector<std::string>& args, StderrTo stderrTo = StderrTo::Pipe,
                   unsigned short columns = 0);
+
+// Runs the tests' build of the tool (tests/cli/brennick_cli_armed.cpp) with
+// args, as Cli does; at the point of support/stop_points.h ("inside-record:3",
+// "backup") it does what: "kill" ends it at once, as kill -9 or a power cut
+// would; a number (from InterruptWays) raises that request to end.
+ProgramResult CliStoppedAt(const std::string& what, const std::string& point,
+                           const std::vector<std::string>& args);
 
 // Each line of out, parsed as JSON; a line that is no JSON throws.
 std::vector<nlohmann::json> JsonLines(const std::string& out);

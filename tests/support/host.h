@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,8 +62,9 @@ std::string FailingDeviceError();
 std::string NoStdoutReason();
 
 // The requests to end a program that this system can deliver to brennick-cli
-// under test (through BRENNICK_TEST_SIGNAL_AT): the number the request
-// carries and the name the program reports. Its exit status is 128 + number.
+// under test (through the tests' own build of it, support/cli.h): the number
+// the request carries and the name the program reports. Its exit status is
+// 128 + number.
 struct InterruptWay {
     int number;
     std::string name;
@@ -71,6 +73,15 @@ std::vector<InterruptWay> InterruptWays();
 // The requests the system knows but cannot deliver under test, and why;
 // empty when InterruptWays has them all.
 std::string InterruptsNotDelivered();
+
+// Raises in this process the request of that number (from InterruptWays) as
+// the system delivers it. On POSIX a signal, whose handler has run when this
+// returns. On Windows Ctrl-C or Ctrl-Break through the console, to every
+// process on it, as pressing the keys would send them; the system runs the
+// handler on a thread of its own, and this waits until taken() says the
+// program has the request (or holds it until the record being written is
+// whole). A request that cannot be raised is said on standard error.
+void RaiseInterrupt(int number, const std::function<bool()>& taken);
 
 // Whether this process runs under Wine.
 bool UnderWine();

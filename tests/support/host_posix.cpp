@@ -167,6 +167,8 @@ std::vector<InterruptWay> InterruptWays() {
 
 std::string InterruptsNotDelivered() { return {}; }
 
+void RaiseInterrupt(int number, const std::function<bool()>& /*taken*/) { std::raise(number); }
+
 std::string CannotGiveATerminal() { return {}; }
 
 std::vector<std::filesystem::path> Devices(const std::filesystem::path& dir) {

@@ -240,6 +240,28 @@ std::string InterruptsNotDelivered() {
     return missing;
 }
 
+// Nothing but the user can close a console: that request is refused.
+void RaiseInterrupt(int number, const std::function<bool()>& taken) {
+    const DWORD event = number == 2 ? CTRL_C_EVENT : number == 21 ? CTRL_BREAK_EVENT : ~DWORD{0};
+    if (event == ~DWORD{0}) {
+        std::fprintf(stderr, "test request: request %d cannot be raised here\n", number);
+        return;
+    }
+    if (!GenerateConsoleCtrlEvent(event, 0)) {
+        std::fprintf(stderr, "test request: no console event (error %lu)\n", GetLastError());
+        return;
+    }
+    // A safety limit only, for a console that drops the event.
+    const ULONGLONG giveUp = GetTickCount64() + 30000;
+    while (!taken()) {
+        if (GetTickCount64() > giveUp) {
+            std::fprintf(stderr, "test request: the console handler never ran\n");
+            return;
+        }
+        SwitchToThread();
+    }
+}
+
 std::string CannotGiveATerminal() {
     return "a console for standard error alone cannot be given to a program here";
 }

@@ -1,0 +1,70 @@
+// brennick-cli as the tests build it to stop it at a chosen moment: the
+// tool's own run (cli/tool.h) with the engine's hooks armed at one point of
+// support/stop_points.h. Only the tests build it; the shipped program has no
+// such way in.
+//
+//   brennick_cli_armed WHAT@POINT ARGUMENT...
+//
+// WHAT is "kill", which ends the program at once at POINT, as kill -9 or a
+// power cut would (no handler, no flush), or the number of a request to end
+// (support/host.h, InterruptWays), raised there as the system delivers it.
+// The ARGUMENTs are the tool's own. A request it cannot read exits 2 with a
+// line on standard error.
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cli/host.h"
+#include "cli/interrupt.h"
+#include "cli/tool.h"
+#include "model/recordsection.h"
+#include "support/host.h"
+#include "support/stop_points.h"
+
+#ifndef BRENNICK_VERSION
+#error "BRENNICK_VERSION is set by the build"
+#endif
+
+namespace {
+
+using namespace brennick;
+
+// What to do at the point, from WHAT; nothing when WHAT is neither.
+std::optional<std::function<void()>> Action(const std::string& what) {
+    if (what == "kill") return std::function<void()>([] { test::KillThisProcess(); });
+    for (const test::InterruptWay& way : test::InterruptWays()) {
+        if (what != std::to_string(way.number)) continue;
+        return std::function<void()>([number = way.number] {
+            test::RaiseInterrupt(
+                number, [] { return cli::InterruptRequested() || RecordBoundaryAwaited(); });
+        });
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args = cli::Utf8Arguments(argc, argv);
+    const std::string request = args.size() > 1 ? args[1] : std::string();
+    const std::size_t at = request.find('@');
+    const auto act = Action(request.substr(0, at));
+    const auto point =
+        at == std::string::npos ? std::nullopt : test::StopPoint::Named(request.substr(at + 1));
+    if (!act || !point) {
+        std::fprintf(stderr, "usage: brennick_cli_armed WHAT@POINT ARGUMENT... (not '%s')\n",
+                     request.c_str());
+        return 2;
+    }
+    cli::EngineHooks hooks;
+    hooks.convert = [&](const std::filesystem::path& file, ConvertOptions& options) {
+        point->Arm(options, file, *act);
+    };
+    hooks.undo = [&](const std::filesystem::path&, UndoOptions& options) {
+        point->Arm(options, *act);
+    };
+    return cli::RunTool(std::span(args).subspan(2), BRENNICK_VERSION, hooks);
+}

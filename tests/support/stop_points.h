@@ -1,0 +1,78 @@
+// The named moments of Convert and undo where a test stops the engine, one
+// list for the crash tests' program (tests/model/crash_program.cpp) and the
+// tool's (tests/cli/brennick_cli_armed.cpp). A point arms the engine's hooks
+// so that an action of the test's runs there: ending the program at once, as
+// kill -9 or a power cut would, or raising a request to end.
+//
+// Convert's points:
+//   backup                     as the tool's backup copy begins (before
+//                              before-journal when there is no backup)
+//   before-journal             after the file was read and backed up, before
+//                              its journal
+//   journal-begun              the new journal holds its first entries only
+//   journal-in-place           the journal is in place, the file untouched
+//   between-records:N          just before record N (1 for the first) is written
+//   inside-record:N            inside the write of record N: a signal raised
+//                              there waits until the record is whole, an end
+//                              at once leaves it unwritten
+//   inside-record:N:AT:BYTES   the same, with record N (at offset AT) torn
+//                              first: its first BYTES bytes of filler written,
+//                              as a write cut at a page boundary leaves it
+//   model-flushed              every record written and flushed, the journal
+//                              not yet complete
+// Undo's points:
+//   undo-marked                the journal says an undo began
+//   undo-between:N             just before record N (1 for the first) is restored
+//   undo-inside:N              inside the write of record N
+//   undo-flushed               every record restored and flushed, the journal
+//                              still there
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "model/convert.h"
+#include "model/undo.h"
+
+namespace brennick::test {
+
+class StopPoint {
+  public:
+    // The point of that name; nothing for a name the list has not.
+    static std::optional<StopPoint> Named(const std::string& name);
+
+    const std::string& Name() const { return name_; }
+    bool OfUndo() const;
+
+    // Arms the options so that act runs at the point; the hooks they held
+    // before keep running. model is the file the options are for (a torn
+    // record is written there). A point of the other command arms nothing.
+    void Arm(ConvertOptions& options, const std::filesystem::path& model,
+             std::function<void()> act) const;
+    void Arm(UndoOptions& options, std::function<void()> act) const;
+
+  private:
+    enum class Where {
+        Backup,
+        BeforeJournal,
+        ConvertStep,
+        BetweenRecords,
+        InsideRecord,
+        UndoStep,
+        UndoBetween,
+        UndoInside,
+    };
+
+    std::string name_;
+    Where where_ = Where::ConvertStep;
+    ConvertStep convertStep_ = ConvertStep::JournalBegun;
+    UndoStep undoStep_ = UndoStep::Marked;
+    std::int64_t record_ = 0;  // N of the numbered points
+    std::optional<std::uint64_t> tearAt_;
+    std::size_t tearBytes_ = 0;
+};
+
+}  // namespace brennick::test
