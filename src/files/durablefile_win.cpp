@@ -134,21 +134,6 @@ bool DurableFile::CopyPermissionsOf(const std::filesystem::path& /*other*/, std:
     return false;
 }
 
-bool DurableFile::PublishAs(const std::filesystem::path& target, bool& alreadyExists,
-                            std::string& error) {
-    if (!CloseToPublish(alreadyExists, error)) return false;
-    // Without MOVEFILE_REPLACE_EXISTING a name that is taken stays so.
-    if (MoveFileExW(unpublished_.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
-        unpublished_.clear();
-        return true;
-    }
-    const DWORD code = GetLastError();
-    alreadyExists = code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS;
-    error = Says("cannot name", SystemMessage(code));
-    Discard();
-    return false;
-}
-
 namespace {
 
 // A virus scanner or an indexer may hold a new file for a moment: a few tries
@@ -166,20 +151,21 @@ bool Retrying(Try attempt) {
     }
 }
 
-}  // namespace
+// How a durable rename went; code is the system's error when it did not.
+enum class Renamed { Done, NotRenamed, NotFlushed };
 
-bool ReplaceDurably(const std::filesystem::path& from, const std::filesystem::path& to,
-                    std::string& error) {
+// Renames from to to (over what to names, when flags say so) and makes the
+// rename durable. MOVEFILE_WRITE_THROUGH promises nothing for a plain rename:
+// flushing the file under its new name commits the file system's log of its
+// metadata, the rename with it, before anything that relies on it is written.
+Renamed RenameDurably(const std::filesystem::path& from, const std::filesystem::path& to,
+                      DWORD flags, DWORD& code) {
     if (!Retrying([&] {
-            return MoveFileExW(from.c_str(), to.c_str(),
-                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+            return MoveFileExW(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH) != 0;
         })) {
-        error = "cannot rename into place: " + SystemMessage(GetLastError());
-        return false;
+        code = GetLastError();
+        return Renamed::NotRenamed;
     }
-    // MOVEFILE_WRITE_THROUGH promises nothing for a plain rename. Flushing the
-    // file under its new name commits the file system's log of its metadata,
-    // the rename with it, before anything that relies on it is written.
     HANDLE h = INVALID_HANDLE_VALUE;
     Retrying([&] {
         h = CreateFileW(to.c_str(), GENERIC_WRITE,
@@ -188,14 +174,54 @@ bool ReplaceDurably(const std::filesystem::path& from, const std::filesystem::pa
         return h != INVALID_HANDLE_VALUE;
     });
     if (h == INVALID_HANDLE_VALUE) {
-        error = "cannot flush after renaming into place: " + SystemMessage(GetLastError());
-        return false;
+        code = GetLastError();
+        return Renamed::NotFlushed;
     }
     const bool flushed = FlushFileBuffers(h) != 0;
-    const DWORD code = GetLastError();
+    code = GetLastError();
     CloseHandle(h);
-    if (flushed) return true;
-    error = "cannot flush after renaming into place: " + SystemMessage(code);
+    return flushed ? Renamed::Done : Renamed::NotFlushed;
+}
+
+}  // namespace
+
+bool DurableFile::PublishAs(const std::filesystem::path& target, bool& alreadyExists,
+                            std::string& error) {
+    if (!CloseToPublish(alreadyExists, error)) return false;
+    // Without MOVEFILE_REPLACE_EXISTING a name that is taken stays so.
+    DWORD code = 0;
+    switch (RenameDurably(unpublished_, target, 0, code)) {
+        case Renamed::Done:
+            unpublished_.clear();
+            return true;
+        case Renamed::NotFlushed:
+            // As on Linux: a name that may not last is taken back.
+            DeleteFileW(target.c_str());
+            unpublished_.clear();
+            error = Says("cannot flush", SystemMessage(code));
+            return false;
+        case Renamed::NotRenamed:
+            break;
+    }
+    alreadyExists = code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS;
+    error = Says("cannot name", SystemMessage(code));
+    Discard();
+    return false;
+}
+
+bool ReplaceDurably(const std::filesystem::path& from, const std::filesystem::path& to,
+                    std::string& error) {
+    DWORD code = 0;
+    switch (RenameDurably(from, to, MOVEFILE_REPLACE_EXISTING, code)) {
+        case Renamed::Done:
+            return true;
+        case Renamed::NotFlushed:
+            error = "cannot flush after renaming into place: " + SystemMessage(code);
+            return false;
+        case Renamed::NotRenamed:
+            break;
+    }
+    error = "cannot rename into place: " + SystemMessage(code);
     return false;
 }
 
