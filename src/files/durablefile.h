@@ -61,6 +61,11 @@ class DurableFile {
     bool PublishAs(const std::filesystem::path& target, bool& alreadyExists, std::string& error);
     // Closes and removes a file made by CreateBeside that was not published.
     void Discard();
+    // Renames this file, open since Create(from), over to, as ReplaceDurably
+    // does, and keeps it open under its new name (to append marks later). On
+    // Windows the rename is made durable through this open handle.
+    bool ReplaceOver(const std::filesystem::path& from, const std::filesystem::path& to,
+                     std::string& error);
 
   private:
     // PublishAs's first step: closes a file made by CreateBeside (a failure

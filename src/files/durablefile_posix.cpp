@@ -224,4 +224,9 @@ bool MakePrivateFolder(const std::filesystem::path& path, std::string& error) {
     return FlushFolderOf(path, error);
 }
 
+bool DurableFile::ReplaceOver(const std::filesystem::path& from, const std::filesystem::path& to,
+                              std::string& error) {
+    return ReplaceDurably(from, to, error);
+}
+
 }  // namespace brennick::files

@@ -158,13 +158,20 @@ enum class Renamed { Done, NotRenamed, NotFlushed };
 // rename durable. MOVEFILE_WRITE_THROUGH promises nothing for a plain rename:
 // flushing the file under its new name commits the file system's log of its
 // metadata, the rename with it, before anything that relies on it is written.
+// held: a handle of the file open for writing, if the caller has one (the
+// file system would not let another be opened beside it).
 Renamed RenameDurably(const std::filesystem::path& from, const std::filesystem::path& to,
-                      DWORD flags, DWORD& code) {
+                      DWORD flags, DWORD& code, HANDLE held = INVALID_HANDLE_VALUE) {
     if (!Retrying([&] {
             return MoveFileExW(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH) != 0;
         })) {
         code = GetLastError();
         return Renamed::NotRenamed;
+    }
+    if (held != INVALID_HANDLE_VALUE) {
+        if (FlushFileBuffers(held)) return Renamed::Done;
+        code = GetLastError();
+        return Renamed::NotFlushed;
     }
     HANDLE h = INVALID_HANDLE_VALUE;
     Retrying([&] {
@@ -209,10 +216,12 @@ bool DurableFile::PublishAs(const std::filesystem::path& target, bool& alreadyEx
     return false;
 }
 
-bool ReplaceDurably(const std::filesystem::path& from, const std::filesystem::path& to,
-                    std::string& error) {
+namespace {
+
+bool Replace(const std::filesystem::path& from, const std::filesystem::path& to, HANDLE held,
+             std::string& error) {
     DWORD code = 0;
-    switch (RenameDurably(from, to, MOVEFILE_REPLACE_EXISTING, code)) {
+    switch (RenameDurably(from, to, MOVEFILE_REPLACE_EXISTING, code, held)) {
         case Renamed::Done:
             return true;
         case Renamed::NotFlushed:
@@ -223,6 +232,19 @@ bool ReplaceDurably(const std::filesystem::path& from, const std::filesystem::pa
     }
     error = "cannot rename into place: " + SystemMessage(code);
     return false;
+}
+
+}  // namespace
+
+bool ReplaceDurably(const std::filesystem::path& from, const std::filesystem::path& to,
+                    std::string& error) {
+    return Replace(from, to, INVALID_HANDLE_VALUE, error);
+}
+
+bool DurableFile::ReplaceOver(const std::filesystem::path& from, const std::filesystem::path& to,
+                              std::string& error) {
+    return Replace(from, to, IsOpen() ? reinterpret_cast<HANDLE>(native_) : INVALID_HANDLE_VALUE,
+                   error);
 }
 
 bool RemoveDurably(const std::filesystem::path& path, std::string& error) {

@@ -158,7 +158,7 @@ bool JournalFile::Commit(std::string& error) {
         return false;
     }
     if (!WritePending(error) || !file_.Flush(error) ||
-        !files::ReplaceDurably(pending_, path_, error))
+        !file_.ReplaceOver(pending_, path_, error))
         return false;
     pending_.clear();
     return true;

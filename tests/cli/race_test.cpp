@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -50,6 +51,8 @@ struct Pair {
     const char* second;
     bool startConverted;  // the model is converted before the two runs
 };
+
+void PrintTo(const Pair& pair, std::ostream* out) { *out << pair.first << " and " << pair.second; }
 
 class Race : public ::testing::TestWithParam<Pair> {};
 

@@ -33,7 +33,7 @@ TEST(DurableFile, ANewFileReplacesTheOldOnlyWhenPutInPlace) {
     ASSERT_TRUE(file.Append(Text("bytes"), error)) << error;
     ASSERT_TRUE(file.Flush(error)) << error;
     EXPECT_EQ(ReadBytes(target), Text("old")) << "the old file stands until the rename";
-    ASSERT_TRUE(ReplaceDurably(pending, target, error)) << error;
+    ASSERT_TRUE(file.ReplaceOver(pending, target, error)) << error;
     EXPECT_EQ(ReadBytes(target), Text("new bytes"));
     EXPECT_EQ(test::NamesIn(dir.path()), std::vector<std::string>{"j.journal"});
     // The file stays open across the rename and goes on growing in its new place.
@@ -41,6 +41,12 @@ TEST(DurableFile, ANewFileReplacesTheOldOnlyWhenPutInPlace) {
     ASSERT_TRUE(file.Flush(error)) << error;
     ASSERT_TRUE(file.Close(error)) << error;
     EXPECT_EQ(ReadBytes(target), Text("new bytes!"));
+
+    // A file no longer open is put in place by name alone.
+    WriteBytes(pending, Text("newer"));
+    ASSERT_TRUE(ReplaceDurably(pending, target, error)) << error;
+    EXPECT_EQ(ReadBytes(target), Text("newer"));
+    EXPECT_EQ(test::NamesIn(dir.path()), std::vector<std::string>{"j.journal"});
 }
 
 TEST(DurableFile, AppendingAgainCutsOffATornTail) {
