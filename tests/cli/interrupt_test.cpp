@@ -110,6 +110,8 @@ TEST(Interrupt, StopsAtTheNextRecordWithEveryRecordWhole) {
 }
 
 TEST(Interrupt, LeftCountsAreWhatTheFileHolds) {
+    // The journal left behind is this test's alone.
+    const test::TestStateFolder state;
     TempDir dir;
     const fs::path file = dir / "m.mdl";
     WriteBytes(file, Model());
@@ -128,6 +130,7 @@ TEST(Interrupt, DuringTheBackupLeavesNoTemporaryFile) {
     const Bytes model = Model();
     for (const test::InterruptWay& signal : kWays) {
         SCOPED_TRACE(signal.name);
+        const test::TestStateFolder state;
         TempDir dir;
         const fs::path file = dir / "m.mdl";
         WriteBytes(file, model);
