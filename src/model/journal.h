@@ -7,7 +7,8 @@
 // the header only help to find it; whether it belongs to a file is decided by
 // its content (FitOf), so that a hard link, a rename or a drive mounted again
 // still finds it, and a new file that happens to get a deleted one's identity
-// is not taken for it. Only one run at a time works on a model
+// is not taken for it unless it holds, at every journaled record, what that
+// run left there (and then the journal serves it as it would the old one). Only one run at a time works on a model
 // (files/runlock.h). A journal is a sequence of entries, each whole with its
 // own checksum:
 //
