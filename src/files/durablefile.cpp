@@ -31,4 +31,10 @@ std::string DurableFile::Says(const char* doing, const std::string& reason) cons
     return doing + (subject_.empty() ? std::string() : " " + subject_) + ": " + reason;
 }
 
+bool DurableFile::WritableNow(std::string& error) const {
+    if (IsOpen()) return true;
+    error = Says("cannot write", "file not open");
+    return false;
+}
+
 }  // namespace brennick::files

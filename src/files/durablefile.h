@@ -73,6 +73,8 @@ class DurableFile {
     bool CloseToPublish(bool& alreadyExists, std::string& error);
     // "cannot write backup: reason", or "cannot write: reason" without a subject.
     std::string Says(const char* doing, const std::string& reason) const;
+    // Whether the file is open to be written; error says so when not.
+    bool WritableNow(std::string& error) const;
 
     using Native = std::intptr_t;  // a file descriptor, or a HANDLE on Windows
     static constexpr Native kClosed = -1;

@@ -116,10 +116,7 @@ bool DurableFile::OpenToAppend(const std::filesystem::path& path, std::uint64_t 
 }
 
 bool DurableFile::Append(std::span<const std::uint8_t> bytes, std::string& error) {
-    if (!IsOpen()) {
-        error = Says("cannot write", "file not open");
-        return false;
-    }
+    if (!WritableNow(error)) return false;
     while (!bytes.empty()) {
         const ssize_t put = WhileInterrupted([&] {
             return ::pwrite(Fd(native_), bytes.data(), bytes.size(), static_cast<off_t>(end_));

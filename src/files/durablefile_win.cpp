@@ -93,10 +93,7 @@ bool DurableFile::OpenToAppend(const std::filesystem::path& path, std::uint64_t 
 }
 
 bool DurableFile::Append(std::span<const std::uint8_t> bytes, std::string& error) {
-    if (!IsOpen()) {
-        error = Says("cannot write", "file not open");
-        return false;
-    }
+    if (!WritableNow(error)) return false;
     while (!bytes.empty()) {
         OVERLAPPED at{};
         at.Offset = static_cast<DWORD>(end_);
