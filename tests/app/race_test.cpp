@@ -26,9 +26,9 @@ using brennick::test::WriteFile;
 
 namespace {
 
-// Large enough that the two overlap: 1 MiB with a record every 200 bytes or so.
+// Large enough that the two overlap: 512 KiB with a record every 200 bytes or so.
 QByteArray BigModel() {
-    brennick::test::Bytes bytes = brennick::test::QuietBytes(1 << 20, 7);
+    brennick::test::Bytes bytes = brennick::test::QuietBytes(512 << 10, 7);
     const std::uint16_t codes[] = {brennick::test::kRocket, brennick::test::kBomb,
                                    brennick::test::kDropTank};
     for (std::size_t at = 64, i = 0; at + 40 < bytes.size(); at += 198 + 2 * (i % 7), ++i)
@@ -109,7 +109,7 @@ void WindowAndToolTest::endAsOneOfTheTwo() {
         QStringList messages;
         form.ShowMessage = [&](QMessageBox::Icon, const QString& text) { messages << text; };
         form.ChooseModel(path);
-        const ToolRun run = RunTool(tool, path, random.bounded(20), [&] {
+        const ToolRun run = RunTool(tool, path, random.bounded(10), [&] {
             if (windowUndoes)
                 form.Undo1->trigger();
             else

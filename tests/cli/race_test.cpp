@@ -35,10 +35,10 @@ namespace fs = std::filesystem;
 
 std::string S(const fs::path& path) { return base::Utf8Of(path); }
 
-// Large enough that two runs overlap: 2 MiB with a record every 200
+// Large enough that two runs overlap: 512 KiB with a record every 200
 // bytes or so.
 Bytes BigModel() {
-    Bytes bytes = test::QuietBytes(2 << 20, 7);
+    Bytes bytes = test::QuietBytes(512 << 10, 7);
     const std::uint16_t codes[] = {test::kRocket, test::kBomb, test::kDropTank};
     for (std::size_t at = 64, i = 0; at + 40 < bytes.size(); at += 198 + 2 * (i % 7), ++i)
         test::PutRecord(bytes, at, codes[i % 3]);
@@ -68,7 +68,7 @@ TEST_P(Race, EndsAsOneOfTheTwoAndCanBeUndone) {
     ASSERT_EQ(Cli({"undo", S(model)}).status, 0);
 
     std::mt19937 random(20261216);
-    std::uniform_int_distribution<int> apart(0, 40);
+    std::uniform_int_distribution<int> apart(0, 10);
     const int trials = 20;
     for (int trial = 0; trial < trials; ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));

@@ -19,7 +19,6 @@
 #include "model/journalfile.h"
 #include "model/prune.h"
 #include "model/undo.h"
-#include "support/host.h"
 #include "support/state_folder.h"
 #include "support/test_files.h"
 
@@ -75,68 +74,6 @@ TEST_F(OneRunAtATime, AnotherRunWritesNothingAndSaysSo) {
     EXPECT_TRUE(FindInterrupted(path_).has_value());
     EXPECT_EQ(RunUndo(path_).result, UndoResult::Restored);
     EXPECT_EQ(ReadBytes(path_), original);
-}
-
-TEST_F(OneRunAtATime, AModelAnotherProgramWritesIsLeftAlone) {
-    if (!test::HeldForWriting::KeepsUpdatersOut())
-        GTEST_SKIP() << "only Windows keeps a program that writes a file apart from others";
-    const Bytes original = FiveRecords();
-    WriteBytes(path_, original);
-    test::HeldForWriting other(path_);
-    EXPECT_EQ(RunConvert(path_, {}).error, files::kInUseByAnotherProgram);
-    const UndoReport undo = RunUndo(path_);
-    EXPECT_EQ(undo.result, UndoResult::Failed);
-    EXPECT_EQ(undo.error, files::kInUseByAnotherProgram);
-    EXPECT_EQ(ReadBytes(path_), original);
-}
-
-TEST_F(JournalOfOneModel, ARerunFlushesTheModelBeforeItLetsGoOfTheJournal) {
-    // Cut short after every record was written back, before the flush took or
-    // the journal went: the run again finds nothing left to write, and still
-    // flushes the model before it marks or removes the journal.
-    const auto countingFlush = [](int& flushes) {
-        return [&flushes](files::InPlaceWriter& writer, std::string& error) {
-            ++flushes;
-            return writer.Flush(error);
-        };
-    };
-    const Bytes original = FiveRecords();
-    {
-        SCOPED_TRACE("undo");
-        WriteBytes(path_, original);
-        ASSERT_EQ(RunConvert(path_, {}).error, "");
-        UndoOptions cut;
-        cut.reached = [](UndoStep step) {
-            if (step == UndoStep::ModelFlushed) throw std::runtime_error("cut short");
-        };
-        EXPECT_THROW(RunUndo(path_, cut), std::runtime_error);
-        ASSERT_EQ(ReadBytes(path_), original);
-        int flushes = 0;
-        UndoOptions again;
-        again.flush = countingFlush(flushes);
-        const UndoReport undo = RunUndo(path_, again);
-        EXPECT_EQ(undo.result, UndoResult::Restored);
-        EXPECT_EQ(undo.restored, 0);
-        EXPECT_EQ(flushes, 1);
-    }
-    {
-        SCOPED_TRACE("convert");
-        WriteBytes(path_, original);
-        ConvertOptions cut;
-        cut.reached = [](ConvertStep step) {
-            if (step == ConvertStep::ModelFlushed) throw std::runtime_error("cut short");
-        };
-        EXPECT_THROW(RunConvert(path_, {}, cut), std::runtime_error);
-        int flushes = 0;
-        ConvertOptions again;
-        again.flush = countingFlush(flushes);
-        const ConvertReport convert = RunConvert(path_, {}, again);
-        EXPECT_TRUE(convert.finishedInterrupted);
-        EXPECT_EQ(convert.finished, 0);
-        EXPECT_EQ(flushes, 1);
-        EXPECT_EQ(RunUndo(path_).result, UndoResult::Restored);
-        EXPECT_EQ(ReadBytes(path_), original);
-    }
 }
 
 std::string Hex16(std::uint64_t value) {

@@ -166,20 +166,4 @@ class FileSizeLimit {
     std::string reason_;
 };
 
-// Holds a file open for writing, sharing reading and writing, as another
-// program might, for the object's lifetime. On Windows that keeps out
-// whoever opens the file for update without sharing writes; Linux has no
-// such rule, and KeepsUpdatersOut() says false there.
-class HeldForWriting {
-  public:
-    explicit HeldForWriting(const std::filesystem::path& path);
-    ~HeldForWriting();
-    HeldForWriting(const HeldForWriting&) = delete;
-    HeldForWriting& operator=(const HeldForWriting&) = delete;
-    static bool KeepsUpdatersOut();
-
-  private:
-    std::intptr_t handle_ = -1;
-};
-
 }  // namespace brennick::test

@@ -262,13 +262,4 @@ FileSizeLimit::~FileSizeLimit() {
     ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
-HeldForWriting::HeldForWriting(const std::filesystem::path& path)
-    : handle_(::open(path.c_str(), O_WRONLY | O_CLOEXEC)) {
-    if (handle_ < 0) throw std::system_error(errno, std::generic_category(), "cannot hold");
-}
-
-HeldForWriting::~HeldForWriting() { ::close(static_cast<int>(handle_)); }
-
-bool HeldForWriting::KeepsUpdatersOut() { return false; }
-
 }  // namespace brennick::test

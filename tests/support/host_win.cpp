@@ -352,17 +352,4 @@ FileSizeLimit::FileSizeLimit(std::uint64_t /*maxBytes*/)
 
 FileSizeLimit::~FileSizeLimit() = default;
 
-HeldForWriting::HeldForWriting(const std::filesystem::path& path) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
-                                "cannot hold");
-    handle_ = reinterpret_cast<std::intptr_t>(h);
-}
-
-HeldForWriting::~HeldForWriting() { CloseHandle(reinterpret_cast<HANDLE>(handle_)); }
-
-bool HeldForWriting::KeepsUpdatersOut() { return true; }
-
 }  // namespace brennick::test
