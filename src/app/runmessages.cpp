@@ -43,8 +43,10 @@ const std::vector<Reason>& Reasons() {
         using M = Reason::Match;
         const std::string openForWriting = "cannot open for writing: ";
         std::vector<Reason> table = {
-            // The lock that keeps two runs off one model.
+            // The lock that keeps two runs off one model, and on Windows a
+            // model another program holds open for writing.
             {M::Whole, files::kAnotherRun, "another Convert or undo of it is running"},
+            {M::Whole, files::kInUseByAnotherProgram, "it is in use by another program"},
         };
         const auto refusal = [&](int code, const char* words) {
             table.push_back({M::Whole, openForWriting + SystemWords(code), words});

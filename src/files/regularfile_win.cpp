@@ -3,6 +3,7 @@
 
 #include "base/win32.h"
 #include "files/regularfile_native.h"
+#include "files/runlock.h"
 
 namespace brennick::files::native {
 
@@ -24,6 +25,23 @@ OVERLAPPED At(std::uint64_t offset) {
 // ReadFile and WriteFile move at most this much in one call.
 constexpr std::size_t kMostPerCall = std::size_t{1} << 30;
 
+// Who holds a file that cannot be opened for update: another run of ours
+// (its lock says so) or another program. A run takes its lock just after it
+// opens the file, so a file found unlocked is looked at again for a moment
+// before another program is named.
+std::string InUseBy(const std::filesystem::path& path) {
+    constexpr int kLooks = 10;
+    constexpr DWORD kPauseMs = 20;
+    for (int look = 0; look < kLooks; ++look) {
+        if (look > 0) Sleep(kPauseMs);
+        RegularFile reader;
+        std::string ignored;
+        if (reader.Open(path, RegularFile::Mode::Read, ignored) && LockedByAnotherRun(reader))
+            return kAnotherRun;
+    }
+    return kInUseByAnotherProgram;
+}
+
 }  // namespace
 
 bool OpenFile(const std::filesystem::path& path, RegularFile::Mode mode, std::intptr_t& handle,
@@ -39,12 +57,17 @@ bool OpenFile(const std::filesystem::path& path, RegularFile::Mode mode, std::in
         error = "cannot open: is a folder";
         return false;
     }
-    const DWORD access =
-        mode == RegularFile::Mode::Update ? (GENERIC_READ | GENERIC_WRITE) : GENERIC_READ;
-    HANDLE h = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A file open for update is shared for reading only: no other program can
+    // write it meanwhile, and one that holds it open for writing keeps it out.
+    const bool update = mode == RegularFile::Mode::Update;
+    const DWORD access = update ? (GENERIC_READ | GENERIC_WRITE) : GENERIC_READ;
+    const DWORD sharing = update ? FILE_SHARE_READ : (FILE_SHARE_READ | FILE_SHARE_WRITE);
+    HANDLE h = CreateFileW(path.c_str(), access, sharing, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        error = OpenFailure(mode) + SystemMessage(GetLastError());
+        const DWORD code = GetLastError();
+        error = update && code == ERROR_SHARING_VIOLATION ? InUseBy(path)
+                                                          : OpenFailure(mode) + SystemMessage(code);
         return false;
     }
     LARGE_INTEGER length{};

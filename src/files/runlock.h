@@ -12,9 +12,11 @@
 
 namespace brennick::files {
 
-// What a run says when another holds the lock.
+// What a run says when the lock or the file is taken.
 inline constexpr const char* kAnotherRun =
     "another convert or undo of this file is running; nothing was changed";
+inline constexpr const char* kInUseByAnotherProgram =
+    "in use by another program; nothing was changed";
 
 enum class RunLock {
     Taken,          // held until the file is closed

@@ -20,6 +20,7 @@
 # Exits 77 (a skip, with the reason) without a display, xdotool or a
 # WINEPREFIX of its own.
 set -euo pipefail
+source "$(dirname "$0")/../support/wine_helpers.sh"
 # The window's own platform, not the tests' offscreen one.
 unset QT_QPA_PLATFORM
 argument=0
@@ -56,28 +57,13 @@ model="$folder/spit fire.mdl"
 cp "$sample" "$model"
 cp "$sample" "$work/expected.mdl"
 
-windows() { winepath -w "$1" 2>/dev/null | tr -d '\r'; }
-wine "$literal" "$(windows "$work/expected.mdl")" >/dev/null
+expected_windows=$(windows "$work/expected.mdl")
+wine "$literal" "$expected_windows" >/dev/null
 if cmp -s "$sample" "$work/expected.mdl"; then
     echo "FAIL: the sample model has nothing to convert"
     exit 1
 fi
 wine reg delete 'HKCU\Software\Halvane' /f >/dev/null 2>&1 || true
-
-# wait_for SECONDS WHAT COMMAND...: runs COMMAND every fifth of a second
-# until it succeeds; after SECONDS it gives up and says what it waited for.
-wait_for() {
-    local limit=$1 what=$2
-    shift 2
-    local deadline=$((SECONDS + limit))
-    until "$@"; do
-        if ((SECONDS >= deadline)); then
-            echo "FAIL: waited ${limit} s for $what"
-            return 1
-        fi
-        sleep 0.2
-    done
-}
 
 # The program's output goes to a file: a pipe would be held open by Wine's
 # helper processes after the program ends. It is shown when the test ends.
@@ -183,9 +169,11 @@ expect() {
         status=1
     fi
 }
-expect Program "$(windows "$exe")"
-expect Load "$(windows "$folder")"
-expect Save "$(windows "$folder")"
+exe_windows=$(windows "$exe")
+folder_windows=$(windows "$folder")
+expect Program "$exe_windows"
+expect Load "$folder_windows"
+expect Save "$folder_windows"
 
 if [ -n "$cli" ]; then
     undo_status=0

@@ -800,6 +800,8 @@ void MainFormTest::reasonsInTheWindowsWords_data() {
     QTest::newRow("another run holds the lock")
         << "another convert or undo of this file is running; nothing was changed"
         << "another Convert or undo of it is running";
+    QTest::newRow("open for writing in another program")
+        << "in use by another program; nothing was changed" << "it is in use by another program";
     QTest::newRow("changed between reading and writing")
         << "cannot convert: the file changed while it was converted"
         << "it changed since it was read";

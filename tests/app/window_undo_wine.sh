@@ -15,9 +15,8 @@
 #                its text to the clipboard); Return closes it; Exit; the
 #                model is as it was.
 #   in-use-shared  the same, with the other program letting others write
-#                too. Only a Convert that opens the model for itself alone
-#                refuses then: until it does, the case is skipped with the
-#                reason when the model was written.
+#                too: Convert opens the model for itself alone, so it is
+#                refused all the same.
 #
 # Each step waits for what it needs, up to a limit, and says what it waited
 # for when it gives up; the programs are ended on every way out. Runs in the
@@ -25,6 +24,7 @@
 # the Windows tests under xvfb-run). Exits 77 (a skip, with the reason)
 # without a display, xdotool, xclip or a WINEPREFIX of its own.
 set -euo pipefail
+source "$(dirname "$0")/../support/wine_helpers.sh"
 # The window's own platform, not the tests' offscreen one.
 unset QT_QPA_PLATFORM
 case=$1
@@ -52,20 +52,6 @@ folder="$work/Flight models, 2"
 mkdir -p "$folder"
 model="$folder/spit fire.mdl"
 cp "$sample" "$model"
-windows() { winepath -w "$1" 2>/dev/null | tr -d '\r'; }
-
-wait_for() {
-    local limit=$1 what=$2
-    shift 2
-    local deadline=$((SECONDS + limit))
-    until "$@"; do
-        if ((SECONDS >= deadline)); then
-            echo "FAIL: waited ${limit} s for $what"
-            return 1
-        fi
-        sleep 0.2
-    done
-}
 
 # The programs' output goes to files: a pipe would be held open by Wine's
 # helper processes after a program ends. It is shown when the test ends.
@@ -154,11 +140,6 @@ else
     box_or_written() { message_box || changed; }
     wait_for 60 "a message box after Convert of a model held open" box_or_written || exit 1
     if ! message_box; then
-        if [ "$case" = in-use-shared ]; then
-            echo "SKIP: Convert wrote a model that another program holds open sharing writing:" \
-                "it does not yet open models for itself alone"
-            exit 77
-        fi
         fail "Convert wrote a model that another program holds open, and said nothing"
     fi
     echo "message box shown"

@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     cli::EngineHooks hooks;
-    hooks.convert = [&](const std::filesystem::path& file, ConvertOptions& options) {
-        point->Arm(options, file, *act);
+    hooks.convert = [&](const std::filesystem::path&, ConvertOptions& options) {
+        point->Arm(options, *act);
     };
     hooks.undo = [&](const std::filesystem::path&, UndoOptions& options) {
         point->Arm(options, *act);

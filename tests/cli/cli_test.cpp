@@ -300,6 +300,27 @@ TEST(Cli, BackupKeepsACopyBeforeTheFirstWrite) {
     EXPECT_EQ(names, (std::vector<std::string>{"a.mdl", "a.mdl.bak"})) << "no temporary left";
 }
 
+// Windows: a model that another program holds open for writing is left as
+// it is, whether that program lets others write or not, and the batch goes
+// on with its other files.
+TEST(Cli, AModelAnotherProgramHoldsOpenForWritingIsLeftAlone) {
+    TempDir dir;
+    const auto held = dir / "held.mdl";
+    const auto free = dir / "free.mdl";
+    const Bytes model = Model(1, 1, 0);
+    WriteBytes(held, model);
+    WriteBytes(free, model);
+    const test::HeldForWriting other(held);
+    if (!other.ok()) GTEST_SKIP() << other.reason();
+    const ProgramResult r = Cli({"convert", S(held), S(free)});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "brennick-cli: " + S(held) +
+                         ": in use by another program; nothing was changed (1 rocket, 1 bomb, 0 "
+                         "drop tanks left)\n");
+    EXPECT_EQ(ReadBytes(held), model);
+    EXPECT_NE(ReadBytes(free), model);
+}
+
 TEST(Cli, BackupIsSkippedWhenThereIsNothingToConvert) {
     TempDir dir;
     const auto path = dir / "a.mdl";
@@ -327,7 +348,7 @@ TEST(Cli, RefusalsBeforeTheFirstWriteAndTheirPrediction) {
         bool unwritable;
         bool backup;
         int status;
-        std::string err;  // after "cannot open for writing: " and the system's words, if unwritable
+        std::string err;  // after the refusal, if unwritable
     };
     const std::vector<Case> cases = {
         {locked, true, false, 1, " (1 rocket, 0 bombs, 1 drop tank left)\n"},
@@ -349,8 +370,7 @@ TEST(Cli, RefusalsBeforeTheFirstWriteAndTheirPrediction) {
                 continue;
             }
             if (c.status != 0)
-                err = "brennick-cli: " + S(c.file) +
-                      ": cannot open for writing: " + lock->refusal() + c.err;
+                err = "brennick-cli: " + S(c.file) + ": " + lock->refusal() + c.err;
         }
         SCOPED_TRACE(lock ? lock->how() : "");
         std::vector<std::string> args = {"convert"};

@@ -177,7 +177,7 @@ TEST_F(Undo, AFileThatCannotBeWrittenIsRefusedAndPredicted) {
     for (const ProgramResult& r : {dry, real}) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, Err("cannot open for writing: " + lock.refusal()));
+        EXPECT_EQ(r.err, Err(lock.refusal()));
     }
     EXPECT_EQ(ReadBytes(path_), converted);
 }

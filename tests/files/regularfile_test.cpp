@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "files/runlock.h"
 #include "support/host.h"
 #include "support/test_files.h"
 #include "support/unwritable.h"
@@ -55,8 +56,34 @@ TEST(RegularFile, UnwritableFileOpensForReadingOnly) {
     RegularFile file;
     std::string error;
     EXPECT_FALSE(file.Open(dir / "locked", Mode::Update, error));
-    EXPECT_EQ(error, "cannot open for writing: " + locked.refusal()) << locked.how();
+    EXPECT_EQ(error, locked.refusal()) << locked.how();
     EXPECT_TRUE(file.Open(dir / "locked", Mode::Read, error));
+}
+
+// Windows: a file open for update has no other writer. One that another
+// program holds open for writing (letting others write too) is refused with
+// the words the tool and the window show, and still opens for reading.
+TEST(RegularFile, OpenForUpdateItHasNoOtherWriter) {
+    TempDir dir;
+    const auto path = dir / "m.mdl";
+    WriteBytes(path, {1, 2, 3});
+    std::string error;
+    {
+        const test::HeldForWriting held(path);
+        if (!held.ok()) GTEST_SKIP() << held.reason();
+        RegularFile file;
+        EXPECT_FALSE(file.Open(path, Mode::Update, error));
+        EXPECT_EQ(error, kInUseByAnotherProgram);
+        EXPECT_TRUE(file.Open(path, Mode::Read, error)) << error;
+    }
+    RegularFile file;
+    ASSERT_TRUE(file.Open(path, Mode::Update, error)) << error;
+    EXPECT_FALSE(test::HeldForWriting(path).ok()) << "another program could write it";
+    RegularFile reader;
+    EXPECT_TRUE(reader.Open(path, Mode::Read, error)) << error;
+    ASSERT_TRUE(file.Close(error)) << error;
+    EXPECT_TRUE(test::HeldForWriting(path).ok());
+    EXPECT_EQ(test::ReadBytes(path), (Bytes{1, 2, 3}));
 }
 
 TEST(RegularFile, ReadsAndWritesAtAbsoluteOffsetsAndMovesItsHandle) {

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     std::string error;
     if (command == "convert") {
         ConvertOptions options;
-        point->Arm(options, model, endHere);
+        point->Arm(options, endHere);
         error = RunConvert(model, {}, options).error;
     } else {
         UndoOptions options;

@@ -354,9 +354,9 @@ TEST_F(JournalOfConvert, AFileRewrittenBehindItsBackIsNeverWrittenOver) {
                     moved.begin() + static_cast<std::ptrdiff_t>(c.from + 2));
         moved[c.from] = 0x55;
         ConvertOptions options;
-        options.beforeFirstWrite = [&](files::RegularFile&, std::string&) {
+        options.beforeFirstWrite = [&](files::RegularFile& file, std::string& error) {
             const std::int64_t time = test::ModificationTime(path_);
-            WriteBytes(path_, moved);
+            if (!file.WriteAt(0, moved, error)) return false;
             test::SetModificationTime(path_, time);
             EXPECT_EQ(test::ModificationTime(path_), time);
             return true;
@@ -376,9 +376,9 @@ TEST_F(JournalOfConvert, KeepsTheBytesReadBackNotThoseFirstRead) {
     Bytes rewritten = FiveRecords();
     rewritten[kFiveAt[1] + 5] ^= 0xFF;  // a byte of a record that is not looked at
     ConvertOptions options;
-    options.beforeFirstWrite = [&](files::RegularFile&, std::string&) {
+    options.beforeFirstWrite = [&](files::RegularFile& file, std::string& error) {
         const std::int64_t time = test::ModificationTime(path_);
-        WriteBytes(path_, rewritten);
+        if (!file.WriteAt(0, rewritten, error)) return false;
         test::SetModificationTime(path_, time);
         return true;
     };

@@ -187,8 +187,8 @@ TEST(Writes, AFileThatShrinksUnderneathIsAnErrorNotACrash) {
     const auto path = dir / "m.mdl";
     WriteBytes(path, FiveRecords());
     ConvertOptions options;
-    options.beforeFirstWrite = [&](files::RegularFile&, std::string&) {
-        fs::resize_file(path, 0);
+    options.beforeFirstWrite = [&](files::RegularFile& file, std::string&) {
+        test::ResizeThrough(file, 0);
         return true;
     };
     HookRecorder recorder;
@@ -209,9 +209,8 @@ TEST(Writes, AFileChangedAfterItWasReadIsLeftAlone) {
     test::Put16(changed, 8192 - 2, 0x0064);
     WriteBytes(path, FiveRecords());
     ConvertOptions options;
-    options.beforeFirstWrite = [&](files::RegularFile&, std::string&) {
-        WriteBytes(path, changed);  // same length, same file
-        return true;
+    options.beforeFirstWrite = [&](files::RegularFile& file, std::string& error) {
+        return file.WriteAt(0, changed, error);  // same length, same file
     };
     const ConvertReport report = RunConvert(path, {}, options);
     EXPECT_EQ(report.error, "cannot convert: the file changed while it was converted");

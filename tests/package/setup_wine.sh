@@ -47,17 +47,7 @@ die() {
     echo "FAIL: $*"
     exit 1
 }
-# wait_for SECONDS WHAT COMMAND...: runs COMMAND until it succeeds; after
-# SECONDS it gives up and says what it waited for.
-wait_for() {
-    local limit=$1 what=$2
-    shift 2
-    local deadline=$((SECONDS + limit))
-    until "$@"; do
-        ((SECONDS < deadline)) || die "waited $limit s for $what"
-        sleep 0.2
-    done
-}
+source "$repo/tests/support/wine_helpers.sh"
 
 unset WINEPATH
 export BRENNICK_WINEPREFIX=$scratch/wine
@@ -79,8 +69,6 @@ win() {
     shift
     timeout --kill-after=5 "$limit" wine "$@"
 }
-windows() { winepath -w "$1" 2>/dev/null | tr -d '\r'; }
-unix() { winepath -u "$1" 2>/dev/null | tr -d '\r'; }
 expand() { win 60 cmd /c echo "$1" </dev/null 2>/dev/null | tr -d '\r'; }
 same_path() { [ "${1,,}" = "${2,,}" ]; }
 
@@ -139,7 +127,10 @@ local_appdata=$(expand '%LOCALAPPDATA%')
     die "no %LOCALAPPDATA% in the new prefix"
 default_folder="$local_appdata\\Programs\\Brennick"
 default_unix=$(unix "$default_folder")
-start_menu_link="$(unix "$(expand '%APPDATA%')")/Microsoft/Windows/Start Menu/Programs/Brennick.lnk"
+appdata=$(expand '%APPDATA%')
+[ -n "$appdata" ] && [ "$appdata" != '%APPDATA%' ] || die "no %APPDATA% in the new prefix"
+start_menu_link="$(unix "$appdata")/Microsoft/Windows/Start Menu/Programs/Brennick.lnk"
+start_menu_link_windows="$appdata\\Microsoft\\Windows\\Start Menu\\Programs\\Brennick.lnk"
 own_folder='C:\My Tools\Brennick'
 c_drive=$(unix 'C:\')
 own_unix="${c_drive%/}/My Tools/Brennick"
@@ -170,7 +161,7 @@ $(diff <(echo "$expected_files") <(echo "$got") || true)"
 
     local target
     if [ -f "$start_menu_link" ]; then
-        target=$(win 60 "$linkprint" "$(windows "$start_menu_link")" </dev/null 2>&1 | tr -d '\r') ||
+        target=$(win 60 "$linkprint" "$start_menu_link_windows" </dev/null 2>&1 | tr -d '\r') ||
             target="(unreadable: $target)"
         target=${target%%$'\n'*}
         same_path "$target" "$folder\\brennick.exe" || fail "the shortcut leads to \"$target\""

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "files/regularfile.h"
+
 namespace brennick::test {
 
 struct ProgramResult {
@@ -131,6 +133,30 @@ void UnsetEnvironment(const std::string& name);
 // seconds only on Windows). Both throw std::runtime_error on failure.
 std::int64_t ModificationTime(const std::filesystem::path& path);
 void SetModificationTime(const std::filesystem::path& path, std::int64_t time);
+
+// Sets the length of a file through a handle of this process open for update.
+// How a test changes a model behind a run's back while the run holds it: on
+// Windows the run's handle keeps every other writer out. Throws
+// std::runtime_error on failure.
+void ResizeThrough(const files::RegularFile& file, std::uint64_t size);
+
+// Holds a file open for writing, letting others read and write it, as an
+// editor or a simulator may hold a model, until the object goes. On Windows a
+// run then cannot open the model for itself alone; on POSIX an open file
+// keeps nobody out, and ok() is false with the reason.
+class HeldForWriting {
+  public:
+    explicit HeldForWriting(const std::filesystem::path& path);
+    ~HeldForWriting();
+    HeldForWriting(const HeldForWriting&) = delete;
+    HeldForWriting& operator=(const HeldForWriting&) = delete;
+    bool ok() const { return reason_.empty(); }
+    const std::string& reason() const { return reason_; }
+
+  private:
+    [[maybe_unused]] std::intptr_t handle_ = -1;
+    std::string reason_;
+};
 
 // A folder for scratch files where a flush costs nothing: /dev/shm on Linux
 // (memory), else the system's temporary folder.

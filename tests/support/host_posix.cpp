@@ -262,4 +262,14 @@ FileSizeLimit::~FileSizeLimit() {
     ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
+void ResizeThrough(const files::RegularFile& file, std::uint64_t size) {
+    if (::ftruncate(static_cast<int>(file.NativeHandle()), static_cast<off_t>(size)) != 0)
+        throw std::runtime_error(std::string("cannot resize the file: ") + std::strerror(errno));
+}
+
+HeldForWriting::HeldForWriting(const std::filesystem::path& /*path*/)
+    : reason_("on POSIX a file open for writing keeps no other program out") {}
+
+HeldForWriting::~HeldForWriting() = default;
+
 }  // namespace brennick::test

@@ -352,4 +352,29 @@ FileSizeLimit::FileSizeLimit(std::uint64_t /*maxBytes*/)
 
 FileSizeLimit::~FileSizeLimit() = default;
 
+void ResizeThrough(const files::RegularFile& file, std::uint64_t size) {
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+    if (!SetFileInformationByHandle(reinterpret_cast<HANDLE>(file.NativeHandle()),
+                                    FileEndOfFileInfo, &end, sizeof end))
+        throw std::runtime_error("cannot resize the file: " +
+                                 std::system_category().message(static_cast<int>(GetLastError())));
+}
+
+HeldForWriting::HeldForWriting(const std::filesystem::path& path) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        reason_ = "cannot hold the file open: " +
+                  std::system_category().message(static_cast<int>(GetLastError()));
+        return;
+    }
+    handle_ = reinterpret_cast<std::intptr_t>(h);
+}
+
+HeldForWriting::~HeldForWriting() {
+    if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
 }  // namespace brennick::test

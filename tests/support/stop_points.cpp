@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -34,12 +35,11 @@ std::optional<Number> NumberIn(std::string_view text) {
 }
 
 // Writes the first bytes of filler over the record at offset: what the disk
-// keeps of a write cut between two pages.
-void Tear(const std::filesystem::path& model, std::uint64_t offset, std::size_t bytes) {
-    files::RegularFile file;
-    std::string error;
-    if (!file.Open(model, files::RegularFile::Mode::Update, error) ||
-        !file.WriteAt(offset, std::span(kFiller).first(bytes), error)) {
+// keeps of a write cut between two pages. Written through the run's own
+// handle (on Windows it keeps every other writer out).
+void Tear(files::RegularFile* file, std::uint64_t offset, std::size_t bytes) {
+    std::string error = "the file was never open for writing";
+    if (!file || !file->WriteAt(offset, std::span(kFiller).first(bytes), error)) {
         std::fprintf(stderr, "cannot tear the record: %s\n", error.c_str());
         std::exit(3);
     }
@@ -117,8 +117,7 @@ bool StopPoint::OfUndo() const {
     return where_ == Where::UndoStep || where_ == Where::UndoBetween || where_ == Where::UndoInside;
 }
 
-void StopPoint::Arm(ConvertOptions& options, const std::filesystem::path& model,
-                    std::function<void()> act) const {
+void StopPoint::Arm(ConvertOptions& options, std::function<void()> act) const {
     switch (where_) {
         case Where::Backup:
         case Where::BeforeJournal: {
@@ -141,8 +140,15 @@ void StopPoint::Arm(ConvertOptions& options, const std::filesystem::path& model,
             break;
         case Where::InsideRecord:
             if (tearAt_) {
-                act = [model, at = *tearAt_, bytes = tearBytes_, end = std::move(act)] {
-                    Tear(model, at, bytes);
+                // The run's file, as it is handed over before the first write.
+                auto file = std::make_shared<files::RegularFile*>(nullptr);
+                options.beforeFirstWrite = [file, inner = std::move(options.beforeFirstWrite)](
+                                               files::RegularFile& open, std::string& error) {
+                    *file = &open;
+                    return !inner || inner(open, error);
+                };
+                act = [file, at = *tearAt_, bytes = tearBytes_, end = std::move(act)] {
+                    Tear(*file, at, bytes);
                     end();
                 };
             }

@@ -29,7 +29,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -48,10 +47,8 @@ class StopPoint {
     bool OfUndo() const;
 
     // Arms the options so that act runs at the point; the hooks they held
-    // before keep running. model is the file the options are for (a torn
-    // record is written there). A point of the other command arms nothing.
-    void Arm(ConvertOptions& options, const std::filesystem::path& model,
-             std::function<void()> act) const;
+    // before keep running. A point of the other command arms nothing.
+    void Arm(ConvertOptions& options, std::function<void()> act) const;
     void Arm(UndoOptions& options, std::function<void()> act) const;
 
   private:

@@ -75,7 +75,10 @@ class Unwritable {
     bool ok() const { return reason_.empty(); }
     const std::string& reason() const { return reason_; }  // why it could not be done
     const std::string& how() const { return how_; }        // what was done
-    // The system's words for an open of the file for writing refused now.
+    // What an open of the file for update (files::RegularFile::Mode::Update)
+    // says now: the system's words after "cannot open for writing: ", or on
+    // Windows, where a handle held open keeps writers out, that another
+    // program has it.
     const std::string& refusal() const { return refusal_; }
 
   private:

@@ -78,7 +78,7 @@ Unwritable::Unwritable(std::filesystem::path path, Way way) : path_(std::move(pa
         if (error.empty()) {
             immutable_ = true;
             how_ = "immutable flag";
-            refusal_ = std::generic_category().message(EPERM);
+            refusal_ = "cannot open for writing: " + std::generic_category().message(EPERM);
             return;
         }
         reason_ =
@@ -98,7 +98,7 @@ Unwritable::Unwritable(std::filesystem::path path, Way way) : path_(std::move(pa
              : now & ~(fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
     permissions_ = std::make_unique<WithPermissions>(path_, target);
     reason_ = permissions_->reason();
-    refusal_ = std::generic_category().message(EACCES);
+    refusal_ = "cannot open for writing: " + std::generic_category().message(EACCES);
     how_ = root ? "permission bits, acting as nobody" : "permission bits";
 }
 

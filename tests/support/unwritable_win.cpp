@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "base/win32.h"
+#include "files/runlock.h"
 #include "support/host.h"
 #include "support/unwritable.h"
 
@@ -62,7 +63,7 @@ Unwritable::Unwritable(std::filesystem::path path, Way way) : path_(std::move(pa
         return;
     }
     how_ = refuse ? "a handle held open sharing reading only" : "a shared lock on every byte";
-    refusal_ = std::system_category().message(ERROR_SHARING_VIOLATION);
+    refusal_ = files::kInUseByAnotherProgram;
 }
 
 Unwritable::~Unwritable() {
