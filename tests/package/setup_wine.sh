@@ -59,6 +59,8 @@ source "$repo/scripts/wine-env" >/dev/null
 # The prefix's server is ended before the prefix goes: afterwards
 # `wineserver -k` could not find it, and it would run on.
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$scratch"' EXIT
+# A command that stops the check through set -e says which it was.
+trap 'echo "FAIL: line $LINENO: \"$BASH_COMMAND\" ended with status $?" >&2' ERR
 echo "Wine prefix: $WINEPREFIX"
 
 # A Windows program with a time limit in seconds: one that hangs fails the
@@ -69,7 +71,22 @@ win() {
     shift
     timeout --kill-after=5 "$limit" wine "$@"
 }
-expand() { win 60 cmd /c echo "$1" </dev/null 2>/dev/null | tr -d '\r'; }
+# expand TEXT: TEXT with its %VARIABLES% as the prefix's cmd expands them.
+# The first Windows programs in a new prefix may fail while Wine sets it up:
+# asked again a few times; text that never comes back expanded stops the check.
+expand() {
+    local out try
+    for try in 1 2 3; do
+        out=$(win 60 cmd /c echo "$1" </dev/null 2>/dev/null | tr -d '\r') || out=
+        if [ -n "$out" ] && [ "$out" != "$1" ]; then
+            printf '%s\n' "$out"
+            return 0
+        fi
+        sleep "$try"
+    done
+    echo "FAIL: cmd /c echo $1 gave \"$out\" in the new prefix" >&2
+    return 1
+}
 same_path() { [ "${1,,}" = "${2,,}" ]; }
 
 # The user's registry is read from one export of HKEY_CURRENT_USER, taken
@@ -123,12 +140,9 @@ uninstall_root='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 uninstall_key="$uninstall_root\\Brennick"
 progid=Halvane.Brennick.mdl
 local_appdata=$(expand '%LOCALAPPDATA%')
-[ -n "$local_appdata" ] && [ "$local_appdata" != '%LOCALAPPDATA%' ] ||
-    die "no %LOCALAPPDATA% in the new prefix"
 default_folder="$local_appdata\\Programs\\Brennick"
 default_unix=$(unix "$default_folder")
 appdata=$(expand '%APPDATA%')
-[ -n "$appdata" ] && [ "$appdata" != '%APPDATA%' ] || die "no %APPDATA% in the new prefix"
 start_menu_link="$(unix "$appdata")/Microsoft/Windows/Start Menu/Programs/Brennick.lnk"
 start_menu_link_windows="$appdata\\Microsoft\\Windows\\Start Menu\\Programs\\Brennick.lnk"
 own_folder='C:\My Tools\Brennick'
