@@ -1,5 +1,5 @@
-// Windows: no folder is flushed; a rename is made durable by MoveFileEx with
-// MOVEFILE_WRITE_THROUGH, which returns once the file system has it on disk.
+// Windows: no folder can be flushed; a rename is made durable by flushing the
+// file under its new name once MoveFileEx has renamed it (RenameDurably).
 #include <algorithm>
 #include <string>
 #include <system_error>
