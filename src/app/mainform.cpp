@@ -1,6 +1,7 @@
 #include "app/mainform.h"
 
 #include <QAction>
+#include <QInputDialog>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -88,6 +89,10 @@ TForm1::TForm1(QWidget* parent)
       load(std::make_unique<TFileDialog>(TFileDialog::Kind::Open)),
       save(std::make_unique<TFileDialog>(TFileDialog::Kind::Save)) {
     InitResources();
+    // Without a state folder (no home folder) there are no journals to read.
+    std::string noFolder;
+    journals_ = std::make_unique<brennick::JournalStore>();
+    journals_->Open(noFolder);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Brennick"));
     setWindowIcon(QIcon(QStringLiteral(":/brennick/brennick.xpm")));
@@ -236,14 +241,14 @@ void TForm1::ChooseModel(const QString& path) {
     Label1->setText(brennick::platform::ExtractFileName(load->FileName));
     Label1->adjustSize();
     Button4Click(this);
-    const auto interrupted =
-        brennick::FindInterrupted(brennick::platform::ToFsPath(load->FileName));
+    const auto interrupted = brennick::InspectJournals(
+        brennick::platform::ToFsPath(load->FileName), journals_.get());
     if (!interrupted) return;
     // Said once the window's own events come round again: after a drop has
     // ended, and at start-up once the window shows.
     QMetaObject::invokeMethod(
         this,
-        [this, notice = brennick::InterruptedNotice(Label1->text(), *interrupted)] {
+        [this, notice = brennick::JournalNoticeText(Label1->text(), *interrupted)] {
             brennick::RunShowingErrors([&] { ShowMessage(QMessageBox::Information, notice); });
         },
         Qt::QueuedConnection);
@@ -280,8 +285,8 @@ void TForm1::UpdateUndo() {
     dryRun.dryRun = true;
     Undo1->setEnabled(
         !load->FileName.isEmpty() &&
-        brennick::RunUndo(brennick::platform::ToFsPath(load->FileName), dryRun).result ==
-            brennick::UndoResult::Restored);
+        brennick::RunUndo(brennick::platform::ToFsPath(load->FileName), dryRun, journals_.get())
+                .restored > 0);
 }
 
 void TForm1::Button2Click(QObject* /*Sender*/) {
@@ -293,7 +298,8 @@ void TForm1::Button2Click(QObject* /*Sender*/) {
     hooks.setProgress = [this](int position) { SetProgress(position); };
     hooks.beep = [] { brennick::platform::MessageBeep(); };
     const brennick::ConvertReport report =
-        brennick::RunConvert(brennick::platform::ToFsPath(load->FileName), hooks);
+        brennick::RunConvert(brennick::platform::ToFsPath(load->FileName), hooks, {},
+                             journals_.get());
     UpdateUndo();
     // With no model chosen there was nothing to ask for.
     if (load->FileName.isEmpty()) return;
@@ -304,25 +310,37 @@ void TForm1::Button2Click(QObject* /*Sender*/) {
 void TForm1::Undo1Click(QObject* /*Sender*/) {
     if (load->FileName.isEmpty()) return;
     const std::filesystem::path path = brennick::platform::ToFsPath(load->FileName);
-    // The records to give back, for the bar; undo itself checks again.
-    brennick::UndoOptions dryRun;
-    dryRun.dryRun = true;
-    const std::int64_t total = std::max<std::int64_t>(brennick::RunUndo(path, dryRun).restored, 1);
-    std::int64_t restored = 0;
     brennick::UndoOptions options;
-    // Asked before each record is given back: the bar counts down as
-    // Convert's does, from 100.
-    options.stopRequested = [&] {
-        SetProgress(static_cast<int>(std::max<std::int64_t>(total - restored, 0) * 100 / total));
-        ++restored;
-        return false;
+    // The bar counts down as Convert's does, from 100.
+    options.progress = [this](std::int64_t done, std::int64_t total) {
+        SetProgress(static_cast<int>((total - done) * 100 / std::max<std::int64_t>(total, 1)));
     };
-    const brennick::UndoReport report = brennick::RunUndo(path, options);
+    SetProgress(100);
+    const brennick::UndoReport report = UndoChoosing(path, options);
     Button4Click(this);  // the closing Check, which also works out Undo Convert again
     SetProgress(0);
     brennick::platform::MessageBeep();
     const QString message = brennick::UndoMessage(Label1->text(), report);
     if (!message.isEmpty()) ShowMessage(QMessageBox::Warning, message);
+}
+
+brennick::UndoReport TForm1::UndoChoosing(const std::filesystem::path& path,
+                                          brennick::UndoOptions options) {
+    brennick::UndoReport report = brennick::RunUndo(path, options, journals_.get());
+    if (report.result != brennick::UndoResult::Ambiguous || report.choices.empty()) return report;
+    QStringList items;
+    for (const auto& choice : report.choices)
+        items << QString::fromStdString(choice.description);
+    bool chosen = false;
+    const QString item = QInputDialog::getItem(
+        this, ProgramName,
+        QStringLiteral("More than one journal could undo the Convert of %1, and they do not "
+                       "give back the same bytes. Choose the one to undo with:")
+            .arg(Label1->text()),
+        items, 0, false, &chosen);
+    if (!chosen) return report;
+    options.journal = report.choices[static_cast<std::size_t>(items.indexOf(item))].id;
+    return brennick::RunUndo(path, options, journals_.get());
 }
 
 void TForm1::Button3Click(QObject* /*Sender*/) { close(); }

@@ -7,10 +7,13 @@
 #include <QMessageBox>
 #include <QString>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
 #include "app/filedialog.h"
+#include "model/journalstore.h"
+#include "model/undo.h"
 #include "platform/settings.h"
 
 class QAction;
@@ -117,8 +120,13 @@ class TForm1 : public QMainWindow {
     void SetCount(QLabel* label, std::int32_t count);
     void SetProgress(int position);
     void UpdateUndo();
+    // Undo with the journal the user picks, when several could serve.
+    brennick::UndoReport UndoChoosing(const std::filesystem::path& path,
+                                      brennick::UndoOptions options);
 
     bool placed_ = false;
+    // The journals, kept for the window's life: each is read once.
+    std::unique_ptr<brennick::JournalStore> journals_;
 };
 
 // The main window, while the program runs.
