@@ -130,6 +130,43 @@ TEST(Cli, ExitStatusAndMessages) {
          2,
          Eq("brennick-cli: version: unknown option '--records'" + dashHint + versionHelp)},
         {{"check", ""}, 2, Eq("brennick-cli: check: an empty name is no file\n" + checkHelp)},
+        // A misspelt option or command names the closest one taken there.
+        {{"convert", "--dryrun", ok},
+         2,
+         Eq("brennick-cli: convert: unknown option '--dryrun' (did you mean --dry-run?)\n" +
+            convertHelp)},
+        {{"convert", "-dry-run", ok},
+         2,
+         Eq("brennick-cli: convert: unknown option '-dry-run' (did you mean --dry-run?)\n" +
+            convertHelp)},
+        {{"convert", "--backpu", ok},
+         2,
+         Eq("brennick-cli: convert: unknown option '--backpu' (did you mean --backup?)\n" +
+            convertHelp)},
+        {{"convert", "--dry", ok},
+         2,
+         Eq("brennick-cli: convert: unknown option '--dry' (did you mean --dry-run?)\n" +
+            convertHelp)},
+        {{"check", "--recrods", ok},
+         2,
+         Eq("brennick-cli: check: unknown option '--recrods' (did you mean --records?)\n" +
+            checkHelp)},
+        {{"--jsno", "check", ok},
+         2,
+         Eq("brennick-cli: unknown option '--jsno' (did you mean --json?)\n" + programHelp)},
+        {{"covert", ok},
+         2,
+         Eq("brennick-cli: unknown command 'covert' (did you mean convert?)\n" + programHelp)},
+        {{"un", ok},
+         2,
+         Eq("brennick-cli: unknown command 'un' (did you mean undo?)\n" + programHelp)},
+        // Nothing close, or an option of another command: the hint alone.
+        {{"convert", "--xyzzy", ok},
+         2,
+         Eq("brennick-cli: convert: unknown option '--xyzzy'" + dashHint + convertHelp)},
+        {{"check", "--backup", ok},
+         2,
+         Eq("brennick-cli: check: unknown option '--backup'" + dashHint + checkHelp)},
         {{"convert", "--dry-run=maybe", ok},
          2,
          Eq("brennick-cli: convert: option '--dry-run' takes no value\n" + convertHelp)},
