@@ -1,8 +1,11 @@
 // check, convert and undo over a batch: the model files the PATHs name, one
-// after another, each with its row; what counts as a failure, and so the
-// exit status, is decided here.
+// after another, each with its row, and for two or more files the line that
+// sums the batch up; what counts as a failure, and so the exit status, is
+// decided here.
+#include <cstddef>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/backup.h"
@@ -20,19 +23,93 @@ namespace brennick::cli {
 
 namespace {
 
+// How the work on one file of a batch ended.
+enum class Ending {
+    Done,         // checked and found references, converted, or restored
+    Idle,         // nothing to do: no references, nothing to convert, nothing to undo
+    Failed,       // its row says why
+    Interrupted,  // its row says how far it got; the batch ends here
+};
+
+// How many files of a batch ended each way, for the line that closes it.
+struct BatchSum {
+    std::size_t done = 0;
+    std::size_t idle = 0;
+    std::size_t failed = 0;      // the file an interruption cut short among them
+    std::size_t notReached = 0;  // files an interruption left alone
+
+    void Add(Ending ending) {
+        switch (ending) {
+            case Ending::Done:
+                ++done;
+                break;
+            case Ending::Idle:
+                ++idle;
+                break;
+            case Ending::Failed:
+            case Ending::Interrupted:
+                ++failed;
+                break;
+        }
+    }
+};
+
+// What the closing line of a command calls the files of each kind, and
+// whether a file with nothing to do fails the command.
+struct BatchTerms {
+    std::string_view files;  // after the number of files
+    std::string_view done;
+    std::string_view doneDryRun;
+    std::string_view idle;
+    bool idleFails = false;
+};
+
+constexpr BatchTerms kCheckTerms{"checked", "with references", "with references", "with none"};
+constexpr BatchTerms kConvertTerms{"", "converted", "to convert", "with nothing to convert"};
+// A file with nothing to undo fails undo, as it always has; the sum still
+// tells it from a failure.
+constexpr BatchTerms kUndoTerms{"", "restored", "to restore", "with nothing to undo", true};
+
+// "5 files: 3 converted, 1 with nothing to convert, 1 failed", for a batch
+// of two files or more; nothing for a single file, whose row says it all.
+void CloseBatch(Output& out, const BatchSum& sum, const BatchTerms& terms, bool dryRun) {
+    const std::size_t files = sum.done + sum.idle + sum.failed + sum.notReached;
+    if (files < 2) return;
+    std::string text = std::to_string(files) + " files";
+    if (!terms.files.empty()) {
+        text += ' ';
+        text.append(terms.files);
+    }
+    text += ": " + std::to_string(sum.done) + " ";
+    text.append(dryRun ? terms.doneDryRun : terms.done);
+    text += ", " + std::to_string(sum.idle) + " ";
+    text.append(terms.idle);
+    text += ", " + std::to_string(sum.failed) + " failed";
+    if (sum.notReached > 0)
+        text += ", " + std::to_string(sum.notReached) + " not reached (interrupted by " +
+                InterruptName() + ")";
+    if (dryRun) text += " (dry run, nothing written)";
+    out.Closing(text);
+}
+
+// What a row says for a file that convert and undo refuse by its name.
+std::string NotAModelName() {
+    return "not taken for a model: its name does not end in .mdl; nothing was changed "
+           "(--any-name takes it all the same)";
+}
+
 // Counts the file's records in one read and, when asked, keeps them to be
 // listed after the counts (which come first), in a deque: no copying as it
 // grows. A file whose convert or undo was cut short is
 // named first, with how to go on. Returns false when the file could not be
 // read to its end.
-bool CheckOne(const std::filesystem::path& path, bool listRecords, Output& out) {
+Ending CheckOne(const std::filesystem::path& path, bool listRecords, Output& out) {
     if (const auto interrupted = FindInterrupted(path)) {
-        out.Notice(path,
-                   interrupted->undo
-                       ? "an undo of this file was interrupted; run \"brennick-cli undo\" "
-                         "on it to finish it, or \"brennick-cli convert\" to convert it again"
-                       : "a convert of this file was interrupted; run \"brennick-cli convert\" "
-                         "on it to finish it, or \"brennick-cli undo\" to go back");
+        out.Note(path, interrupted->undo
+                           ? "an undo of this file was interrupted; run \"brennick-cli undo\" "
+                             "on it to finish it, or \"brennick-cli convert\" to convert it again"
+                           : "a convert of this file was interrupted; run \"brennick-cli convert\" "
+                             "on it to finish it, or \"brennick-cli undo\" to go back");
     }
     Tally tally{};
     std::deque<StoreRecord> records;
@@ -51,9 +128,10 @@ bool CheckOne(const std::filesystem::path& path, bool listRecords, Output& out) 
         if (!file.Close(closeError) && error.empty()) error = closeError;
     }
     // Records of a file not read to its end are not the ones the counts stand for.
-    out.CheckResult(path, Saturated(tally), error,
-                    listRecords && error.empty() ? &records : nullptr);
-    return error.empty();
+    const ReferenceCounts counts = Saturated(tally);
+    out.CheckResult(path, counts, error, listRecords && error.empty() ? &records : nullptr);
+    if (!error.empty()) return Ending::Failed;
+    return TotalOf(counts) > 0 ? Ending::Done : Ending::Idle;
 }
 
 // What stderr says about an interrupted file; the counts left follow it.
@@ -105,15 +183,6 @@ std::string NotStarted() {
     return "interrupted by " + InterruptName() + " before this file; nothing was changed";
 }
 
-// How the work on one file of a batch ended.
-enum class Ending {
-    Done,
-    Failed,       // its row says why
-    Interrupted,  // its row says how far it got; the batch ends here
-};
-
-Ending EndingOf(const std::string& error) { return error.empty() ? Ending::Done : Ending::Failed; }
-
 // Converts one file of the batch and prints its row.
 Ending ConvertOne(const std::filesystem::path& path, const Settings& settings,
                   const EngineHooks& hooks, Output& out) {
@@ -136,7 +205,8 @@ Ending ConvertOne(const std::filesystem::path& path, const Settings& settings,
     if (report.error.empty() && TotalOf(report.after) > 0)
         report.error = "references are left after converting";
     out.ConvertResult(path, report, settings.dryRun);
-    return EndingOf(report.error);
+    if (!report.error.empty()) return Ending::Failed;
+    return report.overwritten > 0 || report.finished > 0 ? Ending::Done : Ending::Idle;
 }
 
 // Undoes the last Convert of one file of the batch and prints its row.
@@ -159,42 +229,58 @@ Ending UndoOne(const std::filesystem::path& path, const Settings& settings,
         if (!report.error.empty()) report.restored = 0;
     }
     out.UndoResult(path, report, settings.dryRun);
-    return EndingOf(report.error);
+    if (report.result == UndoResult::NothingToUndo) return Ending::Idle;  // failed all the same
+    return report.error.empty() ? Ending::Done : Ending::Failed;
 }
 
 // Runs a command that writes files over the batch, one file after another:
 // one works on a file and prints its row; row prints the row of a file that
-// cannot be worked on, from a Report with its error alone. Ctrl-C and the
-// like end the batch after the file they interrupt.
+// cannot be worked on, from a Report with its error alone. A file whose name
+// is not a model's is refused unless the settings take any name. Ctrl-C and
+// the like end the batch after the file they interrupt.
 template <typename Report>
-int WriteFiles(const Settings& settings, const EngineHooks& hooks,
+int WriteFiles(const Settings& settings, const EngineHooks& hooks, const BatchTerms& terms,
                Ending (*one)(const std::filesystem::path&, const Settings&, const EngineHooks&,
                              Output&),
                void (Output::*row)(const std::filesystem::path&, const Report&, bool)) {
     const InterruptScope interrupts;
     const std::vector<Target> targets = CollectTargets(settings.operands);
-    Output out(settings.json, targets.size());
+    Output out(settings.json, targets.size(), false, settings.quiet);
     const auto cannot = [&](const std::filesystem::path& path, const std::string& error) {
         Report report;
         report.error = error;
         (out.*row)(path, report, settings.dryRun);
     };
+    BatchSum sum;
     bool failed = false;
-    for (const Target& target : targets) {
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const Target& target = targets[i];
         out.Starting(target.path);
         if (InterruptRequested()) {
             cannot(target.path, NotStarted());
+            sum.notReached = targets.size() - i;
+            CloseBatch(out, sum, terms, settings.dryRun);
             return InterruptExitStatus();
         }
-        if (!target.error.empty()) {
-            cannot(target.path, target.error);
+        std::string refusal = target.error;
+        if (refusal.empty() && !settings.anyName && !IsModelName(target.path))
+            refusal = NotAModelName();
+        if (!refusal.empty()) {
+            cannot(target.path, refusal);
+            sum.Add(Ending::Failed);
             failed = true;
             continue;
         }
         const Ending ending = one(target.path, settings, hooks, out);
-        if (ending == Ending::Interrupted) return InterruptExitStatus();
-        failed = failed || ending == Ending::Failed;
+        sum.Add(ending);
+        failed = failed || ending == Ending::Failed || (ending == Ending::Idle && terms.idleFails);
+        if (ending == Ending::Interrupted) {
+            sum.notReached = targets.size() - i - 1;
+            CloseBatch(out, sum, terms, settings.dryRun);
+            return InterruptExitStatus();
+        }
     }
+    CloseBatch(out, sum, terms, settings.dryRun);
     return failed ? kExitFailed : kExitOk;
 }
 
@@ -202,26 +288,27 @@ int WriteFiles(const Settings& settings, const EngineHooks& hooks,
 
 int CheckFiles(const Settings& settings, const EngineHooks& /*hooks*/) {
     const std::vector<Target> targets = CollectTargets(settings.operands);
-    Output out(settings.json, targets.size(), settings.records);
-    bool failed = false;
+    Output out(settings.json, targets.size(), settings.records, settings.quiet);
+    BatchSum sum;
     for (const Target& target : targets) {
         out.Starting(target.path);
         if (!target.error.empty()) {
             out.CheckResult(target.path, {}, target.error);
-            failed = true;
-        } else if (!CheckOne(target.path, settings.records, out)) {
-            failed = true;
+            sum.Add(Ending::Failed);
+        } else {
+            sum.Add(CheckOne(target.path, settings.records, out));
         }
     }
-    return failed ? kExitFailed : kExitOk;
+    CloseBatch(out, sum, kCheckTerms, false);
+    return sum.failed > 0 ? kExitFailed : kExitOk;
 }
 
 int ConvertFiles(const Settings& settings, const EngineHooks& hooks) {
-    return WriteFiles(settings, hooks, ConvertOne, &Output::ConvertResult);
+    return WriteFiles(settings, hooks, kConvertTerms, ConvertOne, &Output::ConvertResult);
 }
 
 int UndoFiles(const Settings& settings, const EngineHooks& hooks) {
-    return WriteFiles(settings, hooks, UndoOne, &Output::UndoResult);
+    return WriteFiles(settings, hooks, kUndoTerms, UndoOne, &Output::UndoResult);
 }
 
 }  // namespace brennick::cli

@@ -16,6 +16,8 @@ constexpr ProgramDef kProgram{
         "A PATH is a model file, or a folder that stands for every .mdl file below it\n"
         "(at any depth, in any case of the extension), in sorted order; links to\n"
         "folders are not followed. A PATH that yields no model file is an error.\n"
+        "convert and undo refuse a file whose name does not end in .mdl (in any case)\n"
+        "unless --any-name is given; check reads any file.\n"
         "Put -- before names that start with '-': brennick-cli COMMAND -- -old.mdl",
     .output =
         "check prints one line per file with its three counts, and with --records one\n"
@@ -24,7 +26,12 @@ constexpr ProgramDef kProgram{
         "go to standard error as \"brennick-cli: PATH: reason\"; so do notes, which\n"
         "leave the exit status as it is: a convert that was interrupted, named by\n"
         "check and finished by convert. A batch of more than five files shows a\n"
-        "progress line on standard error when it is a terminal.\n"
+        "progress line on standard error when it is a terminal. A batch of two or more\n"
+        "files ends with one line on standard error that sums it up: how many files\n"
+        "were checked, converted or restored, how many had nothing to do and how many\n"
+        "failed (\"brennick-cli: 5 files: 3 converted, 1 with nothing to convert,\n"
+        "1 failed\"). With --quiet only failures and that line are printed; JSON rows\n"
+        "stay as they are.\n"
         "Control characters in names are shown escaped (\\n, \\t, \\x1b, \\u009b, ...).",
     .journal =
         "convert keeps a journal of each file it changes: the file's path, size and\n"
@@ -52,6 +59,7 @@ constexpr ProgramDef kProgram{
         "brennick-cli check --records plane.mdl\n"
         "brennick-cli convert --dry-run ~/cfs1/aircraft\n"
         "brennick-cli convert --backup ~/cfs1/aircraft\n"
+        "brennick-cli check --quiet ~/cfs1/aircraft\n"
         "brennick-cli undo plane.mdl",
     .closing = "Each command has its own help: brennick-cli COMMAND --help",
 };
@@ -97,9 +105,9 @@ constexpr CommandDef kCommands[] = {
             "and \"finished_interrupted\" is null, or the number of records of an\n"
             "interrupted convert that was finished first (or would be, on a dry run).",
         .exitOk = "every file ends with no references left (or would, on a dry run)",
-        .exitFailed = "a file could not be read or written, references are left, a PATH held\n"
-                      "no model file, or standard output could not be written; the reason is\n"
-                      "on standard error",
+        .exitFailed = "a file could not be read or written, references are left, a file's\n"
+                      "name does not end in .mdl, a PATH held no model file, or standard\n"
+                      "output could not be written; the reason is on standard error",
         .run = ConvertFiles,
     },
     {
@@ -119,9 +127,10 @@ constexpr CommandDef kCommands[] = {
         .jsonOutput = "{\"file\", \"restored\", \"error\"}, where \"restored\" counts the records\n"
                       "given back their bytes (or that would be, on a dry run).",
         .exitOk = "every file has its bytes back (or would, on a dry run)",
-        .exitFailed = "a file has nothing to undo, was changed since it was converted, or\n"
-                      "could not be read or written, a PATH held no model file, or standard\n"
-                      "output could not be written; the reason is on standard error",
+        .exitFailed = "a file has nothing to undo, was changed since it was converted, could\n"
+                      "not be read or written, or has a name that does not end in .mdl, a PATH\n"
+                      "held no model file, or standard output could not be written; the reason\n"
+                      "is on standard error",
         .run = UndoFiles,
     },
     {
@@ -198,6 +207,28 @@ constexpr OptionDef kOptions[] = {
                   "change; a file whose backup already exists is left\n"
                   "alone (move the old backup away to go on); a file\n"
                   "with nothing to convert gets no backup",
+    },
+    {
+        .longName = "any-name",
+        .flag = &Settings::anyName,
+        .commands = "convert undo",
+        .summary = "take a FILE whose name does not end in .mdl as a model\n"
+                   "all the same",
+        .detail = "take a FILE whose name does not end in .mdl as a model\n"
+                  "all the same; without it such a file is refused and\n"
+                  "left as it is (files found in a folder are .mdl files\n"
+                  "anyway)",
+    },
+    {
+        .shortName = 'q',
+        .longName = "quiet",
+        .flag = &Settings::quiet,
+        .commands = "check convert undo",
+        .summary = "print only failures and, after two or more files, the\n"
+                   "closing sum",
+        .detail = "print only failures and, after two or more files, the\n"
+                  "line that sums the batch up: no row for a file that\n"
+                  "went well, no note, no progress line (JSON rows stay)",
     },
 };
 

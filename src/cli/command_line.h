@@ -29,6 +29,8 @@ struct Settings {
     bool records = false;
     bool dryRun = false;
     bool backup = false;
+    bool quiet = false;                 // only failures and the closing sum
+    bool anyName = false;               // convert and undo take a FILE whatever its name
     std::vector<std::string> operands;  // the PATHs or FILEs, in UTF-8
 };
 

@@ -98,8 +98,10 @@ class ProgressLine {
 class Output {
   public:
     // total: the number of files in the batch, for the progress line;
-    // listRecords: whether check rows list their records.
-    Output(bool json, std::size_t total, bool listRecords = false);
+    // listRecords: whether check rows list their records; quiet: failures
+    // and the closing sum only, with no plain rows, notes or progress line
+    // (JSON rows are printed all the same).
+    Output(bool json, std::size_t total, bool listRecords = false, bool quiet = false);
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
@@ -119,6 +121,13 @@ class Output {
 
     // A line about the file on standard error, in the form of a failure.
     void Notice(const std::filesystem::path& file, const std::string& message);
+    // A note about the file that leaves the exit status as it is: a Notice,
+    // unless quiet.
+    void Note(const std::filesystem::path& file, const std::string& message);
+
+    // The line that closes a batch, on standard error after every row:
+    // "brennick-cli: " and the text.
+    void Closing(const std::string& text);
 
   private:
     void Row(const std::string& line);
@@ -126,6 +135,7 @@ class Output {
 
     bool json_;
     bool listRecords_;
+    bool quiet_;
     std::size_t total_;
     std::size_t done_ = 0;
     ProgressLine progress_;

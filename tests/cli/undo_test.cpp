@@ -198,7 +198,10 @@ TEST_F(Undo, FoldersJsonAndDryRun) {
     const ProgramResult dry = Cli({"undo", "--dry-run", S(dir_.path())});
     EXPECT_EQ(dry.status, 1);
     EXPECT_EQ(dry.out, a + ": would restore 5 records (dry run, nothing written)\n");
-    EXPECT_EQ(dry.err, "brennick-cli: " + b + ": nothing to undo\n");
+    EXPECT_EQ(dry.err, "brennick-cli: " + b +
+                           ": nothing to undo\n"
+                           "brennick-cli: 2 files: 1 to restore, 1 with nothing to undo, 0 failed "
+                           "(dry run, nothing written)\n");
     EXPECT_EQ(ReadBytes(dir_ / "a.mdl"), converted);
 
     const ProgramResult dryJson = Cli({"--json", "undo", "-n", S(dir_.path())});
@@ -216,7 +219,8 @@ TEST_F(Undo, FoldersJsonAndDryRun) {
 }
 
 // Ctrl-C and the like stop undo between two records: the row says so, the
-// batch ends with the signal's status, and undo run again finishes.
+// batch ends with its sum and the signal's status, and undo run again
+// finishes.
 TEST_F(Undo, AnInterruptedUndoCanBeRunAgain) {
     const Bytes original = FiveRecords();
     WriteBytes(path_, original);
@@ -228,11 +232,19 @@ TEST_F(Undo, AnInterruptedUndoCanBeRunAgain) {
         EXPECT_EQ(r.out, "");
         // SIGINT here, Ctrl-C on Windows.
         EXPECT_EQ(r.err.rfind("brennick-cli: " + S(path_) + ": interrupted by ", 0), 0u) << r.err;
+        const std::string row = r.err.substr(0, r.err.find('\n') + 1);
+        const std::string sum = r.err.substr(row.size());
         EXPECT_TRUE(
-            r.err.ends_with(": stopped between two records after restoring 2 of 5 "
-                            "records; every record is whole and the file is flushed; "
-                            "undo again to finish\n"))
+            row.ends_with(": stopped between two records after restoring 2 of 5 "
+                          "records; every record is whole and the file is flushed; "
+                          "undo again to finish\n"))
             << r.err;
+        EXPECT_EQ(sum.rfind("brennick-cli: 2 files: 0 restored, 0 with nothing to undo, 1 failed, "
+                            "1 not reached (interrupted by ",
+                            0),
+                  0u)
+            << r.err;
+        EXPECT_TRUE(sum.ends_with(")\n")) << r.err;
     }
     const ProgramResult again = Cli({"undo", S(dir_.path())});
     EXPECT_EQ(again.status, 0) << again.err;
@@ -242,7 +254,8 @@ TEST_F(Undo, AnInterruptedUndoCanBeRunAgain) {
 
 // A convert cut short at once: check names the file and how to go on, with
 // its counts and status as ever; convert (a dry run first) says it finishes
-// the earlier one, on standard error and in its JSON row.
+// the earlier one, on standard error and in its JSON row. Both are notes,
+// which --quiet leaves out.
 TEST_F(Undo, CheckNamesAnInterruptedConvertAndConvertFinishesIt) {
     const Bytes original = FiveRecords();
     WriteBytes(path_, original);
@@ -254,6 +267,12 @@ TEST_F(Undo, CheckNamesAnInterruptedConvertAndConvertFinishesIt) {
     EXPECT_EQ(check.err,
               Err("a convert of this file was interrupted; run \"brennick-cli convert\" on it "
                   "to finish it, or \"brennick-cli undo\" to go back"));
+    const ProgramResult quietCheck = Cli({"check", "--quiet", S(path_)});
+    EXPECT_EQ(quietCheck.status, 0);
+    EXPECT_EQ(quietCheck.out + quietCheck.err, "");
+    const ProgramResult quietDry = Cli({"convert", "-nq", S(path_)});
+    EXPECT_EQ(quietDry.status, 0);
+    EXPECT_EQ(quietDry.out + quietDry.err, "");
 
     const ProgramResult dry = Cli({"convert", "--dry-run", "--json", S(path_)});
     EXPECT_EQ(dry.status, 0) << dry.err;
