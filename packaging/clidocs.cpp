@@ -71,7 +71,9 @@ std::string RoffUsage(std::string_view usage) {
 std::string OptionTag(const OptionDef& option) {
     std::string tag;
     if (option.shortName != '\0') tag = Cat("\\fB\\-", std::string(1, option.shortName), "\\fR, ");
-    return Cat(tag, "\\fB\\-\\-", Roff(option.longName), "\\fR");
+    tag = Cat(tag, "\\fB\\-\\-", Roff(option.longName), "\\fR");
+    if (option.role == OptionRole::Value) tag = Cat(tag, " \\fI", Roff(option.valueName), "\\fR");
+    return tag;
 }
 
 // The paths paragraph with a command that takes PATHs in its example.

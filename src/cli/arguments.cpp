@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/command_line.h"
@@ -118,7 +119,9 @@ std::optional<std::string> CheckOption(const CommandDef* command, const std::str
             const std::string suggestion = OptionSuggestion(name, command);
             return "unknown option " + Quoted(arg) + (suggestion.empty() ? hint : suggestion);
         }
-        if (equals != std::string::npos) return "option " + Quoted("--" + name) + " takes no value";
+        if (equals != std::string::npos &&
+            FindOption(name, true, command)->role != OptionRole::Value)
+            return "option " + Quoted("--" + name) + " takes no value";
         return std::nullopt;
     }
     for (const char letter : arg.substr(1)) {
@@ -138,7 +141,15 @@ bool AsksForHelpOrVersion(const CommandDef* command, const std::string& arg) {
     const bool isLong = arg.rfind("--", 0) == 0;
     if (!isLong && arg.size() != 2) return false;
     const OptionDef* option = FindOption(arg.substr(isLong ? 2 : 1), isLong, command);
-    return option != nullptr && option->role != OptionRole::Flag;
+    return option != nullptr && option->role != OptionRole::Flag &&
+           option->role != OptionRole::Value;
+}
+
+// Whether the argument is an option whose value is the next argument.
+bool TakesNextAsValue(const CommandDef* command, const std::string& arg) {
+    if (arg.rfind("--", 0) != 0 || arg.find('=') != std::string::npos) return false;
+    const OptionDef* option = FindOption(arg.substr(2), true, command);
+    return option != nullptr && option->role == OptionRole::Value;
 }
 
 // "check, convert, undo or version"
@@ -166,7 +177,9 @@ UsageError UnknownCommand(const std::string& word) {
 std::optional<UsageError> FindMistake(const std::vector<std::string>& args) {
     const CommandDef* command = nullptr;
     bool onlyOperands = false;
+    bool value = false;  // the argument is the value of the option before it
     for (const std::string& arg : args) {
+        if (std::exchange(value, false)) continue;
         const bool isOption = !onlyOperands && arg.size() > 1 && arg[0] == '-';
         if (isOption && arg == "--") {
             if (command == nullptr) return NoCommand();  // all that follows is operands
@@ -176,6 +189,7 @@ std::optional<UsageError> FindMistake(const std::vector<std::string>& args) {
         if (isOption) {
             if (AsksForHelpOrVersion(command, arg)) return std::nullopt;
             if (auto problem = CheckOption(command, arg)) return UsageError{*problem, command};
+            value = TakesNextAsValue(command, arg);
             continue;
         }
         if (command == nullptr) {
@@ -219,13 +233,20 @@ struct Parser {
                 case OptionRole::Flag:
                     app.add_flag(OptionNames(option), settings.*option.flag);
                     break;
+                case OptionRole::Value:
+                    app.add_option(OptionNames(option), settings.*option.text);
+                    break;
             }
         }
         for (const CommandDef& command : Commands()) {
             CLI::App* sub = app.add_subcommand(std::string(command.name));
-            for (const OptionDef& option : Options())
-                if (option.role == OptionRole::Flag && BelongsTo(option, command))
+            for (const OptionDef& option : Options()) {
+                if (!BelongsTo(option, command)) continue;
+                if (option.role == OptionRole::Flag)
                     sub->add_flag(OptionNames(option), settings.*option.flag);
+                else if (option.role == OptionRole::Value)
+                    sub->add_option(OptionNames(option), settings.*option.text);
+            }
             CLI::Option* operands =
                 sub->add_option(std::string(OperandName(command.operands)), settings.operands);
             if (command.operands == Operands::ModelPaths) operands->required();

@@ -3,7 +3,9 @@
 // sums the batch up; what counts as a failure, and so the exit status, is
 // decided here.
 #include <cstddef>
+#include <cstdio>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +18,8 @@
 #include "cli/tool.h"
 #include "files/regularfile.h"
 #include "model/convert.h"
+#include "model/journalstore.h"
+#include "model/prune.h"
 #include "model/scan.h"
 #include "model/undo.h"
 
@@ -61,14 +65,14 @@ struct BatchTerms {
     std::string_view done;
     std::string_view doneDryRun;
     std::string_view idle;
-    bool idleFails = false;
 };
 
 constexpr BatchTerms kCheckTerms{"checked", "with references", "with references", "with none"};
 constexpr BatchTerms kConvertTerms{"", "converted", "to convert", "with nothing to convert"};
-// A file with nothing to undo fails undo, as it always has; the sum still
-// tells it from a failure.
-constexpr BatchTerms kUndoTerms{"", "restored", "to restore", "with nothing to undo", true};
+// A file named with nothing to undo fails undo; one found in a folder does
+// not (a folder holds models that had nothing to convert). The sum tells
+// either from a failure.
+constexpr BatchTerms kUndoTerms{"", "restored", "to restore", "with nothing to undo"};
 
 // "5 files: 3 converted, 1 with nothing to convert, 1 failed", for a batch
 // of two files or more; nothing for a single file, whose row says it all.
@@ -103,13 +107,16 @@ std::string NotAModelName() {
 // grows. A file whose convert or undo was cut short is
 // named first, with how to go on. Returns false when the file could not be
 // read to its end.
-Ending CheckOne(const std::filesystem::path& path, bool listRecords, Output& out) {
-    if (const auto interrupted = FindInterrupted(path)) {
-        out.Note(path, interrupted->undo
-                           ? "an undo of this file was interrupted; run \"brennick-cli undo\" "
-                             "on it to finish it, or \"brennick-cli convert\" to convert it again"
-                           : "a convert of this file was interrupted; run \"brennick-cli convert\" "
-                             "on it to finish it, or \"brennick-cli undo\" to go back");
+Ending CheckOne(const std::filesystem::path& path, bool listRecords, JournalStore& store,
+                Output& out) {
+    if (const auto notice = InspectJournals(path, &store)) {
+        out.Note(path, notice->damaged
+                           ? "the journal of this file is damaged (journal " + notice->journal +
+                                 "); convert and undo leave the file alone while it is there; "
+                                 "see \"brennick-cli journals\""
+                           : "this file is partly converted: a convert or an undo of it was cut "
+                             "short; run \"brennick-cli convert\" on it to finish the convert, "
+                             "or \"brennick-cli undo\" to go back");
     }
     Tally tally{};
     std::deque<StoreRecord> records;
@@ -183,65 +190,118 @@ std::string NotStarted() {
     return "interrupted by " + InterruptName() + " before this file; nothing was changed";
 }
 
-// Converts one file of the batch and prints its row.
-Ending ConvertOne(const std::filesystem::path& path, const Settings& settings,
-                  const EngineHooks& hooks, Output& out) {
-    ConvertOptions convert;
-    convert.dryRun = settings.dryRun;
-    if (settings.backup) {
-        convert.beforeFirstWrite = [&path](files::RegularFile& file, std::string& error) {
-            return WriteBackup(file, path, error);
-        };
-    }
-    convert.stopRequested = InterruptRequested;
-    if (hooks.convert) hooks.convert(path, convert);
-    ConvertReport report = RunConvert(path, {}, convert);
-    if (InterruptRequested()) {
-        report.error = InterruptedMessage(report, settings.dryRun);
-        out.ConvertResult(path, report, settings.dryRun);
-        return Ending::Interrupted;
-    }
-    if (settings.dryRun) PredictRefusal(path, settings.backup, report);
-    if (report.error.empty() && TotalOf(report.after) > 0)
-        report.error = "references are left after converting";
-    out.ConvertResult(path, report, settings.dryRun);
-    if (!report.error.empty()) return Ending::Failed;
-    return report.overwritten > 0 || report.finished > 0 ? Ending::Done : Ending::Idle;
-}
+// The work of a command that writes files, in groups: each file of a group
+// is prepared (Prepare), and then each is finished and its row printed, in
+// order (Finish).
+class Work {
+  public:
+    virtual ~Work() = default;
+    virtual void NewGroup() {}
+    virtual void Prepare(const Target& /*target*/) {}
+    virtual Ending Finish(const Target& target, Output& out) = 0;
+};
 
-// Undoes the last Convert of one file of the batch and prints its row.
-Ending UndoOne(const std::filesystem::path& path, const Settings& settings,
-               const EngineHooks& hooks, Output& out) {
-    UndoOptions undo;
-    undo.dryRun = settings.dryRun;
-    undo.stopRequested = InterruptRequested;
-    if (hooks.undo) hooks.undo(path, undo);
-    UndoReport report = RunUndo(path, undo);
-    if (InterruptRequested()) {
-        report.error =
-            "interrupted by " + InterruptName() +
-            (report.error.empty() ? " after this file was restored" : ": " + report.error);
-        out.UndoResult(path, report, settings.dryRun);
-        return Ending::Interrupted;
-    }
-    if (settings.dryRun && report.error.empty() && report.restored > 0) {
-        report.error = CannotWrite(path);
-        if (!report.error.empty()) report.restored = 0;
-    }
-    out.UndoResult(path, report, settings.dryRun);
-    if (report.result == UndoResult::NothingToUndo) return Ending::Idle;  // failed all the same
-    return report.error.empty() ? Ending::Done : Ending::Failed;
-}
+// Converts the files of a group together: one flush of the state folder
+// makes all their journals durable (model/convert.h).
+class ConvertWork : public Work {
+  public:
+    ConvertWork(const Settings& settings, const EngineHooks& hooks, JournalStore& store)
+        : settings_(settings), hooks_(hooks), store_(store) {}
 
-// Runs a command that writes files over the batch, one file after another:
-// one works on a file and prints its row; row prints the row of a file that
-// cannot be worked on, from a Report with its error alone. A file whose name
-// is not a model's is refused unless the settings take any name. Ctrl-C and
-// the like end the batch after the file they interrupt.
+    void NewGroup() override {
+        group_ = std::make_unique<ConvertGroup>(store_);
+        next_ = 0;
+    }
+
+    void Prepare(const Target& target) override {
+        ConvertOptions convert;
+        convert.dryRun = settings_.dryRun;
+        if (settings_.backup) {
+            convert.beforeFirstWrite = [path = target.path](files::RegularFile& file,
+                                                            std::string& error) {
+                return WriteBackup(file, path, error);
+            };
+        }
+        convert.stopRequested = InterruptRequested;
+        if (hooks_.convert) hooks_.convert(target.path, convert);
+        group_->Add(target.path, {}, convert);
+    }
+
+    Ending Finish(const Target& target, Output& out) override {
+        const std::filesystem::path& path = target.path;
+        ConvertReport report = group_->Write(next_++);
+        if (InterruptRequested()) {
+            report.error = InterruptedMessage(report, settings_.dryRun);
+            out.ConvertResult(path, report, settings_.dryRun);
+            return Ending::Interrupted;
+        }
+        if (settings_.dryRun) PredictRefusal(path, settings_.backup, report);
+        if (report.error.empty() && TotalOf(report.after) > 0)
+            report.error = "references are left after converting";
+        out.ConvertResult(path, report, settings_.dryRun);
+        if (!report.error.empty()) return Ending::Failed;
+        return report.overwritten > 0 || report.finished > 0 ? Ending::Done : Ending::Idle;
+    }
+
+  private:
+    const Settings& settings_;
+    const EngineHooks& hooks_;
+    JournalStore& store_;
+    std::unique_ptr<ConvertGroup> group_;
+    std::size_t next_ = 0;
+};
+
+// Undoes the Convert of one file of the batch and prints its row.
+class UndoWork : public Work {
+  public:
+    UndoWork(const Settings& settings, const EngineHooks& hooks, JournalStore& store)
+        : settings_(settings), hooks_(hooks), store_(store) {}
+
+    Ending Finish(const Target& target, Output& out) override {
+        const std::filesystem::path& path = target.path;
+        UndoOptions undo;
+        undo.dryRun = settings_.dryRun;
+        undo.journal = settings_.journal;
+        undo.stopRequested = InterruptRequested;
+        if (hooks_.undo) hooks_.undo(path, undo);
+        UndoReport report = RunUndo(path, undo, &store_);
+        if (InterruptRequested()) {
+            report.error =
+                "interrupted by " + InterruptName() +
+                (report.error.empty() ? " after this file was restored" : ": " + report.error);
+            out.UndoResult(path, report, settings_.dryRun);
+            return Ending::Interrupted;
+        }
+        if (settings_.dryRun && report.error.empty() && report.restored > 0) {
+            report.error = CannotWrite(path);
+            if (!report.error.empty()) report.restored = 0;
+        }
+        if (!report.warning.empty()) out.Note(path, report.warning);
+        // Found in a folder, a model with nothing to undo is no failure: its row
+        // says so.
+        if (report.result == UndoResult::NothingToUndo && target.inFolder) {
+            out.UndoNothing(path, report.error);
+            return Ending::Idle;
+        }
+        out.UndoResult(path, report, settings_.dryRun);
+        if (report.result == UndoResult::NothingToUndo) return Ending::Failed;
+        return report.error.empty() ? Ending::Done : Ending::Failed;
+    }
+
+  private:
+    const Settings& settings_;
+    const EngineHooks& hooks_;
+    JournalStore& store_;
+};
+
+// Runs a command that writes files over the batch, a group at a time (at
+// most ConvertGroup::kMost files that can be worked on): work prepares each
+// file of the group, then finishes each and prints its row; row prints the
+// row of a file that cannot be worked on, from a Report with its error alone.
+// A file whose name is not a model's is refused unless the settings take any
+// name. Ctrl-C and the like end the batch after the file they interrupt.
 template <typename Report>
-int WriteFiles(const Settings& settings, const EngineHooks& hooks, const BatchTerms& terms,
-               Ending (*one)(const std::filesystem::path&, const Settings&, const EngineHooks&,
-                             Output&),
+int WriteFiles(const Settings& settings, const BatchTerms& terms, Work& work,
                void (Output::*row)(const std::filesystem::path&, const Report&, bool)) {
     const InterruptScope interrupts;
     const std::vector<Target> targets = CollectTargets(settings.operands);
@@ -251,37 +311,60 @@ int WriteFiles(const Settings& settings, const EngineHooks& hooks, const BatchTe
         report.error = error;
         (out.*row)(path, report, settings.dryRun);
     };
+    const auto refusal = [&](const Target& target) {
+        if (target.error.empty() && !settings.anyName && !IsModelName(target.path))
+            return NotAModelName();
+        return target.error;
+    };
     BatchSum sum;
     bool failed = false;
-    for (std::size_t i = 0; i < targets.size(); ++i) {
-        const Target& target = targets[i];
-        out.Starting(target.path);
-        if (InterruptRequested()) {
-            cannot(target.path, NotStarted());
-            sum.notReached = targets.size() - i;
-            CloseBatch(out, sum, terms, settings.dryRun);
-            return InterruptExitStatus();
+    for (std::size_t start = 0; start < targets.size();) {
+        work.NewGroup();
+        std::size_t end = start;
+        for (std::size_t taken = 0; end < targets.size() && taken < ConvertGroup::kMost &&
+                                    !InterruptRequested();
+             ++end) {
+            if (!refusal(targets[end]).empty()) continue;
+            work.Prepare(targets[end]);
+            ++taken;
         }
-        std::string refusal = target.error;
-        if (refusal.empty() && !settings.anyName && !IsModelName(target.path))
-            refusal = NotAModelName();
-        if (!refusal.empty()) {
-            cannot(target.path, refusal);
-            sum.Add(Ending::Failed);
-            failed = true;
-            continue;
+        if (end == start) end = start + 1;  // interrupted before the group: said below
+        for (std::size_t i = start; i < end; ++i) {
+            const Target& target = targets[i];
+            out.Starting(target.path);
+            if (InterruptRequested()) {
+                cannot(target.path, NotStarted());
+                sum.notReached = targets.size() - i;
+                CloseBatch(out, sum, terms, settings.dryRun);
+                return InterruptExitStatus();
+            }
+            if (const std::string refused = refusal(target); !refused.empty()) {
+                cannot(target.path, refused);
+                sum.Add(Ending::Failed);
+                failed = true;
+                continue;
+            }
+            const Ending ending = work.Finish(target, out);
+            sum.Add(ending);
+            failed = failed || ending == Ending::Failed;
+            if (ending == Ending::Interrupted) {
+                sum.notReached = targets.size() - i - 1;
+                CloseBatch(out, sum, terms, settings.dryRun);
+                return InterruptExitStatus();
+            }
         }
-        const Ending ending = one(target.path, settings, hooks, out);
-        sum.Add(ending);
-        failed = failed || ending == Ending::Failed || (ending == Ending::Idle && terms.idleFails);
-        if (ending == Ending::Interrupted) {
-            sum.notReached = targets.size() - i - 1;
-            CloseBatch(out, sum, terms, settings.dryRun);
-            return InterruptExitStatus();
-        }
+        start = end;
     }
     CloseBatch(out, sum, terms, settings.dryRun);
     return failed ? kExitFailed : kExitOk;
+}
+
+// The journals, listed once for the whole batch (model/journalstore.h).
+JournalStore OpenStore() {
+    JournalStore store;
+    std::string noFolder;
+    store.Open(noFolder);
+    return store;
 }
 
 }  // namespace
@@ -289,6 +372,7 @@ int WriteFiles(const Settings& settings, const EngineHooks& hooks, const BatchTe
 int CheckFiles(const Settings& settings, const EngineHooks& /*hooks*/) {
     const std::vector<Target> targets = CollectTargets(settings.operands);
     Output out(settings.json, targets.size(), settings.records, settings.quiet);
+    JournalStore store = OpenStore();
     BatchSum sum;
     for (const Target& target : targets) {
         out.Starting(target.path);
@@ -296,7 +380,7 @@ int CheckFiles(const Settings& settings, const EngineHooks& /*hooks*/) {
             out.CheckResult(target.path, {}, target.error);
             sum.Add(Ending::Failed);
         } else {
-            sum.Add(CheckOne(target.path, settings.records, out));
+            sum.Add(CheckOne(target.path, settings.records, store, out));
         }
     }
     CloseBatch(out, sum, kCheckTerms, false);
@@ -304,11 +388,23 @@ int CheckFiles(const Settings& settings, const EngineHooks& /*hooks*/) {
 }
 
 int ConvertFiles(const Settings& settings, const EngineHooks& hooks) {
-    return WriteFiles(settings, hooks, kConvertTerms, ConvertOne, &Output::ConvertResult);
+    JournalStore store = OpenStore();
+    ConvertWork work(settings, hooks, store);
+    const int status = WriteFiles(settings, kConvertTerms, work, &Output::ConvertResult);
+    if (!settings.dryRun) PruneJournalsNowAndThen();
+    return status;
 }
 
 int UndoFiles(const Settings& settings, const EngineHooks& hooks) {
-    return WriteFiles(settings, hooks, kUndoTerms, UndoOne, &Output::UndoResult);
+    if (!settings.journal.empty() && settings.operands.size() != 1) {
+        std::fprintf(stderr,
+                     "brennick-cli: --journal names the journal of one file: name one file\n"
+                     "Try 'brennick-cli undo --help' for more information.\n");
+        return kExitUsage;
+    }
+    JournalStore store = OpenStore();
+    UndoWork work(settings, hooks, store);
+    return WriteFiles(settings, kUndoTerms, work, &Output::UndoResult);
 }
 
 }  // namespace brennick::cli

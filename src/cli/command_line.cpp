@@ -134,6 +134,33 @@ constexpr CommandDef kCommands[] = {
         .run = UndoFiles,
     },
     {
+        .name = "journals",
+        .operands = Operands::JournalIds,
+        .summary = "list the journals that convert keeps, or remove the\n"
+                   "ones named",
+        .description =
+            "List the journals that convert keeps (with no ID, all of them): each one's id,\n"
+            "when and from which path its model was converted, how many records it holds\n"
+            "and its size on disk. With --remove, remove the journals whose ids are given\n"
+            "(or that the given starts of ids name, at least six digits). A removed journal\n"
+            "can no longer undo its convert; one that a partly converted file still needs\n"
+            "to be finished or undone is only removed with --force.",
+        .jsonSummary =
+            "{\"id\", \"model\", \"converted\", \"records\", \"model_size\", \"bytes\",\n"
+            "\"state\", \"error\"} per journal, \"state\" being \"sound\", \"damaged\",\n"
+            "\"1.0.0\" or \"unreadable\"; with --remove {\"id\", \"removed\", \"error\"}.",
+        .jsonOutput =
+            "{\"id\", \"model\", \"converted\", \"records\", \"model_size\", \"bytes\",\n"
+            "\"state\", \"error\"} per journal, \"converted\" in seconds since 1970 (UTC)\n"
+            "or null, \"state\" being \"sound\", \"damaged\", \"1.0.0\" or \"unreadable\";\n"
+            "with --remove {\"id\", \"removed\", \"error\"} per ID.",
+        .exitOk = "the journals were listed, or every one named was removed",
+        .exitFailed = "there is no state folder, an ID names no journal (or more than one),\n"
+                      "a journal is still needed (see --force) or could not be removed, or\n"
+                      "standard output could not be written",
+        .run = ListOrRemoveJournals,
+    },
+    {
         .name = "version",
         .operands = Operands::Files,
         .summary = "print the version texts the About window shows",
@@ -220,6 +247,33 @@ constexpr OptionDef kOptions[] = {
                   "anyway)",
     },
     {
+        .longName = "journal",
+        .role = OptionRole::Value,
+        .text = &Settings::journal,
+        .valueName = "ID",
+        .commands = "undo",
+        .summary = "undo with the journal of this id, when more than one\n"
+                   "could serve the file (undo lists them)",
+        .detail = "undo with the journal of this id (or the start of it,\n"
+                  "six digits at least), when more than one journal could\n"
+                  "serve the file and they do not agree: undo then lists\n"
+                  "them and changes nothing (see also brennick-cli\n"
+                  "journals); with one file only",
+    },
+    {
+        .longName = "remove",
+        .flag = &Settings::remove,
+        .commands = "journals",
+        .summary = "remove the journals named by their ids",
+    },
+    {
+        .longName = "force",
+        .flag = &Settings::force,
+        .commands = "journals",
+        .summary = "with --remove, remove a journal even when a partly\n"
+                   "converted file still needs it",
+    },
+    {
         .shortName = 'q',
         .longName = "quiet",
         .flag = &Settings::quiet,
@@ -262,11 +316,27 @@ bool Takes(const OptionDef& option, const CommandDef* command) {
 }
 
 std::string_view OperandName(Operands operands) {
-    return operands == Operands::ModelPaths ? "PATH" : "FILE";
+    switch (operands) {
+        case Operands::ModelPaths:
+            return "PATH";
+        case Operands::Files:
+            return "FILE";
+        case Operands::JournalIds:
+            break;
+    }
+    return "ID";
 }
 
 std::string_view OperandsUsage(Operands operands) {
-    return operands == Operands::ModelPaths ? "PATH..." : "[FILE...]";
+    switch (operands) {
+        case Operands::ModelPaths:
+            return "PATH...";
+        case Operands::Files:
+            return "[FILE...]";
+        case Operands::JournalIds:
+            break;
+    }
+    return "[ID...]";
 }
 
 }  // namespace brennick::cli

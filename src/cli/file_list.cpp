@@ -36,7 +36,7 @@ void Walk(const fs::path& folder, std::vector<Target>& found, std::vector<Target
         if (fs::is_directory(own)) {
             Walk(entry.path(), found, errors);
         } else if (IsModelName(entry.path()) && fs::is_regular_file(entry.status(typeError))) {
-            found.push_back({entry.path(), {}});  // a link to a model file counts too
+            found.push_back({entry.path(), {}, true});  // a link to a model file counts too
         }
     }
     if (ec) errors.push_back({folder, "cannot list folder: " + ec.message()});

@@ -10,6 +10,7 @@ namespace brennick::cli {
 struct Target {
     std::filesystem::path path;
     std::string error;  // set when the path cannot be used at all
+    bool inFolder = false;  // found below a folder that was named, not named itself
 };
 
 // Whether the name ends in ".mdl", in any mix of case, after at least one

@@ -311,4 +311,16 @@ void Output::UndoResult(const std::filesystem::path& file, const UndoReport& rep
     if (!report.error.empty()) Notice(file, report.error);
 }
 
+void Output::UndoNothing(const std::filesystem::path& file, const std::string& why) {
+    if (json_) {
+        Json line;
+        PutFileName(line, file);
+        line["restored"] = 0;
+        line["error"] = nullptr;
+        Row(JsonLine(line));
+        return;
+    }
+    if (!quiet_) Row(ShownName(file) + ": " + why);
+}
+
 }  // namespace brennick::cli

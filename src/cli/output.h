@@ -118,6 +118,9 @@ class Output {
     // error, before its row; an error names the references left.
     void ConvertResult(const std::filesystem::path& file, const ConvertReport& report, bool dryRun);
     void UndoResult(const std::filesystem::path& file, const UndoReport& report, bool dryRun);
+    // The row of a file that had nothing to undo, where that is no failure
+    // (a model found in a folder): "FILE: nothing to undo".
+    void UndoNothing(const std::filesystem::path& file, const std::string& why);
 
     // A line about the file on standard error, in the form of a failure.
     void Notice(const std::filesystem::path& file, const std::string& message);
