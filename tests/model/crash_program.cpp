@@ -6,7 +6,7 @@
 //   crash_program undo MODEL POINT
 //
 // The POINTs are those of support/stop_points.h ("between-records:3",
-// "inside-record:2:4090:6", "undo-marked", ...).
+// "inside-record:2:4090:6", "undo-chosen", ...).
 //
 // Prints "at POINT" on standard output just before it ends itself. Exits 0
 // when the point was never reached (the run ended normally), 2 on bad

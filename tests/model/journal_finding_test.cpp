@@ -1,13 +1,11 @@
 // A journal is never lost or misapplied: one run per model at a time, the
-// journal found by the file whatever its name or mount, and kept while the
-// drive that holds its model is away.
+// journal found by what the file holds whatever its name, its copies or its
+// mount, and kept while the drive that holds its model is away.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <stdexcept>
 #include <string>
 
 #include "files/fileidentity.h"
@@ -16,7 +14,7 @@
 #include "five_records.h"
 #include "model/convert.h"
 #include "model/journal.h"
-#include "model/journalfile.h"
+#include "model/journalstore.h"
 #include "model/prune.h"
 #include "model/undo.h"
 #include "support/state_folder.h"
@@ -26,6 +24,7 @@ namespace brennick {
 namespace {
 
 using test::Bytes;
+using test::FirstOverwritten;
 using test::FiveRecords;
 using test::ReadBytes;
 using test::TempDir;
@@ -33,12 +32,19 @@ using test::TestStateFolder;
 using test::WriteBytes;
 namespace fs = std::filesystem;
 
-// A Convert that stops after its first two records: its journal is left
-// incomplete, as after a crash.
+// A Convert that stops after its first two records, as a crash would.
 void ConvertTwoOfFive(const fs::path& model) {
     ConvertOptions options;
     options.stopRequested = [asked = 0]() mutable { return asked++ == 2; };
     ASSERT_TRUE(RunConvert(model, {}, options).interrupted);
+}
+
+std::vector<fs::path> JournalFiles(const TestStateFolder& state) {
+    std::vector<fs::path> journals;
+    for (const std::string& name : state.Files())
+        if (KindOfStateFile(name) == StateFileKind::Journal)
+            journals.push_back(state.Journals() / name);
+    return journals;
 }
 
 class JournalOfOneModel : public ::testing::Test {
@@ -50,78 +56,88 @@ class JournalOfOneModel : public ::testing::Test {
 
 using OneRunAtATime = JournalOfOneModel;
 
-TEST_F(OneRunAtATime, AnotherRunWritesNothingAndSaysSo) {
-    const Bytes original = FiveRecords();
-    WriteBytes(path_, original);
-    ConvertTwoOfFive(path_);
-    const Bytes half = ReadBytes(path_);
-    ASSERT_TRUE(FindInterrupted(path_).has_value());
+TEST_F(OneRunAtATime, AnotherRunKeepsConvertAndUndoOutWhateverTheFileHolds) {
+    struct Case {
+        const char* name;
+        std::size_t converted;  // records converted before
+        bool partly;
+    };
+    const Case cases[] = {{"untouched", 0, false}, {"cut short", 2, true}, {"converted", 5, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestStateFolder state;
+        WriteBytes(path_, FiveRecords());
+        if (c.converted == 2) ConvertTwoOfFive(path_);
+        if (c.converted == 5) {
+            ASSERT_EQ(RunConvert(path_, {}).error, "");
+        }
+        const Bytes before = ReadBytes(path_);
+        ASSERT_EQ(InspectJournals(path_).has_value(), c.partly);
 
-    files::RegularFile other;
-    std::string error;
-    ASSERT_TRUE(other.Open(path_, files::RegularFile::Mode::Update, error)) << error;
-    ASSERT_EQ(files::TryLockForRun(other, error), files::RunLock::Taken) << error;
-    // A run in progress is no interrupted one; neither Convert nor undo
-    // touches the model meanwhile.
-    EXPECT_FALSE(FindInterrupted(path_).has_value());
-    EXPECT_EQ(RunConvert(path_, {}).error, files::kAnotherRun);
-    const UndoReport undo = RunUndo(path_);
-    EXPECT_EQ(undo.result, UndoResult::Failed);
-    EXPECT_EQ(undo.error, files::kAnotherRun);
-    EXPECT_EQ(ReadBytes(path_), half);
+        files::RegularFile other;
+        std::string error;
+        ASSERT_TRUE(other.Open(path_, files::RegularFile::Mode::Update, error)) << error;
+        ASSERT_EQ(files::TryLockForRun(other, error), files::RunLock::Taken) << error;
+        // A run in progress is no run cut short; neither Convert nor undo
+        // touches the model meanwhile.
+        EXPECT_FALSE(InspectJournals(path_).has_value());
+        const ConvertReport convert = RunConvert(path_, {});
+        EXPECT_EQ(convert.error, files::kAnotherRun);
+        EXPECT_EQ(convert.overwritten, 0);
+        const UndoReport undo = RunUndo(path_);
+        EXPECT_EQ(undo.result, UndoResult::Failed);
+        EXPECT_EQ(undo.error, files::kAnotherRun);
+        EXPECT_EQ(ReadBytes(path_), before);
 
-    ASSERT_TRUE(other.Close(error));
-    EXPECT_TRUE(FindInterrupted(path_).has_value());
-    EXPECT_EQ(RunUndo(path_).result, UndoResult::Restored);
-    EXPECT_EQ(ReadBytes(path_), original);
-}
-
-std::string Hex16(std::uint64_t value) {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
-    return text;
+        ASSERT_TRUE(other.Close(error));
+        EXPECT_EQ(InspectJournals(path_).has_value(), c.partly);
+        if (c.converted > 0) {
+            EXPECT_EQ(RunUndo(path_).result, UndoResult::Restored);
+            EXPECT_EQ(ReadBytes(path_), FiveRecords());
+        }
+    }
 }
 
 // What a drive mounted again under another device number shows: the model
-// keeps its file number, its device number changes. Here the journal is moved
-// to the other device instead, which the search sees the same way.
-void MoveJournalToAnotherDevice(const fs::path& model) {
-    const auto identity = *files::IdentityAt(model);
-    JournalFile journal;
-    std::string error;
-    ASSERT_TRUE(journal.Locate(model, identity, error)) << error;
-    const auto standing = journal.Read();
-    ASSERT_TRUE(standing.has_value());
-    Bytes moved;
-    const files::FileIdentity elsewhere{identity.device + 1, identity.file};
-    AppendHeaderEntry(moved, standing->model, elsewhere, standing->modelSize);
-    for (const JournalRecord& record : standing->records)
-        AppendRecordEntry(moved, record.offset, record.Original());
-    WriteBytes(
-        journal.Folder() / (Hex16(elsewhere.device) + "-" + Hex16(elsewhere.file) + ".journal"),
-        moved);
-    fs::remove(journal.Path());
+// keeps its bytes and its file number, its device number changes. Here the
+// journal's recorded identity changes instead, which the search sees the
+// same way.
+void RecordAnotherDevice(const TestStateFolder& state) {
+    const auto journals = JournalFiles(state);
+    ASSERT_EQ(journals.size(), 1u);
+    const ParsedJournal parsed = ParseJournal(ReadBytes(journals.front()));
+    ASSERT_TRUE(parsed.sealed);
+    Journal journal = *parsed.journal;
+    journal.identity.device += 1;
+    WriteBytes(journals.front(), EncodeJournal(journal));
 }
 
-TEST_F(JournalOfOneModel, AnInterruptedConvertIsFoundUnderAnyName) {
+TEST_F(JournalOfOneModel, AConvertCutShortIsFoundByWhatTheFileHolds) {
     struct Case {
         const char* name;
-        std::function<fs::path(const fs::path&)> change;  // gives the model's new name
+        // Gives the model's new name.
+        std::function<fs::path(const fs::path&, const TestStateFolder&)> change;
     };
     const Case cases[] = {
         {"a hard link",
-         [](const fs::path& model) {
+         [](const fs::path& model, const TestStateFolder&) {
              fs::create_hard_link(model, model.parent_path() / "alias.mdl");
              return model.parent_path() / "alias.mdl";
          }},
         {"a rename",
-         [](const fs::path& model) {
+         [](const fs::path& model, const TestStateFolder&) {
              fs::rename(model, model.parent_path() / "renamed.mdl");
              return model.parent_path() / "renamed.mdl";
          }},
+        {"a copy in another folder",
+         [](const fs::path& model, const TestStateFolder&) {
+             fs::create_directories(model.parent_path() / "elsewhere");
+             fs::copy_file(model, model.parent_path() / "elsewhere" / "copy.mdl");
+             return model.parent_path() / "elsewhere" / "copy.mdl";
+         }},
         {"another device number",
-         [](const fs::path& model) {
-             MoveJournalToAnotherDevice(model);
+         [](const fs::path& model, const TestStateFolder& state) {
+             RecordAnotherDevice(state);
              return model;
          }},
     };
@@ -129,53 +145,79 @@ TEST_F(JournalOfOneModel, AnInterruptedConvertIsFoundUnderAnyName) {
         SCOPED_TRACE(c.name);
         TestStateFolder state;
         TempDir dir;
-        const Bytes original = FiveRecords();
-        WriteBytes(dir / "m.mdl", original);
+        WriteBytes(dir / "m.mdl", FiveRecords());
         ConvertTwoOfFive(dir / "m.mdl");
-        const fs::path now = c.change(dir / "m.mdl");
-        const auto interrupted = FindInterrupted(now);
-        ASSERT_TRUE(interrupted.has_value());
-        EXPECT_EQ(interrupted->records, 5);
-        // Finished, never replaced by a fresh journal; then undone whole.
+        const fs::path now = c.change(dir / "m.mdl", state);
+        const auto notice = InspectJournals(now);
+        ASSERT_TRUE(notice.has_value());
+        EXPECT_FALSE(notice->damaged);
+        EXPECT_EQ(notice->records, 5);
+        EXPECT_EQ(notice->filler, 2);
+        UndoOptions dry;
+        dry.dryRun = true;
+        EXPECT_EQ(RunUndo(now, dry).result, UndoResult::Restored);
+
+        // Finished, then undone whole; check and undo then agree that
+        // nothing is left to do.
         const ConvertReport convert = RunConvert(now, {});
         EXPECT_EQ(convert.error, "");
-        EXPECT_TRUE(convert.finishedInterrupted);
-        EXPECT_EQ(convert.finished, 3);
-        EXPECT_EQ(RunUndo(now).result, UndoResult::Restored);
-        EXPECT_EQ(ReadBytes(now), original);
+        EXPECT_EQ(ReadBytes(now), FirstOverwritten(5));
+        EXPECT_FALSE(InspectJournals(now).has_value());
+        const UndoReport undo = RunUndo(now);
+        EXPECT_EQ(undo.result, UndoResult::Restored) << undo.error;
+        EXPECT_EQ(ReadBytes(now), FiveRecords());
+        EXPECT_FALSE(InspectJournals(now).has_value());
+        EXPECT_EQ(RunUndo(now).result, UndoResult::NothingToUndo);
     }
 }
 
+TEST_F(JournalOfOneModel, UndoOfACutShortCopyGivesBackTheOriginal) {
+    // The copy is not the file the journal was kept for, and it is the only
+    // journal that serves it: undo takes it.
+    WriteBytes(path_, FiveRecords());
+    ConvertTwoOfFive(path_);
+    fs::copy_file(path_, dir_ / "copy.mdl");
+    const UndoReport undo = RunUndo(dir_ / "copy.mdl");
+    EXPECT_EQ(undo.result, UndoResult::Restored) << undo.error;
+    EXPECT_EQ(undo.restored, 2);
+    EXPECT_EQ(ReadBytes(dir_ / "copy.mdl"), FiveRecords());
+    EXPECT_FALSE(InspectJournals(dir_ / "copy.mdl").has_value());
+    EXPECT_EQ(ReadBytes(path_), FirstOverwritten(2)) << "the file itself as it was";
+}
+
 TEST_F(JournalOfOneModel, AnUnpluggedDriveKeepsItsJournals) {
-    // A drive's folder that is not there says nothing about its models.
+    // A drive's folder that is not there says nothing about its models, and
+    // nor does a model deleted: only the user removes a journal.
     const fs::path drive = dir_ / "drive";
     fs::create_directories(drive);
-    const Bytes original = FiveRecords();
-    WriteBytes(drive / "done.mdl", original);
-    WriteBytes(drive / "cut.mdl", original);
+    const Bytes other = test::Model(3, 2, 1);  // of another size: no journal serves both
+    WriteBytes(drive / "done.mdl", FiveRecords());
+    WriteBytes(drive / "cut.mdl", other);
     ASSERT_EQ(RunConvert(drive / "done.mdl", {}).error, "");
     ConvertTwoOfFive(drive / "cut.mdl");
+    const auto journals = state_.Files();
+    EXPECT_EQ(JournalFiles(state_).size(), 2u);
     fs::rename(drive, dir_ / "away");
     EXPECT_EQ(PruneJournals(), 0u);
+    EXPECT_EQ(state_.Files(), journals);
 
     // Back again: both journals serve.
     fs::rename(dir_ / "away", drive);
+    EXPECT_TRUE(InspectJournals(drive / "cut.mdl").has_value());
     EXPECT_EQ(RunUndo(drive / "done.mdl").result, UndoResult::Restored);
     EXPECT_EQ(RunUndo(drive / "cut.mdl").result, UndoResult::Restored);
-    EXPECT_EQ(ReadBytes(drive / "done.mdl"), original);
-    EXPECT_EQ(ReadBytes(drive / "cut.mdl"), original);
+    EXPECT_EQ(ReadBytes(drive / "done.mdl"), FiveRecords());
+    EXPECT_EQ(ReadBytes(drive / "cut.mdl"), other);
 
-    // A model gone from a folder that is there: a finished Convert's journal
-    // goes, an interrupted one's stays for its time.
+    // Deleted: the journals stay, and serve a copy kept elsewhere.
     ASSERT_EQ(RunConvert(drive / "done.mdl", {}).error, "");
-    ConvertTwoOfFive(drive / "cut.mdl");
+    fs::copy_file(drive / "done.mdl", dir_ / "kept.mdl");
     fs::remove(drive / "done.mdl");
     fs::remove(drive / "cut.mdl");
-    EXPECT_EQ(PruneJournals(), 1u);
-    const auto files = state_.Files();
-    EXPECT_EQ(std::count_if(files.begin(), files.end(),
-                            [](const std::string& name) { return name.ends_with(".journal"); }),
-              1);
+    EXPECT_EQ(PruneJournals(), 0u);
+    EXPECT_EQ(JournalFiles(state_).size(), 2u);
+    EXPECT_EQ(RunUndo(dir_ / "kept.mdl").result, UndoResult::Restored);
+    EXPECT_EQ(ReadBytes(dir_ / "kept.mdl"), FiveRecords());
 }
 
 }  // namespace

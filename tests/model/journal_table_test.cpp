@@ -1,18 +1,22 @@
-// Every state a journal can be left in, against every state its model can be
-// found in: what check says, whether a Convert finishes an interrupted run,
-// and what undo does. The three always agree, and each row's real undo (and
-// real Convert followed by undo) either gives the bytes back or writes nothing.
+// Every state a model's journal can be in, against every state the model can
+// be found in: what check says, whether a Convert finishes a run cut short,
+// and what undo does. The three agree, a real undo either gives the bytes
+// back or writes nothing, and a real Convert followed by undo leads back to
+// the bytes from before the first Convert that a journal still serves.
 #include <gtest/gtest.h>
+#include <gtest/gtest-spi.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "files/fileidentity.h"
 #include "five_records.h"
 #include "model/convert.h"
 #include "model/journal.h"
-#include "model/journalfile.h"
+#include "model/journalstore.h"
+#include "model/legacyjournal.h"
 #include "model/undo.h"
 #include "support/state_folder.h"
 #include "support/test_files.h"
@@ -30,182 +34,394 @@ using test::TestStateFolder;
 using test::WriteBytes;
 namespace fs = std::filesystem;
 
-enum class JournalIs { None, BeingWritten, InPlace, Complete, Undoing, TornTail };
-enum class ModelIs { AsLeft, Original, TornMix, OtherSize, ChangedElsewhere, ChangedAtRecord };
+enum class JournalIs {
+    None,
+    Pending,         // written under its private name by a run that died before naming it
+    Sealed,          // sealed and named in the state folder
+    Damaged,         // a bit flipped in its third record: the first two still read
+    Legacy,          // a finished Convert's journal of 1.0.0
+    LegacyCutShort,  // a 1.0.0 journal without its complete mark
+};
+enum class ModelIs {
+    AsLeft,  // as a finished Convert left it
+    Original,
+    CutShort,  // a Convert stopped after two records
+    TornMix,   // one record, then a crash half-way through the second
+    OtherSize,
+    ChangedElsewhere,  // converted, then a byte changed outside the records
+    ChangedAtRecord,   // converted, then a byte changed in a record
+};
 
 const char* Name(JournalIs j) {
-    const char* names[] = {"no journal",       "journal being written", "journal in place",
-                           "complete journal", "undoing journal",       "journal with a torn tail"};
+    const char* names[] = {"NoJournal",     "PendingJournal", "SealedJournal",
+                           "DamagedJournal", "OldJournal",     "OldJournalCutShort"};
     return names[static_cast<int>(j)];
 }
 const char* Name(ModelIs m) {
-    const char* names[] = {"as the journal left it", "original",          "a torn mix",
-                           "another size",           "changed elsewhere", "changed at a record"};
+    const char* names[] = {"ModelAsLeft",   "ModelOriginal",         "ModelCutShort",
+                           "ModelTornMix",  "ModelOfAnotherSize",    "ModelChangedElsewhere",
+                           "ModelChangedAtARecord"};
     return names[static_cast<int>(m)];
 }
 
-// Leaves the journal of path in the state asked for, and the model as the
-// run cut short there left it.
-void LeaveJournal(const fs::path& path, const TestStateFolder& state, JournalIs journal) {
-    ConvertOptions stop;
-    switch (journal) {
-        case JournalIs::None:
-            break;
-        case JournalIs::BeingWritten: {
-            // A run that died while writing its journal: only its private,
-            // pending file is there.
-            Bytes header;
-            AppendHeaderEntry(header, path, *files::IdentityAt(path), ReadBytes(path).size());
-            fs::create_directories(state.Journals());
-            WriteBytes(state.Journals() / "0000000000000001-0000000000000001.journal.0.new",
-                       header);
-            break;
-        }
-        case JournalIs::InPlace:
-            stop.stopRequested = [] { return true; };  // before the first record
-            ASSERT_TRUE(RunConvert(path, {}, stop).interrupted);
-            break;
-        case JournalIs::Complete:
-            ASSERT_EQ(RunConvert(path, {}).error, "");
-            break;
-        case JournalIs::Undoing: {
-            ASSERT_EQ(RunConvert(path, {}).error, "");
-            UndoOptions two;
-            two.stopRequested = [asked = 0]() mutable { return asked++ == 2; };
-            ASSERT_TRUE(RunUndo(path, two).interrupted);
-            break;
-        }
-        case JournalIs::TornTail: {
-            // The complete mark cut short by a crash.
-            ASSERT_EQ(RunConvert(path, {}).error, "");
-            JournalFile file;
-            std::string error;
-            ASSERT_TRUE(file.Locate(path, *files::IdentityAt(path), error));
-            Bytes bytes = ReadBytes(file.Path());
-            bytes.resize(bytes.size() - 5);
-            WriteBytes(file.Path(), bytes);
-            break;
-        }
-    }
-}
-
-// Changes the model as asked; what undo should give back, then.
-Bytes ChangeModel(const fs::path& path, ModelIs model) {
-    Bytes original = FiveRecords();
-    Bytes bytes = ReadBytes(path);
-    switch (model) {
-        case ModelIs::AsLeft:
-            break;
-        case ModelIs::Original:
-            bytes = original;
-            break;
-        case ModelIs::TornMix:
-            // Record 2 crosses a page: its first page as filler, the rest not.
-            bytes = FirstOverwritten(1);
-            for (std::size_t b = 0; b < 10; b += 2) test::Put16(bytes, kFiveAt[1] + b, 0x0002);
-            break;
-        case ModelIs::OtherSize:
-            bytes.push_back(0);
-            original.push_back(0);
-            break;
-        case ModelIs::ChangedElsewhere:
-            bytes[50] ^= 0xFF;
-            original[50] ^= 0xFF;
-            break;
-        case ModelIs::ChangedAtRecord:
-            bytes[kFiveAt[0] + 8] = 0x55;
-            original[kFiveAt[0] + 8] = 0x55;
-            break;
-    }
-    WriteBytes(path, bytes);
-    return original;
-}
+enum class CheckSays { Nothing, PartlyConverted, Damaged };
+enum class UndoSays {
+    Restored,
+    NothingToUndo,    // no journal serves the file
+    AlreadyOriginal,  // a journal serves it, and it holds its bytes from before
+    Damaged,          // refused: the journal that fits it is damaged
+};
+// Where a real Convert followed by undo ends.
+enum class Back {
+    ToOriginal,       // the bytes from before the first Convert (with edits elsewhere kept)
+    ToBeforeConvert,  // the bytes the file had before this Convert
+};
 
 struct Row {
     JournalIs journal;
     ModelIs model;
-    bool checkSaysInterrupted;
-    bool convertFinishes;
-    UndoResult undo;
+    CheckSays check;
+    bool convertFinishes;  // a Convert finishes a run cut short
+    UndoSays undo;
+    Back back;
 };
 
-constexpr UndoResult kNothing = UndoResult::NothingToUndo;
-constexpr UndoResult kBack = UndoResult::Restored;
-constexpr UndoResult kChanged = UndoResult::Changed;
+using C = CheckSays;
+using U = UndoSays;
+constexpr Back kOriginal = Back::ToOriginal;
+constexpr Back kBefore = Back::ToBeforeConvert;
 
-std::vector<Row> Rows() {
-    std::vector<Row> rows;
-    const ModelIs models[] = {ModelIs::AsLeft,           ModelIs::Original,
-                              ModelIs::TornMix,          ModelIs::OtherSize,
-                              ModelIs::ChangedElsewhere, ModelIs::ChangedAtRecord};
-    // Without a journal, or with only a half-written one of a dead run, there
-    // is nothing to finish or undo, whatever the model holds.
-    for (const JournalIs j : {JournalIs::None, JournalIs::BeingWritten})
-        for (const ModelIs m : models) rows.push_back({j, m, false, false, kNothing});
-    // A run cut short: each record may hold its filler, its original bytes or
-    // a mix; another size or other bytes at a record mean someone else wrote.
-    for (const JournalIs j : {JournalIs::InPlace, JournalIs::Undoing, JournalIs::TornTail}) {
-        rows.push_back({j, ModelIs::AsLeft, true, true, kBack});
-        rows.push_back({j, ModelIs::Original, true, true, kBack});
-        rows.push_back({j, ModelIs::TornMix, true, true, kBack});
-        rows.push_back({j, ModelIs::OtherSize, false, false, kChanged});
-        rows.push_back({j, ModelIs::ChangedElsewhere, true, true, kBack});
-        rows.push_back({j, ModelIs::ChangedAtRecord, false, false, kChanged});
+// A journal that serves nothing, or none: every file is one no Convert has
+// touched.
+#define NO_JOURNAL(j)                                                          \
+    {j, ModelIs::AsLeft, C::Nothing, false, U::NothingToUndo, kBefore},        \
+        {j, ModelIs::Original, C::Nothing, false, U::NothingToUndo, kBefore},  \
+        {j, ModelIs::CutShort, C::Nothing, false, U::NothingToUndo, kBefore},  \
+        {j, ModelIs::TornMix, C::Nothing, false, U::NothingToUndo, kBefore},   \
+        {j, ModelIs::OtherSize, C::Nothing, false, U::NothingToUndo, kBefore}, \
+        {j, ModelIs::ChangedElsewhere, C::Nothing, false, U::NothingToUndo, kBefore}, \
+        {j, ModelIs::ChangedAtRecord, C::Nothing, false, U::NothingToUndo, kBefore}
+
+const Row kRows[] = {
+    NO_JOURNAL(JournalIs::None),
+    NO_JOURNAL(JournalIs::Pending),
+    // Serves every state whole overwrites leave; a torn record is finished;
+    // an edit elsewhere stays (undo says so); another size or other bytes at
+    // a record make another file.
+    {JournalIs::Sealed, ModelIs::AsLeft, C::Nothing, false, U::Restored, kOriginal},
+    {JournalIs::Sealed, ModelIs::Original, C::Nothing, false, U::AlreadyOriginal, kOriginal},
+    {JournalIs::Sealed, ModelIs::CutShort, C::PartlyConverted, true, U::Restored, kOriginal},
+    {JournalIs::Sealed, ModelIs::TornMix, C::PartlyConverted, true, U::Restored, kOriginal},
+    {JournalIs::Sealed, ModelIs::OtherSize, C::Nothing, false, U::NothingToUndo, kBefore},
+    {JournalIs::Sealed, ModelIs::ChangedElsewhere, C::Nothing, false, U::Restored, kOriginal},
+    {JournalIs::Sealed, ModelIs::ChangedAtRecord, C::Nothing, false, U::NothingToUndo, kBefore},
+    // Blocks every file its readable records fit, whatever it holds: nothing
+    // is written until the user removes it.
+    {JournalIs::Damaged, ModelIs::AsLeft, C::Damaged, false, U::Damaged, kBefore},
+    {JournalIs::Damaged, ModelIs::Original, C::Damaged, false, U::Damaged, kBefore},
+    {JournalIs::Damaged, ModelIs::CutShort, C::Damaged, false, U::Damaged, kBefore},
+    {JournalIs::Damaged, ModelIs::TornMix, C::Damaged, false, U::Damaged, kBefore},
+    {JournalIs::Damaged, ModelIs::OtherSize, C::Nothing, false, U::NothingToUndo, kBefore},
+    {JournalIs::Damaged, ModelIs::ChangedElsewhere, C::Damaged, false, U::Damaged, kBefore},
+    {JournalIs::Damaged, ModelIs::ChangedAtRecord, C::Nothing, false, U::NothingToUndo, kBefore},
+    // As 1.0.0 judged: a finished Convert's journal fits only filler at every
+    // record (and knows no key: an edit elsewhere goes unseen).
+    {JournalIs::Legacy, ModelIs::AsLeft, C::Nothing, false, U::Restored, kOriginal},
+    {JournalIs::Legacy, ModelIs::Original, C::Nothing, false, U::NothingToUndo, kBefore},
+    {JournalIs::Legacy, ModelIs::CutShort, C::Nothing, false, U::NothingToUndo, kBefore},
+    {JournalIs::Legacy, ModelIs::TornMix, C::Nothing, false, U::NothingToUndo, kBefore},
+    {JournalIs::Legacy, ModelIs::OtherSize, C::Nothing, false, U::NothingToUndo, kBefore},
+    {JournalIs::Legacy, ModelIs::ChangedElsewhere, C::Nothing, false, U::Restored, kOriginal},
+    {JournalIs::Legacy, ModelIs::ChangedAtRecord, C::Nothing, false, U::NothingToUndo, kBefore},
+    // One without its complete mark fits filler, originals or a mix.
+    {JournalIs::LegacyCutShort, ModelIs::AsLeft, C::Nothing, false, U::Restored, kOriginal},
+    {JournalIs::LegacyCutShort, ModelIs::Original, C::Nothing, false, U::AlreadyOriginal,
+     kOriginal},
+    {JournalIs::LegacyCutShort, ModelIs::CutShort, C::PartlyConverted, true, U::Restored,
+     kOriginal},
+    {JournalIs::LegacyCutShort, ModelIs::TornMix, C::PartlyConverted, true, U::Restored,
+     kOriginal},
+    {JournalIs::LegacyCutShort, ModelIs::OtherSize, C::Nothing, false, U::NothingToUndo, kBefore},
+    {JournalIs::LegacyCutShort, ModelIs::ChangedElsewhere, C::Nothing, false, U::Restored,
+     kOriginal},
+    {JournalIs::LegacyCutShort, ModelIs::ChangedAtRecord, C::Nothing, false, U::NothingToUndo,
+     kBefore},
+};
+
+// The one journal file in the state folder, of either format.
+std::optional<fs::path> TheJournal(const TestStateFolder& state) {
+    std::optional<fs::path> found;
+    for (const std::string& name : state.Files()) {
+        const StateFileKind kind = KindOfStateFile(name);
+        if (kind != StateFileKind::Journal && kind != StateFileKind::LegacyJournal) continue;
+        if (found) return std::nullopt;
+        found = state.Journals() / name;
     }
-    // A finished Convert: every record must hold its filler still.
-    rows.push_back({JournalIs::Complete, ModelIs::AsLeft, false, false, kBack});
-    rows.push_back({JournalIs::Complete, ModelIs::Original, false, false, kChanged});
-    rows.push_back({JournalIs::Complete, ModelIs::TornMix, false, false, kChanged});
-    rows.push_back({JournalIs::Complete, ModelIs::OtherSize, false, false, kChanged});
-    rows.push_back({JournalIs::Complete, ModelIs::ChangedElsewhere, false, false, kBack});
-    rows.push_back({JournalIs::Complete, ModelIs::ChangedAtRecord, false, false, kChanged});
-    return rows;
+    return found;
 }
 
-TEST(JournalAndModel, CheckConvertAndUndoAgree) {
-    for (const Row& row : Rows()) {
-        SCOPED_TRACE(std::string(Name(row.journal)) + ", model " + Name(row.model));
-        // Each action on a fresh copy of the same state.
-        const auto make = [&](TestStateFolder& state, const fs::path& path) {
-            WriteBytes(path, FiveRecords());
-            LeaveJournal(path, state, row.journal);
-            return ChangeModel(path, row.model);
-        };
-        {
-            TestStateFolder state;
-            TempDir dir;
-            make(state, dir / "m.mdl");
-            EXPECT_EQ(FindInterrupted(dir / "m.mdl").has_value(), row.checkSaysInterrupted);
-            ConvertOptions dry;
-            dry.dryRun = true;
-            EXPECT_EQ(RunConvert(dir / "m.mdl", {}, dry).finishedInterrupted, row.convertFinishes);
-            UndoOptions dryUndo;
-            dryUndo.dryRun = true;
-            EXPECT_EQ(RunUndo(dir / "m.mdl", dryUndo).result, row.undo);
+std::size_t CountOf(const TestStateFolder& state, StateFileKind kind) {
+    std::size_t count = 0;
+    for (const std::string& name : state.Files()) count += KindOfStateFile(name) == kind;
+    return count;
+}
+
+void WriteLegacyJournal(const TestStateFolder& state, const fs::path& path, bool complete) {
+    const auto identity = *files::IdentityAt(path);
+    const Bytes original = FiveRecords();
+    Bytes bytes;
+    AppendLegacyHeader(bytes, fs::weakly_canonical(path), identity, original.size());
+    for (const std::size_t at : kFiveAt) {
+        JournalRecord record;
+        record.offset = at;
+        record.size = static_cast<std::uint8_t>(kRecordSize);
+        std::copy_n(original.begin() + static_cast<std::ptrdiff_t>(at), kRecordSize,
+                    record.original.begin());
+        AppendLegacyRecord(bytes, record);
+    }
+    if (complete) AppendLegacyComplete(bytes, files::FileStamp{original.size(), 1});
+    char name[64];
+    std::snprintf(name, sizeof name, "%016llx-%016llx.journal",
+                  static_cast<unsigned long long>(identity.device),
+                  static_cast<unsigned long long>(identity.file));
+    WriteBytes(state.Journals() / name, bytes);
+}
+
+// Leaves the model's journal in the state asked for: converted by a finished
+// Convert first, its journal then changed.
+void LeaveJournal(const fs::path& path, const TestStateFolder& state, JournalIs journal) {
+    WriteBytes(path, FiveRecords());
+    ASSERT_EQ(RunConvert(path, {}).error, "");
+    const auto sealed = TheJournal(state);
+    ASSERT_TRUE(sealed.has_value());
+    switch (journal) {
+        case JournalIs::None:
+            fs::remove(*sealed);
+            break;
+        case JournalIs::Pending:
+            fs::rename(*sealed, fs::path(*sealed) += ".0123456789abcdef.new");
+            break;
+        case JournalIs::Sealed:
+            break;
+        case JournalIs::Damaged: {
+            Bytes bytes = ReadBytes(*sealed);
+            const ParsedJournal parsed = ParseJournal(bytes);
+            ASSERT_TRUE(parsed.sealed);
+            Bytes header;
+            AppendHeaderEntry(header, *parsed.journal);
+            const std::size_t recordEntry = 5 + 8 + kRecordSize + 4;
+            bytes.at(header.size() + 2 * recordEntry + 13) ^= 0x20;
+            WriteBytes(*sealed, bytes);
+            const ParsedJournal damaged = ParseJournal(bytes);
+            ASSERT_FALSE(damaged.sealed);
+            ASSERT_EQ(damaged.journal->records.size(), 2u);
+            break;
         }
-        {
-            // Undo gives back every original byte (and keeps an edit made
-            // elsewhere), or writes nothing.
-            TestStateFolder state;
-            TempDir dir;
-            const Bytes back = make(state, dir / "m.mdl");
-            const Bytes before = ReadBytes(dir / "m.mdl");
-            const UndoReport undo = RunUndo(dir / "m.mdl");
-            EXPECT_EQ(undo.result, row.undo);
-            EXPECT_EQ(ReadBytes(dir / "m.mdl"), undo.result == kBack ? back : before);
+        case JournalIs::Legacy:
+        case JournalIs::LegacyCutShort:
+            fs::remove(*sealed);
+            WriteLegacyJournal(state, path, journal == JournalIs::Legacy);
+            break;
+    }
+}
+
+// The model's bytes for the state asked for.
+Bytes ModelBytes(ModelIs model) {
+    Bytes bytes = FirstOverwritten(5);
+    switch (model) {
+        case ModelIs::AsLeft:
+            break;
+        case ModelIs::Original:
+            bytes = FiveRecords();
+            break;
+        case ModelIs::CutShort:
+            bytes = FirstOverwritten(2);
+            break;
+        case ModelIs::TornMix:
+            // Record 2 crosses a page: its first page as filler, the rest not.
+            bytes = FirstOverwritten(1);
+            std::copy_n(kFiller.begin(), 4096 - kFiveAt[1], bytes.begin() + kFiveAt[1]);
+            break;
+        case ModelIs::OtherSize:
+            bytes.push_back(0);
+            break;
+        case ModelIs::ChangedElsewhere:
+            bytes[50] ^= 0xFF;
+            break;
+        case ModelIs::ChangedAtRecord:
+            bytes[kFiveAt[0] + 8] = 0x55;
+            break;
+    }
+    return bytes;
+}
+
+// What undo gives back when it restores: the original, with an edit made
+// elsewhere kept.
+Bytes OriginalOf(ModelIs model) {
+    Bytes original = FiveRecords();
+    if (model == ModelIs::ChangedElsewhere) original[50] ^= 0xFF;
+    return original;
+}
+
+// Records of FiveRecords that the model holds as filler.
+std::int64_t FillerIn(ModelIs model) { return model == ModelIs::CutShort ? 2 : 1; }
+
+// One state on a fresh copy: its own state folder and model.
+struct Fresh {
+    explicit Fresh(const Row& row) {
+        LeaveJournal(path, state, row.journal);
+        WriteBytes(path, ModelBytes(row.model));
+        before = ReadBytes(path);
+    }
+    TestStateFolder state;
+    TempDir dir;
+    fs::path path = dir / "m.mdl";
+    Bytes before;
+};
+
+std::string Damaged(const TestStateFolder& state) {
+    const auto journal = TheJournal(state);
+    return "the journal of m.mdl is damaged (journal " +
+           (journal ? JournalIdOf(*journal) : std::string("?")) + "); nothing was changed";
+}
+
+void ExpectUndoSays(const UndoReport& report, UndoSays says, const TestStateFolder& state) {
+    switch (says) {
+        case UndoSays::Restored:
+            EXPECT_EQ(report.result, UndoResult::Restored) << report.error;
+            EXPECT_EQ(report.error, "");
+            break;
+        case UndoSays::NothingToUndo:
+            EXPECT_EQ(report.result, UndoResult::NothingToUndo);
+            EXPECT_EQ(report.error, kNothingToUndo);
+            break;
+        case UndoSays::AlreadyOriginal:
+            EXPECT_EQ(report.result, UndoResult::NothingToUndo);
+            EXPECT_EQ(report.error,
+                      std::string(kNothingToUndo) +
+                          ": m.mdl already holds its bytes from before Convert");
+            break;
+        case UndoSays::Damaged:
+            EXPECT_EQ(report.result, UndoResult::Failed);
+            EXPECT_EQ(report.error, Damaged(state));
+            break;
+    }
+}
+
+// Checks one row; every field of it is looked at (AWrongRowFails).
+void CheckRow(const Row& row) {
+    {
+        // Check, a dry-run Convert and a dry-run undo, on one copy: none writes.
+        Fresh f(row);
+        const auto notice = InspectJournals(f.path);
+        switch (row.check) {
+            case CheckSays::Nothing:
+                EXPECT_FALSE(notice.has_value());
+                break;
+            case CheckSays::PartlyConverted:
+                EXPECT_TRUE(notice.has_value() && !notice->damaged);
+                if (notice) {
+                    EXPECT_EQ(notice->records, 5);
+                    EXPECT_EQ(notice->filler, FillerIn(row.model));
+                }
+                break;
+            case CheckSays::Damaged:
+                EXPECT_TRUE(notice.has_value() && notice->damaged);
+                if (notice) {
+                    EXPECT_EQ(notice->journal, JournalIdOf(*TheJournal(f.state)));
+                }
+                break;
         }
-        if (row.convertFinishes) {
-            // Convert finishes the interrupted run in the same journal: undo
-            // then leads back to the bytes from before both runs.
-            TestStateFolder state;
-            TempDir dir;
-            const Bytes back = make(state, dir / "m.mdl");
-            const ConvertReport convert = RunConvert(dir / "m.mdl", {});
+        ConvertOptions dry;
+        dry.dryRun = true;
+        const ConvertReport convert = RunConvert(f.path, {}, dry);
+        EXPECT_EQ(convert.finishedInterrupted, row.convertFinishes);
+        EXPECT_EQ(convert.error, row.check == CheckSays::Damaged ? Damaged(f.state) : "");
+        UndoOptions dryUndo;
+        dryUndo.dryRun = true;
+        ExpectUndoSays(RunUndo(f.path, dryUndo), row.undo, f.state);
+        EXPECT_EQ(ReadBytes(f.path), f.before);
+    }
+    {
+        // Undo gives back every original byte, keeping an edit made
+        // elsewhere, or writes nothing; the journal stays, in the new format
+        // once undo wrote.
+        Fresh f(row);
+        const UndoReport undo = RunUndo(f.path);
+        ExpectUndoSays(undo, row.undo, f.state);
+        const bool restored = row.undo == UndoSays::Restored;
+        EXPECT_EQ(ReadBytes(f.path), restored ? OriginalOf(row.model) : f.before);
+        if (restored) {
+            EXPECT_FALSE(InspectJournals(f.path).has_value());
+            // Served still; but the key of a file edited elsewhere is its
+            // journal's no more, unless undo kept the journal anew (1.0.0).
+            const bool keyChanged =
+                row.model == ModelIs::ChangedElsewhere && row.journal == JournalIs::Sealed;
+            ExpectUndoSays(RunUndo(f.path),
+                           keyChanged ? UndoSays::NothingToUndo : UndoSays::AlreadyOriginal,
+                           f.state);
+            EXPECT_EQ(CountOf(f.state, StateFileKind::Journal), 1u);
+            EXPECT_EQ(CountOf(f.state, StateFileKind::LegacyJournal), 0u);
+        }
+    }
+    {
+        // Convert, then undo: back to the bytes from before the first Convert
+        // that a journal serves, or else to those from before this one.
+        Fresh f(row);
+        const ConvertReport convert = RunConvert(f.path, {});
+        EXPECT_EQ(convert.finishedInterrupted, row.convertFinishes);
+        if (row.check == CheckSays::Damaged) {
+            EXPECT_EQ(convert.error, Damaged(f.state));
+            EXPECT_EQ(ReadBytes(f.path), f.before);
+        } else {
             EXPECT_EQ(convert.error, "");
-            EXPECT_TRUE(convert.finishedInterrupted);
-            EXPECT_FALSE(FindInterrupted(dir / "m.mdl").has_value());
-            EXPECT_EQ(RunUndo(dir / "m.mdl").result, kBack);
-            EXPECT_EQ(ReadBytes(dir / "m.mdl"), back);
+            EXPECT_FALSE(InspectJournals(f.path).has_value());
+        }
+        RunUndo(f.path);
+        EXPECT_EQ(ReadBytes(f.path), row.back == Back::ToOriginal ? OriginalOf(row.model) : f.before);
+    }
+}
+
+class JournalAndModel : public ::testing::TestWithParam<Row> {};
+
+TEST_P(JournalAndModel, CheckConvertAndUndoAgree) { CheckRow(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Table, JournalAndModel, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row>& row) {
+                             return std::string(Name(row.param.journal)) + "_" +
+                                    Name(row.param.model);
+                         });
+
+TEST(JournalAndModelTable, HasEveryPairOnce) {
+    std::vector<std::pair<JournalIs, ModelIs>> pairs;
+    for (const Row& row : kRows) pairs.emplace_back(row.journal, row.model);
+    std::sort(pairs.begin(), pairs.end());
+    EXPECT_EQ(std::adjacent_find(pairs.begin(), pairs.end()), pairs.end());
+    EXPECT_EQ(pairs.size(), 6u * 7u);
+}
+
+TEST(JournalAndModelTable, AWrongRowFails) {
+    // Each field of a few rows, set to another value: the row no longer holds.
+    const Row samples[] = {kRows[7 * 2 + 2], kRows[7 * 3 + 0], kRows[7 * 4 + 5], kRows[7 * 2 + 1]};
+    for (const Row& sample : samples) {
+        SCOPED_TRACE(std::string(Name(sample.journal)) + " " + Name(sample.model));
+        std::vector<Row> wrong;
+        for (const CheckSays check : {C::Nothing, C::PartlyConverted, C::Damaged})
+            if (check != sample.check) wrong.push_back(sample), wrong.back().check = check;
+        wrong.push_back(sample), wrong.back().convertFinishes = !sample.convertFinishes;
+        for (const UndoSays undo : {U::Restored, U::NothingToUndo, U::AlreadyOriginal, U::Damaged})
+            if (undo != sample.undo) wrong.push_back(sample), wrong.back().undo = undo;
+        if (sample.model != ModelIs::Original)  // there both ends are the same bytes
+            wrong.push_back(sample), wrong.back().back = sample.back == kOriginal ? kBefore : kOriginal;
+        for (const Row& row : wrong) {
+            ::testing::TestPartResultArray failures;
+            {
+                const ::testing::ScopedFakeTestPartResultReporter intercept(
+                    ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
+                    &failures);
+                CheckRow(row);
+            }
+            EXPECT_GT(failures.size(), 0);
         }
     }
 }

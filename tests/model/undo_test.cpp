@@ -1,12 +1,13 @@
-// The journal of Convert at work: undo gives back every byte and refuses a
-// file changed since; a Convert that did not finish is finished by the next;
-// a journal that cannot be written means no write; a file rewritten behind
-// Convert's back is never written over; nothing appears beside the model.
+// The journal of Convert at work: undo gives back every byte, of the file and
+// of every copy, and the journal stays; a Convert that did not finish is
+// finished by the next; a journal that cannot be written means no write; a
+// file rewritten behind Convert's back is never written over; journals that
+// disagree are never chosen between by guess; only the user removes a
+// journal, and pruning takes only what dead runs left half-written.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +17,9 @@
 #include "model/convert.h"
 #include "model/five_records.h"
 #include "model/journal.h"
-#include "model/journalfile.h"
+#include "model/journals.h"
+#include "model/journalstore.h"
+#include "model/legacyjournal.h"
 #include "model/literal_engine.h"
 #include "model/prune.h"
 #include "model/undo.h"
@@ -39,16 +42,33 @@ using test::ReadBytes;
 using test::TempDir;
 using test::TestStateFolder;
 using test::WriteBytes;
+namespace fs = std::filesystem;
 
 const std::string kChangedWhileConverted =
     "cannot convert: the file changed while it was converted";
 
-// The journals in the state folder (its other files are no journals).
+std::string AlreadyOriginal(const std::string& name) {
+    return std::string(kNothingToUndo) + ": " + name + " already holds its bytes from before Convert";
+}
+
+// The journals in the state folder, of either format (its other files are
+// none).
 std::vector<std::string> Journals(const TestStateFolder& state) {
     std::vector<std::string> journals;
-    for (const std::string& name : state.Files())
-        if (name.find(".journal") != std::string::npos) journals.push_back(name);
+    for (const std::string& name : state.Files()) {
+        const StateFileKind kind = KindOfStateFile(name);
+        if (kind == StateFileKind::Journal || kind == StateFileKind::LegacyJournal)
+            journals.push_back(name);
+    }
     return journals;
+}
+
+// What runs that died leave half-written.
+std::vector<std::string> Pending(const TestStateFolder& state) {
+    std::vector<std::string> pending;
+    for (const std::string& name : state.Files())
+        if (KindOfStateFile(name) == StateFileKind::Pending) pending.push_back(name);
+    return pending;
 }
 
 // 256 KiB with records in clusters and far apart: read back in several
@@ -60,11 +80,13 @@ Bytes SparseRecords() {
     return bytes;
 }
 
-// What the literal engine leaves of these bytes.
-Bytes ConvertedLiterally(const Bytes& bytes) {
+// What the literal engine leaves of these bytes, and the hooks it calls.
+Bytes ConvertedLiterally(const Bytes& bytes, std::vector<std::string>* calls = nullptr) {
     TempDir dir;
     WriteBytes(dir / "m.mdl", bytes);
-    literal::RunConvert(dir / "m.mdl", {});
+    HookRecorder recorder;
+    literal::RunConvert(dir / "m.mdl", recorder.Hooks());
+    if (calls) *calls = recorder.calls;
     return ReadBytes(dir / "m.mdl");
 }
 
@@ -74,18 +96,48 @@ ConvertOptions StopAfter(int records) {
     return options;
 }
 
+UndoOptions DryRun() {
+    UndoOptions options;
+    options.dryRun = true;
+    return options;
+}
+
+// A 1.0.0 journal of FiveRecords at path, for the file's identity (or
+// another), with its complete mark or without, as a finished or cut-short
+// Convert of 1.0.0 left it.
+void WriteLegacyJournal(const TestStateFolder& state, const fs::path& path, bool complete,
+                        files::FileIdentity identity) {
+    const Bytes original = FiveRecords();
+    Bytes bytes;
+    AppendLegacyHeader(bytes, fs::weakly_canonical(path), identity, original.size());
+    for (const std::size_t at : kFiveAt) {
+        JournalRecord record;
+        record.offset = at;
+        record.size = static_cast<std::uint8_t>(kRecordSize);
+        std::copy_n(original.begin() + static_cast<std::ptrdiff_t>(at), kRecordSize,
+                    record.original.begin());
+        AppendLegacyRecord(bytes, record);
+    }
+    if (complete) AppendLegacyComplete(bytes, files::FileStamp{original.size(), 1});
+    char name[64];
+    std::snprintf(name, sizeof name, "%016llx-%016llx.journal",
+                  static_cast<unsigned long long>(identity.device),
+                  static_cast<unsigned long long>(identity.file));
+    WriteBytes(state.Journals() / name, bytes);
+}
+
 class Journaled : public ::testing::Test {
   protected:
     TestStateFolder state_;
     TempDir dir_;
-    std::filesystem::path path_ = dir_ / "m.mdl";
+    fs::path path_ = dir_ / "m.mdl";
 };
 
 using Undo = Journaled;
 using Finishing = Journaled;
 using JournalOfConvert = Journaled;
 
-TEST_F(Undo, GivesBackEveryByte) {
+TEST_F(Undo, GivesBackEveryByteAndKeepsTheJournal) {
     struct Case {
         const char* name;
         Bytes bytes;
@@ -96,65 +148,122 @@ TEST_F(Undo, GivesBackEveryByte) {
     const Case cases[] = {
         {"records across pages and at the end", FiveRecords()},
         {"records far apart and in clusters", SparseRecords()},
-        {"overlapping records", test::ModelBytes({test::kRocket, test::kBomb}, 0)},
+        {"records side by side", test::ModelBytes({test::kRocket, test::kBomb}, 0)},
         {"record cut short by the end of the file", cutByTheEnd},
         {"one of each", test::ModelBytes({test::kRocket, test::kBomb, test::kDropTank})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        TestStateFolder state;
         WriteBytes(path_, c.bytes);
         const ConvertReport convert = RunConvert(path_, {});
         ASSERT_EQ(convert.error, "");
         EXPECT_EQ(ReadBytes(path_), ConvertedLiterally(c.bytes));
-        EXPECT_EQ(Journals(state_).size(), 1u);
+        ASSERT_EQ(Journals(state).size(), 1u);
+        const std::string journal = Journals(state).front();
 
         const UndoReport undo = RunUndo(path_);
         EXPECT_EQ(undo.result, UndoResult::Restored) << undo.error;
         EXPECT_EQ(undo.error, "");
+        EXPECT_EQ(undo.warning, "");
         EXPECT_EQ(undo.restored, convert.overwritten);
         EXPECT_EQ(ReadBytes(path_), c.bytes);
-        EXPECT_TRUE(Journals(state_).empty()) << "after an undo the journal is gone";
+        EXPECT_EQ(Journals(state), std::vector{journal}) << "undo never removes the journal";
 
         const UndoReport again = RunUndo(path_);
         EXPECT_EQ(again.result, UndoResult::NothingToUndo);
-        EXPECT_EQ(again.error, kNothingToUndo);
+        EXPECT_EQ(again.error, AlreadyOriginal("m.mdl"));
+        EXPECT_EQ(ReadBytes(path_), c.bytes);
+
+        // Converted again: the same journal, the one file it was.
+        ASSERT_EQ(RunConvert(path_, {}).error, "");
+        EXPECT_EQ(Journals(state), std::vector{journal});
+        EXPECT_EQ(RunUndo(path_).result, UndoResult::Restored);
         EXPECT_EQ(ReadBytes(path_), c.bytes);
     }
 }
 
-TEST_F(Undo, KeepsAnEditElsewhereInTheFile) {
+TEST_F(Undo, GivesBackEveryCopyAndEveryName) {
+    // Found by what the file holds: a copy, a hard link, a rename, each
+    // undone with the one journal, which stays for the next.
+    WriteBytes(path_, FiveRecords());
+    ASSERT_EQ(RunConvert(path_, {}).error, "");
+    fs::copy_file(path_, dir_ / "copy.mdl");
+    fs::copy_file(path_, dir_ / "other copy.mdl");
+    fs::create_hard_link(path_, dir_ / "link.mdl");
+    fs::rename(path_, dir_ / "renamed.mdl");
+    for (const char* name : {"copy.mdl", "renamed.mdl", "other copy.mdl"}) {
+        SCOPED_TRACE(name);
+        const UndoReport undo = RunUndo(dir_ / name);
+        EXPECT_EQ(undo.result, UndoResult::Restored) << undo.error;
+        EXPECT_EQ(undo.restored, 5);
+        EXPECT_EQ(ReadBytes(dir_ / name), FiveRecords());
+    }
+    EXPECT_EQ(RunUndo(dir_ / "link.mdl").error, AlreadyOriginal("link.mdl"));
+    EXPECT_EQ(Journals(state_).size(), 1u);
+}
+
+TEST_F(Undo, KeepsAnEditElsewhereInTheFileAndSaysSo) {
     WriteBytes(path_, FiveRecords());
     ASSERT_EQ(RunConvert(path_, {}).error, "");
     Bytes edited = ReadBytes(path_);
     edited[50] ^= 0xFF;
     edited[5000] ^= 0xFF;
     WriteBytes(path_, edited);
-    ASSERT_EQ(RunUndo(path_).result, UndoResult::Restored);
+    const UndoReport dry = RunUndo(path_, DryRun());
+    EXPECT_EQ(dry.result, UndoResult::Restored);
+    EXPECT_EQ(ReadBytes(path_), edited);
+    const UndoReport undo = RunUndo(path_);
+    ASSERT_EQ(undo.result, UndoResult::Restored) << undo.error;
+    EXPECT_NE(undo.warning.find("changed outside its records"), std::string::npos) << undo.warning;
     Bytes expected = FiveRecords();
     expected[50] ^= 0xFF;
     expected[5000] ^= 0xFF;
     EXPECT_EQ(ReadBytes(path_), expected);
 }
 
-TEST_F(Undo, RefusesAFileChangedSinceItWasConvertedAndWritesNothing) {
+TEST_F(Undo, ACopyEditedElsewhereIsUndoneOnlyWithTheJournalNamed) {
+    // Its key is not the journal's and the journal was kept for another
+    // file: undo asks, and the journal named restores it.
+    WriteBytes(path_, FiveRecords());
+    ASSERT_EQ(RunConvert(path_, {}).error, "");
+    Bytes edited = ReadBytes(path_);
+    edited[50] ^= 0xFF;
+    const fs::path copy = dir_ / "sub" / "copy.mdl";
+    WriteBytes(copy, edited);
+    const UndoReport asks = RunUndo(copy);
+    EXPECT_EQ(asks.result, UndoResult::Ambiguous) << asks.error;
+    ASSERT_EQ(asks.choices.size(), 1u);
+    EXPECT_EQ(ReadBytes(copy), edited);
+
+    UndoOptions named;
+    named.journal = asks.choices.front().id;
+    const UndoReport undo = RunUndo(copy, named);
+    EXPECT_EQ(undo.result, UndoResult::Restored) << undo.error;
+    Bytes expected = FiveRecords();
+    expected[50] ^= 0xFF;
+    EXPECT_EQ(ReadBytes(copy), expected);
+}
+
+TEST_F(Undo, NothingToUndoWhereNoJournalServesAndNothingIsWritten) {
     struct Case {
         const char* name;
+        bool convert;  // converted first
         void (*change)(Bytes&);
     };
     const Case cases[] = {
-        {"a record written over", [](Bytes& b) { b[kFiveAt[2] + 7] = 0x55; }},
-        {"a record given back by hand",
-         [](Bytes& b) {
-             const Bytes original = FiveRecords();
-             std::copy_n(original.begin() + kFiveAt[1], 20, b.begin() + kFiveAt[1]);
-         }},
-        {"a byte longer", [](Bytes& b) { b.push_back(0); }},
-        {"two bytes shorter", [](Bytes& b) { b.resize(b.size() - 2); }},
+        {"never converted", false, [](Bytes&) {}},
+        {"converted, then a record written over", true, [](Bytes& b) { b[kFiveAt[2] + 7] = 0x55; }},
+        {"converted, then a byte longer", true, [](Bytes& b) { b.push_back(0); }},
+        {"converted, then two bytes shorter", true, [](Bytes& b) { b.resize(b.size() - 2); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        TestStateFolder state;
         WriteBytes(path_, FiveRecords());
-        ASSERT_EQ(RunConvert(path_, {}).error, "");
+        if (c.convert) {
+            ASSERT_EQ(RunConvert(path_, {}).error, "");
+        }
         Bytes changed = ReadBytes(path_);
         c.change(changed);
         WriteBytes(path_, changed);
@@ -162,29 +271,18 @@ TEST_F(Undo, RefusesAFileChangedSinceItWasConvertedAndWritesNothing) {
             UndoOptions options;
             options.dryRun = dryRun;
             const UndoReport undo = RunUndo(path_, options);
-            EXPECT_EQ(undo.result, UndoResult::Changed);
-            EXPECT_EQ(undo.error, kChangedSinceConverted);
+            EXPECT_EQ(undo.result, UndoResult::NothingToUndo);
+            EXPECT_EQ(undo.error, kNothingToUndo);
             EXPECT_EQ(ReadBytes(path_), changed);
         }
-        EXPECT_EQ(Journals(state_).size(), 1u) << "a refusal keeps the journal";
-        for (const std::string& journal : Journals(state_))
-            std::filesystem::remove(state_.Journals() / journal);
+        EXPECT_EQ(Journals(state).size(), c.convert ? 1u : 0u) << "a refusal keeps the journal";
     }
-}
-
-TEST_F(Undo, NothingToUndoForAFileNoConvertChanged) {
-    // Never converted; converted with nothing to overwrite; a copy of a
-    // converted file (another file, whatever its bytes).
-    WriteBytes(path_, FiveRecords());
-    EXPECT_EQ(RunUndo(path_).error, kNothingToUndo);
+    // A file with no record keeps no journal; a file that is not there fails.
+    TestStateFolder state;
     WriteBytes(dir_ / "plain.mdl", test::QuietBytes(300, 3));
     ASSERT_EQ(RunConvert(dir_ / "plain.mdl", {}).error, "");
+    EXPECT_TRUE(Journals(state).empty());
     EXPECT_EQ(RunUndo(dir_ / "plain.mdl").error, kNothingToUndo);
-    ASSERT_EQ(RunConvert(path_, {}).error, "");
-    std::filesystem::copy_file(path_, dir_ / "copy.mdl");
-    const UndoReport copy = RunUndo(dir_ / "copy.mdl");
-    EXPECT_EQ(copy.result, UndoResult::NothingToUndo);
-    EXPECT_EQ(ReadBytes(dir_ / "copy.mdl"), FirstOverwritten(5));
     const UndoReport missing = RunUndo(dir_ / "missing.mdl");
     EXPECT_EQ(missing.result, UndoResult::Failed);
     EXPECT_NE(missing.error, "");
@@ -192,19 +290,18 @@ TEST_F(Undo, NothingToUndoForAFileNoConvertChanged) {
 
 TEST_F(Undo, DryRunCountsAndWritesNothing) {
     WriteBytes(path_, FiveRecords());
-    ASSERT_EQ(RunConvert(path_, {}).error, "");
-    UndoOptions options;
-    options.dryRun = true;
-    const UndoReport undo = RunUndo(path_, options);
+    ASSERT_TRUE(RunConvert(path_, {}, StopAfter(3)).interrupted);
+    const UndoReport undo = RunUndo(path_, DryRun());
     EXPECT_EQ(undo.result, UndoResult::Restored);
-    EXPECT_EQ(undo.restored, 5);
-    EXPECT_EQ(ReadBytes(path_), FirstOverwritten(5));
+    EXPECT_EQ(undo.restored, 3);
+    EXPECT_EQ(ReadBytes(path_), FirstOverwritten(3));
     EXPECT_EQ(Journals(state_).size(), 1u);
 }
 
 TEST_F(Undo, AnUndoCutShortCanBeRunAgainOrConvertedAgain) {
     for (const bool convertInstead : {false, true}) {
         SCOPED_TRACE(convertInstead ? "convert again" : "undo again");
+        TestStateFolder state;
         WriteBytes(path_, FiveRecords());
         ASSERT_EQ(RunConvert(path_, {}).error, "");
         UndoOptions stop;
@@ -212,16 +309,19 @@ TEST_F(Undo, AnUndoCutShortCanBeRunAgainOrConvertedAgain) {
         const UndoReport cut = RunUndo(path_, stop);
         EXPECT_EQ(cut.result, UndoResult::Failed);
         EXPECT_TRUE(cut.interrupted);
+        EXPECT_EQ(cut.restored, 2);
         EXPECT_NE(cut.error, "");
-        const auto interrupted = FindInterrupted(path_);
-        ASSERT_TRUE(interrupted.has_value());
-        EXPECT_TRUE(interrupted->undo);
-        EXPECT_EQ(interrupted->records, 5);
+        const auto notice = InspectJournals(path_);
+        ASSERT_TRUE(notice.has_value());
+        EXPECT_FALSE(notice->damaged);
+        EXPECT_EQ(notice->records, 5);
+        EXPECT_EQ(notice->filler, 3);
         // A crash tore the next record: half of its bytes came back.
         Bytes torn = ReadBytes(path_);
         const Bytes original = FiveRecords();
         std::copy_n(original.begin() + kFiveAt[2], 10, torn.begin() + kFiveAt[2]);
         WriteBytes(path_, torn);
+        ASSERT_TRUE(InspectJournals(path_).has_value());
 
         if (convertInstead) {
             const ConvertReport convert = RunConvert(path_, {});
@@ -233,17 +333,86 @@ TEST_F(Undo, AnUndoCutShortCanBeRunAgainOrConvertedAgain) {
         const UndoReport undo = RunUndo(path_);
         EXPECT_EQ(undo.result, UndoResult::Restored) << undo.error;
         EXPECT_EQ(ReadBytes(path_), FiveRecords());
-        EXPECT_TRUE(Journals(state_).empty());
+        EXPECT_FALSE(InspectJournals(path_).has_value());
+        EXPECT_EQ(Journals(state).size(), 1u);
     }
 }
 
-TEST_F(JournalOfConvert, ALaterConvertKeepsOrReplacesIt) {
+TEST_F(Undo, JournalsThatDisagreeAreNeverChosenBetweenByGuess) {
+    // Two models that convert alike: each journal serves either converted
+    // file. The file a journal was kept for is undone with it; a copy of
+    // neither is refused with the list, and undone with the journal named.
+    const Bytes first = FiveRecords();
+    Bytes second = FiveRecords();
+    test::Put16(second, kFiveAt[0] + 16, test::kDropTank);
+    ASSERT_NE(first, second);
+    WriteBytes(dir_ / "first.mdl", first);
+    WriteBytes(dir_ / "second.mdl", second);
+    ASSERT_EQ(RunConvert(dir_ / "first.mdl", {}).error, "");
+    ASSERT_EQ(RunConvert(dir_ / "second.mdl", {}).error, "");
+    ASSERT_EQ(ReadBytes(dir_ / "first.mdl"), ReadBytes(dir_ / "second.mdl"));
+    EXPECT_EQ(Journals(state_).size(), 2u);
+    fs::copy_file(dir_ / "first.mdl", dir_ / "copy.mdl");
+
+    for (const bool dryRun : {true, false}) {
+        UndoOptions options;
+        options.dryRun = dryRun;
+        const UndoReport asks = RunUndo(dir_ / "copy.mdl", options);
+        EXPECT_EQ(asks.result, UndoResult::Ambiguous);
+        EXPECT_EQ(asks.choices.size(), 2u);
+        EXPECT_NE(asks.error.find("nothing was restored"), std::string::npos) << asks.error;
+        for (const auto& choice : asks.choices)
+            EXPECT_NE(asks.error.find(choice.description), std::string::npos);
+        EXPECT_EQ(ReadBytes(dir_ / "copy.mdl"), FirstOverwritten(5));
+    }
+    EXPECT_EQ(RunUndo(dir_ / "first.mdl").result, UndoResult::Restored);
+    EXPECT_EQ(ReadBytes(dir_ / "first.mdl"), first);
+    EXPECT_EQ(RunUndo(dir_ / "second.mdl").result, UndoResult::Restored);
+    EXPECT_EQ(ReadBytes(dir_ / "second.mdl"), second);
+
+    // The copy, with each journal by name; a name that serves it not fails.
+    const auto choices = RunUndo(dir_ / "copy.mdl").choices;
+    ASSERT_EQ(choices.size(), 2u);
+    for (const auto& choice : choices) {
+        SCOPED_TRACE(choice.description);
+        UndoOptions named;
+        named.journal = choice.id;
+        WriteBytes(dir_ / "copy.mdl", FirstOverwritten(5));
+        ASSERT_EQ(RunUndo(dir_ / "copy.mdl", named).result, UndoResult::Restored);
+        const Bytes back = ReadBytes(dir_ / "copy.mdl");
+        EXPECT_TRUE(back == first || back == second);
+        EXPECT_NE(choice.description.find(back == first ? "first.mdl" : "second.mdl"),
+                  std::string::npos);
+    }
+    UndoOptions unknown;
+    unknown.journal = "abcdefabcdef";
+    const UndoReport none = RunUndo(dir_ / "copy.mdl", unknown);
+    EXPECT_EQ(none.result, UndoResult::Failed);
+    EXPECT_NE(none.error, "");
+}
+
+TEST_F(Undo, TwoModelsWithTheSameRecordsShareOneJournal) {
+    WriteBytes(dir_ / "a.mdl", FiveRecords());
+    WriteBytes(dir_ / "b.mdl", FiveRecords());
+    ASSERT_EQ(RunConvert(dir_ / "a.mdl", {}).error, "");
+    ASSERT_EQ(RunConvert(dir_ / "b.mdl", {}).error, "");
+    EXPECT_EQ(Journals(state_).size(), 1u);
+    for (const char* name : {"a.mdl", "b.mdl"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(RunUndo(dir_ / name).result, UndoResult::Restored);
+        EXPECT_EQ(ReadBytes(dir_ / name), FiveRecords());
+    }
+}
+
+TEST_F(JournalOfConvert, ALaterConvertKeepsItOrKeepsOneOfItsOwn) {
     // Nothing left to overwrite: the journal stays, undo goes back to the
-    // original. Something new to overwrite: the new journal covers only that
-    // Convert.
+    // original. A record added since: the next Convert keeps a journal of
+    // that record, and undo goes back to before that Convert.
     WriteBytes(path_, FiveRecords());
     ASSERT_EQ(RunConvert(path_, {}).error, "");
+    const auto first = Journals(state_);
     EXPECT_EQ(RunConvert(path_, {}).overwritten, 0);
+    EXPECT_EQ(Journals(state_), first);
     ASSERT_EQ(RunUndo(path_).result, UndoResult::Restored);
     EXPECT_EQ(ReadBytes(path_), FiveRecords());
 
@@ -252,11 +421,13 @@ TEST_F(JournalOfConvert, ALaterConvertKeepsOrReplacesIt) {
     test::PutRecord(added, 2000, test::kDropTank);
     WriteBytes(path_, added);
     const ConvertReport second = RunConvert(path_, {});
+    EXPECT_EQ(second.error, "");
     EXPECT_EQ(second.overwritten, 1);
-    EXPECT_EQ(Journals(state_).size(), 1u);
+    EXPECT_FALSE(second.finishedInterrupted);
+    EXPECT_EQ(Journals(state_).size(), 2u);
     ASSERT_EQ(RunUndo(path_).result, UndoResult::Restored);
     EXPECT_EQ(ReadBytes(path_), added) << "back to before the last Convert";
-    EXPECT_EQ(RunUndo(path_).error, kNothingToUndo);
+    EXPECT_EQ(RunUndo(path_).error, AlreadyOriginal("m.mdl"));
 }
 
 TEST_F(JournalOfConvert, NothingNewAppearsBesideTheModel) {
@@ -265,6 +436,7 @@ TEST_F(JournalOfConvert, NothingNewAppearsBesideTheModel) {
     ASSERT_EQ(RunConvert(path_, {}).error, "");
     EXPECT_EQ(test::NamesIn(dir_.path()), before);
     EXPECT_EQ(Journals(state_).size(), 1u);
+    EXPECT_TRUE(Pending(state_).empty());
     ASSERT_EQ(RunUndo(path_).result, UndoResult::Restored);
     EXPECT_EQ(test::NamesIn(dir_.path()), before);
 }
@@ -317,6 +489,7 @@ TEST_P(JournalThatCannotBeWritten, MeansNoWrite) {
     EXPECT_EQ(ReadBytes(path), before);
     lock.reset();
     EXPECT_TRUE(Journals(state_).empty());
+    EXPECT_TRUE(Pending(state_).empty()) << "nothing half-written stays";
 }
 
 INSTANTIATE_TEST_SUITE_P(JournalOfConvert, JournalThatCannotBeWritten,
@@ -333,58 +506,76 @@ INSTANTIATE_TEST_SUITE_P(JournalOfConvert, JournalThatCannotBeWritten,
                              }
                          });
 
+// Rewrites path with bytes through the open file, leaving its size and time
+// of change as they were: only reading the bytes back shows it.
+bool RewriteBehindItsBack(files::RegularFile& file, const fs::path& path, const Bytes& bytes,
+                          std::string& error) {
+    const std::int64_t time = test::ModificationTime(path);
+    if (!file.WriteAt(0, bytes, error)) return false;
+    test::SetModificationTime(path, time);
+    EXPECT_EQ(test::ModificationTime(path), time);
+    return true;
+}
+
 TEST_F(JournalOfConvert, AFileRewrittenBehindItsBackIsNeverWrittenOver) {
-    // Another program rewrites the file while the backup is made: the same
-    // size, the same time of change, a record moved by two bytes. Only
-    // reading the records back shows it.
+    // Another program rewrites the file after its journal is kept: the same
+    // size, the same time of change, and at a record something else. The
+    // journal kept serves the file as it was read, never the rewritten one.
     struct Case {
         const char* name;
         Bytes before;
-        std::size_t from;  // the record that moves
+        std::size_t at;  // the record changed
+        bool moved;      // moved by two bytes; else one byte inside it changed
     };
     const Case cases[] = {
-        {"the third of five", FiveRecords(), kFiveAt[2]},
-        {"one far from the others", SparseRecords(), 200000},
+        {"the third of five moved", FiveRecords(), kFiveAt[2], true},
+        {"one far from the others moved", SparseRecords(), 200000, true},
+        {"a byte inside the second of five", FiveRecords(), kFiveAt[1] + 5, false},
+        {"a byte inside the last of five", FiveRecords(), kFiveAt[4] + 10, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        TestStateFolder state;
         WriteBytes(path_, c.before);
-        Bytes moved = c.before;
-        std::copy_n(c.before.begin() + static_cast<std::ptrdiff_t>(c.from), 20,
-                    moved.begin() + static_cast<std::ptrdiff_t>(c.from + 2));
-        moved[c.from] = 0x55;
+        Bytes rewritten = c.before;
+        if (c.moved) {
+            std::copy_n(c.before.begin() + static_cast<std::ptrdiff_t>(c.at), 20,
+                        rewritten.begin() + static_cast<std::ptrdiff_t>(c.at + 2));
+            rewritten[c.at] = 0x55;
+        } else {
+            rewritten[c.at] ^= 0xFF;
+        }
         ConvertOptions options;
         options.beforeFirstWrite = [&](files::RegularFile& file, std::string& error) {
-            const std::int64_t time = test::ModificationTime(path_);
-            if (!file.WriteAt(0, moved, error)) return false;
-            test::SetModificationTime(path_, time);
-            EXPECT_EQ(test::ModificationTime(path_), time);
-            return true;
+            return RewriteBehindItsBack(file, path_, rewritten, error);
         };
         const ConvertReport report = RunConvert(path_, {}, options);
         EXPECT_EQ(report.error, kChangedWhileConverted);
         EXPECT_EQ(report.overwritten, 0);
-        EXPECT_EQ(ReadBytes(path_), moved);
-        EXPECT_TRUE(Journals(state_).empty());
+        EXPECT_EQ(ReadBytes(path_), rewritten);
+        EXPECT_EQ(RunUndo(path_).result, UndoResult::NothingToUndo);
+        EXPECT_EQ(ReadBytes(path_), rewritten);
     }
 }
 
-TEST_F(JournalOfConvert, KeepsTheBytesReadBackNotThoseFirstRead) {
-    // Rewritten in between, the records where they were: Convert goes on,
-    // and undo gives back what the file held just before the first write.
+TEST_F(JournalOfConvert, AFileChangedOutsideItsRecordsWhileConvertedStaysServed) {
+    // Rewritten away from its records between the read and the first write:
+    // Convert says so, and its journal is kept under the key the file has
+    // now, so that undo still gives the records back (the change stays).
     WriteBytes(path_, FiveRecords());
     Bytes rewritten = FiveRecords();
-    rewritten[kFiveAt[1] + 5] ^= 0xFF;  // a byte of a record that is not looked at
+    rewritten[50] ^= 0xFF;
     ConvertOptions options;
     options.beforeFirstWrite = [&](files::RegularFile& file, std::string& error) {
-        const std::int64_t time = test::ModificationTime(path_);
-        if (!file.WriteAt(0, rewritten, error)) return false;
-        test::SetModificationTime(path_, time);
-        return true;
+        return RewriteBehindItsBack(file, path_, rewritten, error);
     };
-    ASSERT_EQ(RunConvert(path_, {}, options).error, "");
-    EXPECT_EQ(ReadBytes(path_), FirstOverwritten(5));
-    ASSERT_EQ(RunUndo(path_).result, UndoResult::Restored);
+    const ConvertReport report = RunConvert(path_, {}, options);
+    EXPECT_EQ(report.error, kChangedWhileConverted);
+    EXPECT_EQ(ReadBytes(path_), FirstOverwritten(5, rewritten));
+    EXPECT_EQ(Journals(state_).size(), 1u) << "the journal under the stale key is gone";
+    const UndoReport undo = RunUndo(path_);
+    EXPECT_EQ(undo.result, UndoResult::Restored) << undo.error;
+    EXPECT_EQ(undo.warning, "");
     EXPECT_EQ(ReadBytes(path_), rewritten);
 }
 
@@ -392,10 +583,12 @@ TEST_F(Finishing, AConvertStoppedBetweenRecordsIsFinishedByTheNext) {
     WriteBytes(path_, FiveRecords());
     const ConvertReport stopped = RunConvert(path_, {}, StopAfter(2));
     EXPECT_TRUE(stopped.interrupted);
-    const auto interrupted = FindInterrupted(path_);
-    ASSERT_TRUE(interrupted.has_value());
-    EXPECT_FALSE(interrupted->undo);
-    EXPECT_EQ(interrupted->records, 5);
+    const auto notice = InspectJournals(path_);
+    ASSERT_TRUE(notice.has_value());
+    EXPECT_FALSE(notice->damaged);
+    EXPECT_EQ(notice->records, 5);
+    EXPECT_EQ(notice->filler, 2);
+    EXPECT_EQ(notice->journal, JournalIdOf(Journals(state_).at(0)));
 
     ConvertOptions dryRun;
     dryRun.dryRun = true;
@@ -404,16 +597,18 @@ TEST_F(Finishing, AConvertStoppedBetweenRecordsIsFinishedByTheNext) {
     EXPECT_EQ(predicted.finished, 3);
     EXPECT_EQ(ReadBytes(path_), FirstOverwritten(2));
 
+    // The records left are converted as on any file, under the same journal.
+    std::vector<std::string> literally;
+    ConvertedLiterally(FirstOverwritten(2), &literally);
     HookRecorder recorder;
     const ConvertReport next = RunConvert(path_, recorder.Hooks());
     EXPECT_EQ(next.error, "");
     EXPECT_TRUE(next.finishedInterrupted);
     EXPECT_EQ(next.finished, 3);
-    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"show 0 0 0", "show 0 0 0", "show 0 0 0",
-                                                        "show 0 0 0", "progress 0", "beep"}))
-        << "finished before the opening Check, which finds nothing left";
+    EXPECT_EQ(recorder.calls, literally);
     EXPECT_EQ(ReadBytes(path_), FirstOverwritten(5));
-    EXPECT_FALSE(FindInterrupted(path_).has_value());
+    EXPECT_FALSE(InspectJournals(path_).has_value());
+    EXPECT_EQ(Journals(state_).size(), 1u);
     ASSERT_EQ(RunUndo(path_).result, UndoResult::Restored);
     EXPECT_EQ(ReadBytes(path_), FiveRecords());
 }
@@ -430,42 +625,49 @@ TEST_F(Finishing, TornRecordsEndAsIfNeverCut) {
     const Bytes expected = ConvertedLiterally(bytes);
     for (const std::size_t torn : {1u, 6u, 10u, 19u}) {
         SCOPED_TRACE(torn);
+        TestStateFolder state;
         WriteBytes(path_, bytes);
         // Journal in place, nothing written; then a crash in the first write.
         ASSERT_TRUE(RunConvert(path_, {}, StopAfter(0)).interrupted);
         Bytes cut = bytes;
         std::copy_n(kFiller.begin(), torn, cut.begin() + 4090);
         WriteBytes(path_, cut);
+        const auto notice = InspectJournals(path_);
+        ASSERT_TRUE(notice.has_value());
+        EXPECT_EQ(notice->records, 2);
         const ConvertReport next = RunConvert(path_, {});
         EXPECT_EQ(next.error, "");
+        EXPECT_TRUE(next.finishedInterrupted);
         EXPECT_EQ(next.finished, 2);
         EXPECT_EQ(ReadBytes(path_), expected);
+        EXPECT_FALSE(InspectJournals(path_).has_value());
         ASSERT_EQ(RunUndo(path_).result, UndoResult::Restored);
         EXPECT_EQ(ReadBytes(path_), bytes);
+        EXPECT_EQ(Journals(state).size(), 1u);
     }
 }
 
-TEST_F(Finishing, GoesOnInTheSameJournal) {
-    // Stopped after two records; a record added elsewhere by hand. The next
-    // Convert finishes the three, overwrites the new one, and undo goes back
-    // to before the first Convert, the new record included.
+TEST_F(Finishing, ARecordAddedSinceMakesAJournalOfItsOwn) {
+    // Stopped after two records; a record added elsewhere by hand. The file
+    // no longer has the journal's key: the next Convert converts what it
+    // finds under a journal of its own, and undo goes back to before it.
     WriteBytes(path_, FiveRecords());
     ASSERT_TRUE(RunConvert(path_, {}, StopAfter(2)).interrupted);
     Bytes added = ReadBytes(path_);
     test::PutRecord(added, 2000, test::kDropTank);
     WriteBytes(path_, added);
+    EXPECT_FALSE(InspectJournals(path_).has_value());
     const ConvertReport next = RunConvert(path_, {});
     EXPECT_EQ(next.error, "");
-    EXPECT_EQ(next.finished, 3);
-    EXPECT_EQ(next.overwritten, 1);
-    EXPECT_EQ(Journals(state_).size(), 1u);
+    EXPECT_FALSE(next.finishedInterrupted);
+    EXPECT_EQ(next.overwritten, 4);
+    EXPECT_EQ(ReadBytes(path_), ConvertedLiterally(added));
+    EXPECT_EQ(Journals(state_).size(), 2u);
     ASSERT_EQ(RunUndo(path_).result, UndoResult::Restored);
-    Bytes expected = FiveRecords();
-    test::PutRecord(expected, 2000, test::kDropTank);
-    EXPECT_EQ(ReadBytes(path_), expected);
+    EXPECT_EQ(ReadBytes(path_), added);
 }
 
-TEST_F(Finishing, AJournalThatFitsTheFileNoMoreIsDropped) {
+TEST_F(Finishing, AJournalThatFitsTheFileNoMoreIsPassedOver) {
     // Stopped, then the file rewritten in place by something else: the
     // journal's records hold other bytes now. Convert goes on as on a new
     // file, and undo gives back the rewritten one.
@@ -475,75 +677,236 @@ TEST_F(Finishing, AJournalThatFitsTheFileNoMoreIsDropped) {
     test::PutRecord(other, 300, test::kBomb);
     other[kFiveAt[0]] = 0x55;
     WriteBytes(path_, other);
+    EXPECT_FALSE(InspectJournals(path_).has_value());
     const ConvertReport next = RunConvert(path_, {});
     EXPECT_EQ(next.error, "");
     EXPECT_FALSE(next.finishedInterrupted);
     EXPECT_EQ(next.overwritten, 1);
     ASSERT_EQ(RunUndo(path_).result, UndoResult::Restored);
     EXPECT_EQ(ReadBytes(path_), other);
+    EXPECT_EQ(Journals(state_).size(), 2u);
+}
+
+using OneZeroZeroJournal = Journaled;
+
+TEST_F(OneZeroZeroJournal, StillServesAndTheFirstWriteKeepsItInTheNewFormat) {
+    struct Case {
+        const char* name;
+        bool complete;
+        Bytes model;
+        bool convert;  // convert first (finishing it), then undo
+    };
+    const Case cases[] = {
+        {"a finished Convert, undone", true, FirstOverwritten(5), false},
+        {"a Convert cut short, undone", false, FirstOverwritten(2), false},
+        {"a Convert cut short, finished, then undone", false, FirstOverwritten(2), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestStateFolder state;
+        WriteBytes(path_, c.model);
+        WriteLegacyJournal(state, path_, c.complete, *files::IdentityAt(path_));
+        ASSERT_EQ(Journals(state).size(), 1u);
+        EXPECT_EQ(InspectJournals(path_).has_value(), !c.complete);
+        EXPECT_EQ(RunUndo(path_, DryRun()).result, UndoResult::Restored);
+        EXPECT_EQ(Journals(state).size(), 1u) << "a dry run writes no journal";
+        EXPECT_TRUE(Journals(state).front().ends_with(".journal"));
+        if (c.convert) {
+            const ConvertReport convert = RunConvert(path_, {});
+            EXPECT_EQ(convert.error, "");
+            EXPECT_TRUE(convert.finishedInterrupted);
+            EXPECT_EQ(convert.finished, 3);
+            EXPECT_EQ(ReadBytes(path_), FirstOverwritten(5));
+            ASSERT_EQ(Journals(state).size(), 1u);
+            EXPECT_TRUE(Journals(state).front().ends_with(".undo"));
+        }
+        const UndoReport undo = RunUndo(path_);
+        EXPECT_EQ(undo.result, UndoResult::Restored) << undo.error;
+        EXPECT_EQ(ReadBytes(path_), FiveRecords());
+        ASSERT_EQ(Journals(state).size(), 1u);
+        EXPECT_TRUE(Journals(state).front().ends_with(".undo")) << "kept in the new format";
+        // The journal in the new format serves a copy too.
+        ASSERT_EQ(RunConvert(path_, {}).error, "");
+        fs::copy_file(path_, dir_ / "copy.mdl", fs::copy_options::overwrite_existing);
+        EXPECT_EQ(RunUndo(dir_ / "copy.mdl").result, UndoResult::Restored);
+        EXPECT_EQ(ReadBytes(dir_ / "copy.mdl"), FiveRecords());
+    }
+}
+
+TEST_F(OneZeroZeroJournal, ServesByItsRecordedPathAloneOnlyWhenAsked) {
+    // Kept for another identity (the file saved anew since, or restored from
+    // a backup), at this path: undo asks, and the journal named restores it.
+    WriteBytes(path_, FirstOverwritten(5));
+    files::FileIdentity other = *files::IdentityAt(path_);
+    other.file += 1;
+    WriteLegacyJournal(state_, path_, true, other);
+    const UndoReport asks = RunUndo(path_);
+    EXPECT_EQ(asks.result, UndoResult::Ambiguous) << asks.error;
+    ASSERT_EQ(asks.choices.size(), 1u);
+    EXPECT_EQ(ReadBytes(path_), FirstOverwritten(5));
+    UndoOptions named;
+    named.journal = asks.choices.front().id;
+    EXPECT_EQ(RunUndo(path_, named).result, UndoResult::Restored);
+    EXPECT_EQ(ReadBytes(path_), FiveRecords());
+
+    // At another path and for another identity it serves nothing.
+    TestStateFolder state;
+    WriteBytes(dir_ / "elsewhere.mdl", FirstOverwritten(5));
+    WriteLegacyJournal(state, path_, true, other);
+    EXPECT_EQ(RunUndo(dir_ / "elsewhere.mdl").result, UndoResult::NothingToUndo);
+}
+
+// A journal that something else damaged blocks the file it fits: wherever
+// the bit flipped, in its header, a record or its seal, check names it, and
+// Convert and undo refuse and write nothing. The file here was cut short
+// after two records: a Convert that went on under a journal of its own
+// would lose the way back for those two.
+TEST_F(Journaled, ADamagedJournalBlocksTheFileItFitsWhereverTheBitFlipped) {
+    WriteBytes(path_, FiveRecords());
+    ASSERT_TRUE(RunConvert(path_, {}, StopAfter(2)).interrupted);
+    const Bytes model = ReadBytes(path_);
+    ASSERT_EQ(Journals(state_).size(), 1u);
+    const fs::path journal = state_.Journals() / Journals(state_).front();
+    const Bytes sound = ReadBytes(journal);
+    const std::string id = JournalIdOf(journal);
+    const std::string refusal =
+        "the journal of m.mdl is damaged (journal " + id + "); nothing was changed";
+    // The bytes where a flipped bit goes unnoticed, as ranges.
+    std::string unnoticed;
+    std::size_t from = SIZE_MAX;
+    const auto note = [&](std::size_t at, bool noticed) {
+        if (!noticed && from == SIZE_MAX) from = at;
+        if ((noticed || at + 1 == sound.size()) && from != SIZE_MAX) {
+            const std::size_t to = noticed ? at - 1 : at;
+            unnoticed += (unnoticed.empty() ? "" : ", ") + std::to_string(from) +
+                         (to == from ? "" : "-" + std::to_string(to));
+            from = SIZE_MAX;
+        }
+    };
+    for (std::size_t at = 0; at < sound.size(); ++at) {
+        for (const std::string& name : state_.Files()) fs::remove(state_.Journals() / name);
+        Bytes spoilt = sound;
+        spoilt[at] ^= 0x04;
+        WriteBytes(journal, spoilt);
+        WriteBytes(path_, model);
+        const auto notice = InspectJournals(path_);
+        const ConvertReport convert = RunConvert(path_, {});
+        const UndoReport undo = RunUndo(path_);
+        note(at, notice && notice->damaged && notice->journal == id && convert.error == refusal &&
+                     undo.result == UndoResult::Failed && undo.error == refusal &&
+                     ReadBytes(path_) == model);
+    }
+    EXPECT_EQ(unnoticed, "") << "bytes of " << sound.size() << " where a flipped bit goes unnoticed";
+}
+
+TEST(Journals, AreListedAndRemovedByTheUserAlone) {
+    TestStateFolder state;
+    TempDir dir;
+    WriteBytes(dir / "done.mdl", FiveRecords());
+    ASSERT_EQ(RunConvert(dir / "done.mdl", {}).error, "");
+    Bytes other = FiveRecords();
+    test::Put16(other, kFiveAt[4] + 16, test::kRocket);
+    WriteBytes(dir / "cut.mdl", other);
+    ASSERT_TRUE(RunConvert(dir / "cut.mdl", {}, StopAfter(2)).interrupted);
+    WriteLegacyJournal(state, dir / "old.mdl", true, {7, 8, 0});
+    WriteBytes(state.Journals() / JournalNameOf(5, ModelKey{}, 6), {1, 2, 3});  // no journal
+
+    std::vector<JournalEntry> listed;
+    std::string error;
+    ASSERT_TRUE(ListJournals(listed, error)) << error;
+    ASSERT_EQ(listed.size(), 4u);
+    std::string done, cut, old, junk;
+    for (const JournalEntry& entry : listed) {
+        SCOPED_TRACE(base::Utf8Of(entry.file));
+        EXPECT_EQ(entry.id, JournalIdOf(entry.file));
+        EXPECT_EQ(entry.bytes, fs::file_size(entry.file));
+        if (entry.model == fs::weakly_canonical(dir / "done.mdl")) {
+            done = entry.id;
+            EXPECT_EQ(entry.kind, JournalEntry::Kind::Sound);
+            EXPECT_EQ(entry.records, 5);
+            EXPECT_EQ(entry.modelSize, FiveRecords().size());
+            EXPECT_GT(entry.convertedAt, 0);
+        } else if (entry.model == fs::weakly_canonical(dir / "cut.mdl")) {
+            cut = entry.id;
+            EXPECT_EQ(entry.kind, JournalEntry::Kind::Sound);
+        } else if (entry.kind == JournalEntry::Kind::Legacy) {
+            old = entry.id;
+            EXPECT_EQ(entry.records, 5);
+        } else {
+            junk = entry.id;
+            EXPECT_EQ(entry.kind, JournalEntry::Kind::Damaged);
+        }
+    }
+    ASSERT_FALSE(done.empty() || cut.empty() || old.empty() || junk.empty());
+
+    EXPECT_EQ(RemoveJournal("abcdefabcdef", false, error), RemoveResult::NotFound);
+    EXPECT_EQ(RemoveJournal(done.substr(0, 5), false, error), RemoveResult::NotFound)
+        << "fewer than six digits name none";
+    // The partly converted file still needs its journal: only forced.
+    EXPECT_EQ(RemoveJournal(cut, false, error), RemoveResult::Needed);
+    EXPECT_EQ(Journals(state).size(), 4u);
+    EXPECT_EQ(RemoveJournal(cut.substr(0, 8), true, error), RemoveResult::Removed) << error;
+    for (const std::string& id : {done, old, junk})
+        EXPECT_EQ(RemoveJournal(id, false, error), RemoveResult::Removed) << error;
+    EXPECT_TRUE(Journals(state).empty());
+    EXPECT_EQ(RunUndo(dir / "done.mdl").error, kNothingToUndo);
 }
 
 using Pruning = Journaled;
 
-TEST_F(Pruning, DropsWhatCanServeNoMoreAndKeepsTheRest) {
-    // Every model is converted first, so that none takes the identity of
-    // one deleted before it.
-    const char* names[] = {"untouched.mdl", "edited.mdl",   "interrupted.mdl",
-                           "deleted.mdl",   "replaced.mdl", "overwritten.mdl"};
-    std::map<std::string, std::string> journal;
-    for (const char* name : names) {
+TEST_F(Pruning, TakesOnlyWhatDeadRunsLeftHalfWrittenLongAgo) {
+    // Journals stay whatever became of their models: deleted, edited, cut
+    // short, kept by 1.0.0; so does what is not a journal of ours.
+    for (const char* name : {"deleted.mdl", "edited.mdl"}) {
         WriteBytes(dir_ / name, FiveRecords());
-        const bool stop = std::string(name) == "interrupted.mdl";
-        ASSERT_EQ(RunConvert(dir_ / name, {}, StopAfter(stop ? 1 : 5)).interrupted, stop);
-        JournalFile file;
-        std::string error;
-        ASSERT_TRUE(file.Locate(dir_ / name, *files::IdentityAt(dir_ / name), error)) << error;
-        journal[name] = base::Utf8Of(file.Path().filename());
+        ASSERT_EQ(RunConvert(dir_ / name, {}).error, "");
     }
-    const auto change = [&](const char* name, std::size_t at) {
-        Bytes bytes = ReadBytes(dir_ / name);
-        bytes[at] = 0x55;
-        WriteBytes(dir_ / name, bytes);
-    };
-    // Kept: a model edited away from its records; a Convert that did not
-    // finish, whatever happened to its model since.
-    change("edited.mdl", 50);
-    change("interrupted.mdl", kFiveAt[3]);
-    // Dropped: the model deleted; saved anew under its name with its records
-    // back (another file, which the journal no longer fits); a record written
-    // over by something else.
-    std::filesystem::remove(dir_ / "deleted.mdl");
-    WriteBytes(dir_ / "new.tmp", FiveRecords());
-    std::filesystem::rename(dir_ / "new.tmp", dir_ / "replaced.mdl");
-    change("overwritten.mdl", kFiveAt[0] + 4);
-    // Dropped: a file named as a journal that is none, and a journal left
-    // unfinished by a crash long ago; kept: one being written now, and what
-    // is not named as a journal.
+    fs::remove(dir_ / "deleted.mdl");
+    Bytes edited = ReadBytes(dir_ / "edited.mdl");
+    edited[kFiveAt[0] + 4] = 0x55;
+    WriteBytes(dir_ / "edited.mdl", edited);
+    Bytes other = FiveRecords();
+    test::Put16(other, kFiveAt[4] + 16, test::kRocket);
+    WriteBytes(dir_ / "cut.mdl", other);
+    ASSERT_TRUE(RunConvert(dir_ / "cut.mdl", {}, StopAfter(1)).interrupted);
+    WriteLegacyJournal(state_, dir_ / "gone.mdl", true, {7, 8, 0});
     const auto& folder = state_.Journals();
-    WriteBytes(folder / "0000000000000001-0000000000000002.journal", {1, 2, 3});
-    WriteBytes(folder / "0000000000000001-0000000000000003.journal.new", {1});
-    WriteBytes(folder / "0000000000000001-0000000000000004.journal.new", {1});
-    std::filesystem::last_write_time(
-        folder / "0000000000000001-0000000000000004.journal.new",
-        std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
+    const std::string name = JournalNameOf(5, ModelKey{}, 6);
+    WriteBytes(folder / name, {1, 2, 3});
+    const auto now = fs::file_time_type::clock::now();
+    struct Pending {
+        std::string file;
+        fs::file_time_type changed;
+        bool pruned;
+    };
+    const Pending pending[] = {
+        {name + ".0000000000000001.new", now, false},
+        {name + ".0000000000000002.new", now - std::chrono::minutes(50), false},
+        {name + ".0000000000000003.new", now - std::chrono::hours(2), true},
+        {name + ".0000000000000004.new", now + std::chrono::hours(2), true},  // the clock set back
+    };
+    for (const Pending& p : pending) {
+        WriteBytes(folder / p.file, {1});
+        fs::last_write_time(folder / p.file, p.changed);
+    }
     WriteBytes(folder / "notes.txt", {1});
+    std::vector<std::string> kept = state_.Files();
+    std::erase_if(kept, [&](const std::string& file) {
+        return std::any_of(std::begin(pending), std::end(pending),
+                           [&](const Pending& p) { return p.pruned && p.file == file; });
+    });
 
-    EXPECT_EQ(PruneJournals(), 5u);
-    std::vector<std::string> kept = {journal["untouched.mdl"], journal["edited.mdl"],
-                                     journal["interrupted.mdl"],
-                                     "0000000000000001-0000000000000003.journal.new", "notes.txt"};
-    std::sort(kept.begin(), kept.end());
-    std::vector<std::string> left = state_.Files();
-    left.erase(std::remove(left.begin(), left.end(), "pruned"), left.end());
-    EXPECT_EQ(left, kept);
-    EXPECT_EQ(RunUndo(dir_ / "edited.mdl").result, UndoResult::Restored);
+    EXPECT_EQ(PruneJournals(), 2u);
+    EXPECT_EQ(state_.Files(), kept);
+    EXPECT_EQ(Journals(state_).size(), 4u) << "deleted.mdl and edited.mdl share one";
+    EXPECT_TRUE(InspectJournals(dir_ / "cut.mdl").has_value());
 }
 
 TEST_F(Pruning, RunsOnceADayAfterAConvert) {
-    // A journal whose model is gone; a Convert in a program of its own then
-    // prunes, unless the last pruning is less than a day old, whichever way
-    // the clock has jumped since (a time in the future counts as that far in
-    // the past).
+    // A journal half-written by a run that died long ago; a Convert in a
+    // program of its own then prunes, unless the last pruning is less than a
+    // day old, whichever way the clock has jumped since (a time in the
+    // future counts as that far in the past).
     struct Case {
         const char* name;
         int hoursAgo;
@@ -553,25 +916,23 @@ TEST_F(Pruning, RunsOnceADayAfterAConvert) {
                           {"pruned a day ago", 25, true},
                           {"clock set back a day since", -25, true}};
     WriteBytes(path_, test::QuietBytes(100, 1));
+    fs::create_directories(state_.Journals());
     const auto marker = state_.Journals() / "pruned";
+    const auto left = state_.Journals() / (JournalNameOf(5, ModelKey{}, 6) + ".00000000000000aa.new");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteBytes(dir_ / "gone.mdl", FiveRecords());
-        ASSERT_EQ(RunConvert(dir_ / "gone.mdl", {}).error, "");
-        std::filesystem::remove(dir_ / "gone.mdl");
+        WriteBytes(left, {1});
+        fs::last_write_time(left, fs::file_time_type::clock::now() - std::chrono::hours(2));
         WriteBytes(marker, {});
-        std::filesystem::last_write_time(
-            marker, std::filesystem::file_time_type::clock::now() - std::chrono::hours(c.hoursAgo));
+        fs::last_write_time(marker,
+                            fs::file_time_type::clock::now() - std::chrono::hours(c.hoursAgo));
         const test::ProgramResult run = test::RunProgram(
             BRENNICK_CRASH_PROGRAM, {"convert", base::Utf8Of(path_), "between-records:1"});
         EXPECT_EQ(run.status, 0) << run.out << run.err;
-        EXPECT_EQ(Journals(state_).size(), c.prunes ? 0u : 1u);
-        for (const auto& journal : Journals(state_))
-            std::filesystem::remove(state_.Journals() / journal);
+        EXPECT_EQ(fs::exists(left), !c.prunes);
+        fs::remove(left);
     }
-    EXPECT_LT(
-        std::filesystem::file_time_type::clock::now() - std::filesystem::last_write_time(marker),
-        std::chrono::hours(1));
+    EXPECT_LT(fs::file_time_type::clock::now() - fs::last_write_time(marker), std::chrono::hours(1));
 }
 
 }  // namespace
