@@ -364,7 +364,7 @@ class ConvertRun {
         while (next < targets && (remaining_ > 0 || mode_ == Mode::FinishTorn)) {
             if (options_.stopRequested && options_.stopRequested()) {
                 report_.interrupted = true;
-                break;
+                return;
             }
             if (remaining_ > 0) RunPass();
             if (state_ == State::Writing && !WriteWhole(targets_[next])) break;

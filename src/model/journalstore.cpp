@@ -228,6 +228,15 @@ void JournalStore::Load(StoredJournal& journal) {
         journal.parsed = ParseJournal(*bytes);
 }
 
+bool JournalStore::AnyRecording(const std::filesystem::path& model) {
+    for (auto& [path, stored] : listed_) {
+        Load(*stored);
+        if (stored->parsed.journal && stored->parsed.journal->model == model) return true;
+        if (stored->old && stored->old->model == model) return true;
+    }
+    return false;
+}
+
 bool JournalStore::Keep(const Journal& journal, std::filesystem::path& path, bool& created,
                         std::string& error) {
     created = false;

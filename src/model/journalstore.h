@@ -90,6 +90,10 @@ class JournalStore {
 
     // Reads the journal, once.
     void Load(StoredJournal& journal);
+    // Whether a journal records this path as its model's (reading every
+    // journal, once): what tells a file that was converted and changed since
+    // from one never converted.
+    bool AnyRecording(const std::filesystem::path& model);
 
     // Keeps a journal: written, flushed and named, or, when a journal of its
     // name is there already, that one flushed. path gets its place, created

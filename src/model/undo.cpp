@@ -57,8 +57,7 @@ class UndoRun {
             files::TryLockForRun(file_, error) == files::RunLock::HeldByAnother)
             return Outcome(UndoResult::Failed, files::kAnotherRun);
         const std::uint64_t size = file_.Size();
-        if (store_.OfSize(size).empty() && store_.LegacyOfSize(size).empty())
-            return Outcome(UndoResult::NothingToUndo, kNothingToUndo);
+        if (store_.OfSize(size).empty() && store_.LegacyOfSize(size).empty()) return NoneServes();
         const Plan plan = FindRecords(file_, error);
         FileReading reading;
         if (!error.empty() || !ReadingOf(file_, plan, reading, error))
@@ -85,6 +84,15 @@ class UndoRun {
 
   private:
     std::string FileName() const { return base::Utf8Of(path_.filename()); }
+
+    // No journal serves the file: it was never converted, or it was and has
+    // been changed since (another size, a record rewritten), which a journal
+    // recording its path tells.
+    UndoReport NoneServes() {
+        if (store_.AnyRecording(RecordedPathOf(path_)))
+            return Outcome(UndoResult::Changed, kChangedSinceConverted);
+        return Outcome(UndoResult::NothingToUndo, kNothingToUndo);
+    }
 
     // The journal to undo with (model/serve.h, rules 4, 5 and 12); nothing,
     // with report saying why, when there is none or the user must choose.
@@ -117,7 +125,7 @@ class UndoRun {
     const Serving* ChangedOutside(UndoReport& report) {
         const auto& filled = found_.filledOnly;
         if (filled.empty()) {
-            report = Outcome(UndoResult::NothingToUndo, kNothingToUndo);
+            report = NoneServes();
             return nullptr;
         }
         if (filled.size() == 1) {

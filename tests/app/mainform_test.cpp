@@ -523,12 +523,12 @@ void MainFormTest::undoConvertAndWhatTheWindowSays_data() {
     QTest::addColumn<Holds>("holds");
     QTest::addColumn<bool>("enabledAfter");
 
+    // A Convert or an undo cut short leaves the model partly converted:
+    // the window names it so, and either command goes on from there.
     const QString convertInterrupted = QStringLiteral(
-        "A Convert of m.mdl was interrupted. Convert finishes it; File \u203a Undo Convert goes "
-        "back to the model from before.");
-    const QString undoInterrupted = QStringLiteral(
-        "An undo of m.mdl was interrupted. File \u203a Undo Convert finishes it and gives back "
-        "the model from before the Convert; Convert converts it again.");
+        "m.mdl is partly converted: a Convert or an undo of it was cut short. Convert finishes "
+        "the Convert; File \u203a Undo Convert gives back the model from before.");
+    const QString undoInterrupted = convertInterrupted;
     const QString journal = QStringLiteral(
         "Brennick could not convert m.mdl: its journal cannot be written (\u2026). Nothing was "
         "changed.");
@@ -562,8 +562,8 @@ void MainFormTest::undoConvertAndWhatTheWindowSays_data() {
     QTest::newRow("nothing to undo")
         << Before::Converted << true << QString() << Meanwhile::UndoneElsewhere << true
         << QStringLiteral(
-               "Brennick could not undo the Convert of m.mdl: there is nothing to undo. Nothing "
-               "was changed.")
+               "Brennick could not undo the Convert of m.mdl: it already holds its bytes from "
+               "before the Convert. Nothing was changed.")
         << Holds::AsBefore << false;
     QTest::newRow("interrupted Convert, Convert finishes it")
         << Before::InterruptedConvert << true << convertInterrupted << Meanwhile::Nothing << false
@@ -773,8 +773,9 @@ void MainFormTest::interruptedModelAtStartUpIsNamedOnceTheWindowShows() {
     look.start(0);
     QCOMPARE(brennick::RunProgram(*qApp, {path}), 0);
     QCOMPARE(seen, QStringList({"1", "Brennick",
-                                "A Convert of cut short.mdl was interrupted. Convert finishes it; "
-                                "File \u203a Undo Convert goes back to the model from before.",
+                                "cut short.mdl is partly converted: a Convert or an undo of it was "
+                                "cut short. Convert finishes the Convert; File \u203a Undo "
+                                "Convert gives back the model from before.",
                                 "1"}));
 }
 
