@@ -142,7 +142,6 @@ class ConvertRun {
                 report_.error = JournalError("cannot write", store_, flushError);
             } else {
                 Reached(ConvertStep::JournalDurable);
-                RemoveLegacy();
             }
         }
         total_ = ShowCheck(hooks_.showCounts, report_.before);
@@ -152,6 +151,7 @@ class ConvertRun {
         OverwriteRecords(write || state_ == State::Ready);
         if (state_ == State::Writing && report_.overwritten > 0) Flush();
         if (state_ == State::Flushed) HashAgain();
+        if (state_ == State::Complete) RemoveLegacy();
         CloseAndShow();
         return report_;
     }
@@ -295,7 +295,7 @@ class ConvertRun {
     }
 
     // A journal of 1.0.0 that serves the file, kept in the current format; the
-    // old file goes once the new one is durable.
+    // old file goes once the new one is durable and the file converted.
     bool FromLegacy(Journal& journal) {
         journal = Header();
         journal.identity = serving_->journal->old->identity;

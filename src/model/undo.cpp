@@ -191,14 +191,18 @@ class UndoRun {
             return report;
         }
         if (options_.reached) options_.reached(UndoStep::ModelFlushed);
+        if (chosen.journal->legacy) {
+            std::string ignored;
+            store_.Remove(chosen.journal->path, ignored);  // its successor is durable
+        }
         std::string closeError;
         file_.Close(closeError);
         return report;
     }
 
     // Rule 12: a 1.0.0 journal that serves the file is kept in the current
-    // format before the file is written; the old file goes once the new one
-    // is durable.
+    // format before the file is written; the old file goes once the file is
+    // written (Restore).
     bool KeepInCurrentFormat(const Serving& chosen, std::string& error) {
         Journal journal;
         journal.modelSize = file_.Size();
@@ -212,8 +216,7 @@ class UndoRun {
         if (!KeyOf(file_, spans, journal.key, error)) return false;
         std::filesystem::path path;
         bool created = false;
-        return store_.Keep(journal, path, created, error) && store_.FlushFolder(error) &&
-               store_.Remove(chosen.journal->path, error);
+        return store_.Keep(journal, path, created, error) && store_.FlushFolder(error);
     }
 
     const std::filesystem::path& path_;
