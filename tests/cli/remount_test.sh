@@ -6,6 +6,10 @@
 #
 #   remount_test.sh BRENNICK_CLI SAMPLE_MODEL
 set -euo pipefail
+if [ "$(id -u)" != 0 ]; then
+    echo "skipped: loop mounts in a mount namespace of its own need root"
+    exit 77
+fi
 cli=$1
 sample=$2
 work=$(mktemp -d)

@@ -362,6 +362,40 @@ TEST_F(Undo, KilledDuringConvert) {
     }
 }
 
+// A batch converts its files in a group: their journals are named, the
+// state folder flushed once, and only then is the first file written. Ended
+// at once at any step, with some files journaled and none or some written,
+// the next convert of the folder converts them all and undo gives back every
+// byte.
+TEST_F(Undo, KilledInsideAGroup) {
+    std::vector<Bytes> originals;
+    for (std::uint8_t i = 0; i < 3; ++i) {
+        Bytes bytes = FiveRecords();
+        bytes[1] = i;  // three models, three journals
+        originals.push_back(bytes);
+    }
+    const auto name = [](std::size_t i) { return "g" + std::to_string(i) + ".mdl"; };
+    for (const char* point : {"journal-written", "journal-named", "journal-durable", "before-write",
+                              "between-records:2", "model-flushed"}) {
+        SCOPED_TRACE(point);
+        TestStateFolder state;
+        for (std::size_t i = 0; i < 3; ++i) WriteBytes(dir_ / "group" / name(i), originals[i]);
+        EXPECT_NE(test::CliStoppedAt("kill", point, {"convert", S(dir_ / "group")}).status, 0);
+        const ProgramResult again = Cli({"convert", S(dir_ / "group")});
+        EXPECT_EQ(again.status, 0) << again.err;
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(ReadBytes(dir_ / "group" / name(i)), Converted(originals[i])) << name(i);
+        const ProgramResult undo = Cli({"undo", S(dir_ / "group")});
+        EXPECT_EQ(undo.status, 0) << undo.err;
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(ReadBytes(dir_ / "group" / name(i)), originals[i]) << name(i);
+        const auto journals = state.Files();
+        EXPECT_EQ(std::count_if(journals.begin(), journals.end(),
+                                [](const std::string& n) { return n.ends_with(".undo"); }),
+                  3);
+    }
+}
+
 // The tool ended at once inside undo: check names the file; undo run again
 // gives the original, and convert the converted file.
 TEST_F(Undo, KilledDuringUndo) {
