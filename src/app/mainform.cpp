@@ -241,6 +241,7 @@ void TForm1::ChooseModel(const QString& path) {
     Label1->setText(brennick::platform::ExtractFileName(load->FileName));
     Label1->adjustSize();
     Button4Click(this);
+    journals_->Relist();
     const auto interrupted = brennick::InspectJournals(
         brennick::platform::ToFsPath(load->FileName), journals_.get());
     if (!interrupted) return;
@@ -281,6 +282,7 @@ void TForm1::Button4Click(QObject* /*Sender*/) {
 }
 
 void TForm1::UpdateUndo() {
+    journals_->Relist();
     brennick::UndoOptions dryRun;
     dryRun.dryRun = true;
     Undo1->setEnabled(
@@ -297,6 +299,7 @@ void TForm1::Button2Click(QObject* /*Sender*/) {
     };
     hooks.setProgress = [this](int position) { SetProgress(position); };
     hooks.beep = [] { brennick::platform::MessageBeep(); };
+    journals_->Relist();
     const brennick::ConvertReport report =
         brennick::RunConvert(brennick::platform::ToFsPath(load->FileName), hooks, {},
                              journals_.get());
@@ -326,6 +329,7 @@ void TForm1::Undo1Click(QObject* /*Sender*/) {
 
 brennick::UndoReport TForm1::UndoChoosing(const std::filesystem::path& path,
                                           brennick::UndoOptions options) {
+    journals_->Relist();
     brennick::UndoReport report = brennick::RunUndo(path, options, journals_.get());
     if (report.result != brennick::UndoResult::Ambiguous || report.choices.empty()) return report;
     QStringList items;
@@ -340,6 +344,7 @@ brennick::UndoReport TForm1::UndoChoosing(const std::filesystem::path& path,
         items, 0, false, &chosen);
     if (!chosen) return report;
     options.journal = report.choices[static_cast<std::size_t>(items.indexOf(item))].id;
+    journals_->Relist();
     return brennick::RunUndo(path, options, journals_.get());
 }
 

@@ -178,7 +178,8 @@ class ConvertRun {
         if (plan_.overwrites.empty() && !anyJournal) return true;
         if (!ReadingOf(file_, plan_, reading_, report_.error)) return false;
         if (anyJournal) {
-            found_ = FindServing(file_, path_, reading_, store_);
+            ModelView view(file_);
+            found_ = FindServing(view, path_, reading_, store_);
             if (!found_.error.empty()) {
                 report_.error = found_.error;
                 return false;
@@ -506,9 +507,7 @@ ConvertReport RunConvert(const std::filesystem::path& path, const ConvertHooks& 
                          const ConvertOptions& options, JournalStore* store) {
     JournalStore own;
     std::string noFolder;
-    if (store) {
-        store->Relist();
-    } else {
+    if (!store) {
         store = &own;
         own.Open(noFolder);
     }

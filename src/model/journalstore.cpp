@@ -56,6 +56,20 @@ bool ParseName(std::string_view name, std::uint64_t& size, ModelKey& key, std::u
            ParseHex64(name.substr(50, 16), digest);
 }
 
+// The size a journal's name begins with, looked at cheaply: the rest of the
+// name is parsed only for the journals of a size that is asked for.
+bool SizeOfName(const std::filesystem::path::string_type& name, std::uint64_t& size) {
+    constexpr std::size_t kLength = 16 + 1 + 32 + 1 + 16 + 5;  // ".undo"
+    if (name.size() != kLength || name[16] != '-' || name[kLength - 5] != '.') return false;
+    std::string digits(16, '0');
+    for (std::size_t i = 0; i < 16; ++i) {
+        const auto c = static_cast<std::uint32_t>(name[i]);
+        if (c > 0x7F) return false;
+        digits[i] = static_cast<char>(c);
+    }
+    return ParseHex64(digits, size);
+}
+
 std::filesystem::path::string_type Native(std::string_view ascii) {
     return std::filesystem::path::string_type(ascii.begin(), ascii.end());
 }
@@ -120,56 +134,72 @@ void JournalStore::Relist() {
     if (const auto folder = files::StateFolder(error); folder && *folder != folder_) {
         folder_ = *folder;
         openError_.clear();
-        listed_.clear();
-        bySize_.clear();
-        legacyRead_ = false;
+        known_.clear();
     }
     // A new run: what the last one wrote is a candidate now.
     written_.clear();
-    std::set<std::filesystem::path> seen;
+    namesBySize_.clear();
+    legacyNames_.clear();
+    legacyBySize_.clear();
+    legacyRead_ = false;
+    listed_ = 0;
+    // Only the names are kept, by the size they begin with: a journal is
+    // looked at closer only when a model of its size is.
     std::error_code failed;
     std::filesystem::directory_iterator it(folder_, failed);
     for (; !failed && it != std::filesystem::directory_iterator(); it.increment(failed)) {
-        const auto& path = it->path();
-        const StateFileKind kind = KindOfStateFile(path);
-        if (kind != StateFileKind::Journal && kind != StateFileKind::LegacyJournal) continue;
-        seen.insert(path);
-        if (!listed_.count(path)) Add(path);
-    }
-    // Gone since the last listing (removed by the user), or never there.
-    for (auto at = listed_.begin(); at != listed_.end();) {
-        if (seen.count(at->first)) {
-            ++at;
-            continue;
+        Name name = NameOf(it->path());
+        std::uint64_t size = 0;
+        if (SizeOfName(name, size)) {
+            namesBySize_[size].push_back(std::move(name));
+            ++listed_;
+        } else if (EndsWith(base::Utf8Of(std::filesystem::path(name)), kLegacySuffix)) {
+            legacyNames_.push_back(std::move(name));
+            ++listed_;
         }
-        for (auto s = bySize_.begin(); s != bySize_.end();)
-            s = s->second == at->second.get() ? bySize_.erase(s) : std::next(s);
-        at = listed_.erase(at);
+    }
+    // A listing may name a file twice (seen under Wine).
+    for (auto& [size, names] : namesBySize_) {
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+    }
+    std::sort(legacyNames_.begin(), legacyNames_.end());
+    legacyNames_.erase(std::unique(legacyNames_.begin(), legacyNames_.end()), legacyNames_.end());
+    // Forgotten once gone (removed by the user).
+    if (known_.size() > listed_) {
+        for (auto at = known_.begin(); at != known_.end();)
+            at = Listed(at->first) ? std::next(at) : known_.erase(at);
     }
 }
 
-StoredJournal* JournalStore::Add(const std::filesystem::path& path) {
+bool JournalStore::Listed(const Name& name) const {
+    const StoredJournal& j = *known_.at(name);
+    if (j.legacy) return std::binary_search(legacyNames_.begin(), legacyNames_.end(), name);
+    const auto at = namesBySize_.find(j.size);
+    return at != namesBySize_.end() && std::binary_search(at->second.begin(), at->second.end(), name);
+}
+
+StoredJournal* JournalStore::Known(const Name& name) {
+    if (const auto at = known_.find(name); at != known_.end()) return at->second.get();
     auto stored = std::make_unique<StoredJournal>();
-    stored->path = path;
-    stored->id = JournalIdOf(path);
-    const std::string name = base::Utf8Of(path.filename());
-    stored->legacy = !ParseName(name, stored->size, stored->key, stored->digest);
+    stored->path = folder_ / name;
+    stored->id = JournalIdOf(stored->path);
+    const std::string text = base::Utf8Of(stored->path.filename());
+    stored->legacy = !ParseName(text, stored->size, stored->key, stored->digest);
     StoredJournal* raw = stored.get();
-    listed_[path] = std::move(stored);
-    if (!raw->legacy) bySize_.emplace(raw->size, raw);
-    // A 1.0.0 journal's size is in its header: known once read.
-    else if (legacyRead_) {
-        Load(*raw);
-        if (raw->old) bySize_.emplace(raw->old->modelSize, raw);
-    }
+    known_[name] = std::move(stored);
     return raw;
 }
 
 std::vector<StoredJournal*> JournalStore::OfSize(std::uint64_t size) {
     std::vector<StoredJournal*> found;
-    const auto [from, to] = bySize_.equal_range(size);
-    for (auto at = from; at != to; ++at)
-        if (!at->second->legacy && !written_.count(at->second->path)) found.push_back(at->second);
+    const auto at = namesBySize_.find(size);
+    if (at == namesBySize_.end()) return found;
+    for (const Name& name : at->second) {
+        StoredJournal* j = Known(name);
+        // A name of the right shape at its start only is no journal of ours.
+        if (!j->legacy && j->size == size && !written_.count(name)) found.push_back(j);
+    }
     return found;
 }
 
@@ -181,33 +211,37 @@ std::vector<StoredJournal*> JournalStore::Named(std::uint64_t size, const ModelK
 
 std::vector<StoredJournal*> JournalStore::LegacyOfSize(std::uint64_t size) {
     if (!legacyRead_) {
+        // A 1.0.0 journal's size is in its header: known once read.
         legacyRead_ = true;
-        for (auto& [path, stored] : listed_) {
-            if (!stored->legacy) continue;
-            Load(*stored);
-            if (stored->old) bySize_.emplace(stored->old->modelSize, stored.get());
+        for (const Name& name : legacyNames_) {
+            StoredJournal* j = Known(name);
+            Load(*j);
+            if (j->old) legacyBySize_.emplace(j->old->modelSize, j);
         }
     }
     std::vector<StoredJournal*> found;
-    const auto [from, to] = bySize_.equal_range(size);
-    for (auto at = from; at != to; ++at)
-        if (at->second->legacy) found.push_back(at->second);
+    const auto [from, to] = legacyBySize_.equal_range(size);
+    for (auto at = from; at != to; ++at) found.push_back(at->second);
     return found;
 }
 
 std::vector<StoredJournal*> JournalStore::All() {
     std::vector<StoredJournal*> all;
-    for (auto& [path, stored] : listed_) all.push_back(stored.get());
+    for (const auto& [size, names] : namesBySize_)
+        for (const Name& name : names) all.push_back(Known(name));
+    for (const Name& name : legacyNames_) all.push_back(Known(name));
+    std::sort(all.begin(), all.end(),
+              [](const StoredJournal* a, const StoredJournal* b) { return a->path < b->path; });
     return all;
 }
 
 StoredJournal* JournalStore::WithId(const std::string& id) {
     if (id.size() < 6) return nullptr;
     StoredJournal* found = nullptr;
-    for (auto& [path, stored] : listed_) {
-        if (stored->id.compare(0, id.size(), id) != 0) continue;
+    for (StoredJournal* j : All()) {
+        if (j->id.compare(0, id.size(), id) != 0) continue;
         if (found) return nullptr;
-        found = stored.get();
+        found = j;
     }
     return found;
 }
@@ -229,7 +263,7 @@ void JournalStore::Load(StoredJournal& journal) {
 }
 
 bool JournalStore::AnyRecording(const std::filesystem::path& model) {
-    for (auto& [path, stored] : listed_) {
+    for (StoredJournal* stored : All()) {
         Load(*stored);
         if (stored->parsed.journal && stored->parsed.journal->model == model) return true;
         if (stored->old && stored->old->model == model) return true;
@@ -252,7 +286,7 @@ bool JournalStore::Keep(const Journal& journal, std::filesystem::path& path, boo
     };
     // The same journal is kept already: made durable, whoever wrote it. One
     // that something else has damaged is never taken for it.
-    if (written_.count(path)) {
+    if (written_.count(NameOf(path))) {
         folderDirty_ = true;
         return files::FlushExisting(path, error);
     }
@@ -294,7 +328,7 @@ bool JournalStore::Keep(const Journal& journal, std::filesystem::path& path, boo
         return KeepExisting(path, digest, error);
     }
     created = true;
-    written_.insert(path);
+    written_.insert(NameOf(path));
     folderDirty_ = true;
     return true;
 }
@@ -323,12 +357,13 @@ bool JournalStore::FlushFolder(std::string& error) {
 
 bool JournalStore::Remove(const std::filesystem::path& path, std::string& error) {
     if (!files::RemoveDurably(path, error)) return false;
-    if (const auto at = listed_.find(path); at != listed_.end()) {
-        for (auto s = bySize_.begin(); s != bySize_.end();)
-            s = s->second == at->second.get() ? bySize_.erase(s) : std::next(s);
-        listed_.erase(at);
-    }
-    written_.erase(path);
+    const Name name = NameOf(path);
+    for (auto& [size, names] : namesBySize_) std::erase(names, name);
+    std::erase(legacyNames_, name);
+    for (auto at = legacyBySize_.begin(); at != legacyBySize_.end();)
+        at = at->second->path == path ? legacyBySize_.erase(at) : std::next(at);
+    known_.erase(name);
+    written_.erase(name);
     return true;
 }
 

@@ -25,7 +25,8 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -113,15 +114,25 @@ class JournalStore {
     std::function<void()> beforeNaming;
 
   private:
-    StoredJournal* Add(const std::filesystem::path& path);
+    using Name = std::filesystem::path::string_type;
+    static Name NameOf(const std::filesystem::path& path) { return path.filename().native(); }
+    // The journal of that name, made known (its name parsed) the first time.
+    StoredJournal* Known(const Name& name);
+    bool Listed(const Name& name) const;
     bool KeepExisting(const std::filesystem::path& path, std::uint64_t digest, std::string& error);
 
     std::filesystem::path folder_;
     std::string openError_;  // why there is no folder
-    std::map<std::filesystem::path, std::unique_ptr<StoredJournal>> listed_;
-    std::multimap<std::uint64_t, StoredJournal*> bySize_;
+    // The last listing: names only, by the size they begin with (a folder
+    // may hold thousands), and the names of 1.0.0's journals.
+    std::unordered_map<std::uint64_t, std::vector<Name>> namesBySize_;
+    std::vector<Name> legacyNames_;
+    std::size_t listed_ = 0;
+    // Journals looked at closer, kept across listings: each is read once.
+    std::unordered_map<Name, std::unique_ptr<StoredJournal>> known_;
+    std::multimap<std::uint64_t, StoredJournal*> legacyBySize_;
     bool legacyRead_ = false;
-    std::set<std::filesystem::path> written_;  // by this store, not candidates
+    std::unordered_set<Name> written_;  // by this store since the listing: no candidates
     bool folderDirty_ = false;
 };
 

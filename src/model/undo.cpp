@@ -64,7 +64,8 @@ class UndoRun {
             return Outcome(UndoResult::Failed, error);
         FindOptions find;
         find.filledOnly = true;
-        found_ = FindServing(file_, path_, reading, store_, find);
+        ModelView view(file_);
+        found_ = FindServing(view, path_, reading, store_, find);
         if (!found_.error.empty()) return Outcome(UndoResult::Failed, found_.error);
         if (!found_.damaged.empty())
             return Outcome(UndoResult::Failed, "the journal of " + FileName() +
@@ -226,12 +227,10 @@ class UndoRun {
     Found found_;
 };
 
-// The store a run uses: the one given, listed again, or one of its own.
+// The store a run uses: the one given (listed once for a whole batch), or
+// one of its own.
 JournalStore* StoreFor(JournalStore* given, JournalStore& own, std::string& error) {
-    if (given) {
-        given->Relist();
-        return given;
-    }
+    if (given) return given;
     return own.Open(error) ? &own : nullptr;
 }
 
@@ -276,10 +275,11 @@ std::optional<JournalNotice> InspectJournals(const std::filesystem::path& path,
     };
     std::optional<JournalNotice> partly;
     std::vector<RecordHolds> holds;
+    ModelView view(file);
     for (StoredJournal* j : journals) {
         store->Load(*j);
         const auto* records = j->Records();
-        if (j->absent || !records || !InspectRecords(file, *records, holds, error)) continue;
+        if (j->absent || !records || !view.Inspect(*records, holds, error)) continue;
         const bool fits = std::none_of(holds.begin(), holds.end(),
                                        [](RecordHolds h) { return h == RecordHolds::Other; });
         if (!fits) continue;
@@ -290,13 +290,13 @@ std::optional<JournalNotice> InspectJournals(const std::filesystem::path& path,
         if (partly || FileIsOf(holds) != FileIs::PartlyConverted) continue;
         ModelKey key;
         const auto spans = FillerSpansOf(*records);
-        if (KeyOf(file, spans, key, error) && key == j->key) partly = notice(*j, holds, false);
+        if (view.Key(spans, key, error) && key == j->key) partly = notice(*j, holds, false);
     }
     if (partly) return partly;
     const auto identity = files::IdentityOf(file);
     const auto recorded = legacy.empty() ? path : RecordedPathOf(path);
     for (StoredJournal* j : legacy) {
-        if (!j->old || !InspectRecords(file, j->old->records, holds, error) ||
+        if (!j->old || !view.Inspect(j->old->records, holds, error) ||
             !LegacyFits(*j->old, holds, size) || FileIsOf(holds) != FileIs::PartlyConverted)
             continue;
         if ((identity && j->old->identity == *identity) || j->old->model == recorded)
