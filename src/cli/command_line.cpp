@@ -254,6 +254,7 @@ constexpr OptionDef kOptions[] = {
                   "all the same; without it such a file is refused and\n"
                   "left as it is (files found in a folder are .mdl files\n"
                   "anyway)",
+        .anyFile = true,
     },
     {
         .longName = "journal",
