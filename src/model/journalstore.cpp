@@ -18,6 +18,8 @@ namespace {
 constexpr std::string_view kSuffix = ".undo";
 constexpr std::string_view kLegacySuffix = ".journal";
 constexpr std::string_view kPendingSuffix = ".new";
+// Below the state folder, one folder for each model size.
+constexpr std::string_view kJournalsFolder = "journals";
 // Written out in pieces of about this size.
 constexpr std::size_t kWriteChunk = std::size_t{1} << 20;
 
@@ -54,20 +56,6 @@ bool ParseName(std::string_view name, std::uint64_t& size, ModelKey& key, std::u
     return name.size() == 16 + 1 + 32 + 1 + 16 && name[16] == '-' && name[49] == '-' &&
            ParseHex64(name.substr(0, 16), size) && ParseKey(name.substr(17, 32), key) &&
            ParseHex64(name.substr(50, 16), digest);
-}
-
-// The size a journal's name begins with, looked at cheaply: the rest of the
-// name is parsed only for the journals of a size that is asked for.
-bool SizeOfName(const std::filesystem::path::string_type& name, std::uint64_t& size) {
-    constexpr std::size_t kLength = 16 + 1 + 32 + 1 + 16 + 5;  // ".undo"
-    if (name.size() != kLength || name[16] != '-' || name[kLength - 5] != '.') return false;
-    std::string digits(16, '0');
-    for (std::size_t i = 0; i < 16; ++i) {
-        const auto c = static_cast<std::uint32_t>(name[i]);
-        if (c > 0x7F) return false;
-        digits[i] = static_cast<char>(c);
-    }
-    return ParseHex64(digits, size);
 }
 
 std::filesystem::path::string_type Native(std::string_view ascii) {
@@ -128,6 +116,18 @@ bool JournalStore::Open(std::string& error) {
     return true;
 }
 
+std::filesystem::path JournalsFolderIn(const std::filesystem::path& stateFolder) {
+    return stateFolder / Native(kJournalsFolder);
+}
+
+std::filesystem::path JournalStore::JournalsFolder() const {
+    return folder_.empty() ? folder_ : JournalsFolderIn(folder_);
+}
+
+std::filesystem::path JournalStore::FolderOfSize(std::uint64_t size) const {
+    return JournalsFolder() / Native(Hex(size, 16));
+}
+
 void JournalStore::Relist() {
     // The state folder is looked up anew: the environment may name another.
     std::string error;
@@ -136,70 +136,74 @@ void JournalStore::Relist() {
         openError_.clear();
         known_.clear();
     }
-    // A new run: what the last one wrote is a candidate now.
-    written_.clear();
-    namesBySize_.clear();
+    // A new run: what the last one wrote is a candidate now, and each size's
+    // folder is listed again when a model of its size is first asked for.
+    ++run_;
+    listedBySize_.clear();
     legacyNames_.clear();
     legacyBySize_.clear();
     legacyRead_ = false;
-    listed_ = 0;
-    // Only the names are kept, by the size they begin with: a journal is
-    // looked at closer only when a model of its size is.
+    // 1.0.0 kept its journals at the top of the state folder, which holds
+    // little else.
+    for (const auto& name : NamesIn(folder_))
+        if (EndsWith(base::Utf8Of(std::filesystem::path(name)), kLegacySuffix))
+            legacyNames_.push_back(name);
+    for (auto at = known_.begin(); at != known_.end();) {
+        const bool gone = at->second->legacy &&
+                          !std::binary_search(legacyNames_.begin(), legacyNames_.end(),
+                                              NameOf(at->second->path));
+        at = gone ? known_.erase(at) : std::next(at);
+    }
+}
+
+std::vector<JournalStore::Name> JournalStore::NamesIn(const std::filesystem::path& folder) {
+    std::vector<Name> names;
     std::error_code failed;
-    std::filesystem::directory_iterator it(folder_, failed);
-    for (; !failed && it != std::filesystem::directory_iterator(); it.increment(failed)) {
-        Name name = NameOf(it->path());
-        std::uint64_t size = 0;
-        if (SizeOfName(name, size)) {
-            namesBySize_[size].push_back(std::move(name));
-            ++listed_;
-        } else if (EndsWith(base::Utf8Of(std::filesystem::path(name)), kLegacySuffix)) {
-            legacyNames_.push_back(std::move(name));
-            ++listed_;
-        }
-    }
+    std::filesystem::directory_iterator it(folder, failed);
+    for (; !failed && it != std::filesystem::directory_iterator(); it.increment(failed))
+        names.push_back(NameOf(it->path()));
     // A listing may name a file twice (seen under Wine).
-    for (auto& [size, names] : namesBySize_) {
-        std::sort(names.begin(), names.end());
-        names.erase(std::unique(names.begin(), names.end()), names.end());
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+const std::vector<StoredJournal*>& JournalStore::ListedOfSize(std::uint64_t size) {
+    if (const auto at = listedBySize_.find(size); at != listedBySize_.end()) return at->second;
+    const std::filesystem::path folder = FolderOfSize(size);
+    std::vector<Name> names = NamesIn(folder);
+    std::vector<StoredJournal*> listed;
+    listed.reserve(names.size());
+    for (const Name& name : names) {
+        StoredJournal* j = Known(folder / name);
+        // A name of the right shape that says another size is no journal of ours.
+        if (!j->legacy && j->size == size) listed.push_back(j);
     }
-    std::sort(legacyNames_.begin(), legacyNames_.end());
-    legacyNames_.erase(std::unique(legacyNames_.begin(), legacyNames_.end()), legacyNames_.end());
     // Forgotten once gone (removed by the user).
-    if (known_.size() > listed_) {
-        for (auto at = known_.begin(); at != known_.end();)
-            at = Listed(at->first) ? std::next(at) : known_.erase(at);
+    for (auto at = known_.begin(); at != known_.end();) {
+        const StoredJournal& j = *at->second;
+        const bool gone = !j.legacy && j.size == size &&
+                          !std::binary_search(names.begin(), names.end(), NameOf(j.path));
+        at = gone ? known_.erase(at) : std::next(at);
     }
+    return listedBySize_.emplace(size, std::move(listed)).first->second;
 }
 
-bool JournalStore::Listed(const Name& name) const {
-    const StoredJournal& j = *known_.at(name);
-    if (j.legacy) return std::binary_search(legacyNames_.begin(), legacyNames_.end(), name);
-    const auto at = namesBySize_.find(j.size);
-    return at != namesBySize_.end() && std::binary_search(at->second.begin(), at->second.end(), name);
-}
-
-StoredJournal* JournalStore::Known(const Name& name) {
-    if (const auto at = known_.find(name); at != known_.end()) return at->second.get();
+StoredJournal* JournalStore::Known(const std::filesystem::path& path) {
+    if (const auto at = known_.find(path.native()); at != known_.end()) return at->second.get();
     auto stored = std::make_unique<StoredJournal>();
-    stored->path = folder_ / name;
-    stored->id = JournalIdOf(stored->path);
-    const std::string text = base::Utf8Of(stored->path.filename());
+    stored->path = path;
+    stored->id = JournalIdOf(path);
+    const std::string text = base::Utf8Of(path.filename());
     stored->legacy = !ParseName(text, stored->size, stored->key, stored->digest);
     StoredJournal* raw = stored.get();
-    known_[name] = std::move(stored);
+    known_[path.native()] = std::move(stored);
     return raw;
 }
 
 std::vector<StoredJournal*> JournalStore::OfSize(std::uint64_t size) {
-    std::vector<StoredJournal*> found;
-    const auto at = namesBySize_.find(size);
-    if (at == namesBySize_.end()) return found;
-    for (const Name& name : at->second) {
-        StoredJournal* j = Known(name);
-        // A name of the right shape at its start only is no journal of ours.
-        if (!j->legacy && j->size == size && !written_.count(name)) found.push_back(j);
-    }
+    std::vector<StoredJournal*> found = ListedOfSize(size);
+    std::erase_if(found, [&](const StoredJournal* j) { return j->writtenInRun == run_; });
     return found;
 }
 
@@ -214,7 +218,7 @@ std::vector<StoredJournal*> JournalStore::LegacyOfSize(std::uint64_t size) {
         // A 1.0.0 journal's size is in its header: known once read.
         legacyRead_ = true;
         for (const Name& name : legacyNames_) {
-            StoredJournal* j = Known(name);
+            StoredJournal* j = Known(folder_ / name);
             Load(*j);
             if (j->old) legacyBySize_.emplace(j->old->modelSize, j);
         }
@@ -227,11 +231,17 @@ std::vector<StoredJournal*> JournalStore::LegacyOfSize(std::uint64_t size) {
 
 std::vector<StoredJournal*> JournalStore::All() {
     std::vector<StoredJournal*> all;
-    for (const auto& [size, names] : namesBySize_)
-        for (const Name& name : names) all.push_back(Known(name));
-    for (const Name& name : legacyNames_) all.push_back(Known(name));
-    std::sort(all.begin(), all.end(),
-              [](const StoredJournal* a, const StoredJournal* b) { return a->path < b->path; });
+    for (const Name& folder : NamesIn(JournalsFolder())) {
+        std::uint64_t size = 0;
+        const std::string text = base::Utf8Of(std::filesystem::path(folder));
+        if (!ParseHex64(text, size) || Hex(size, 16) != text) continue;
+        const auto& listed = ListedOfSize(size);
+        all.insert(all.end(), listed.begin(), listed.end());
+    }
+    for (const Name& name : legacyNames_) all.push_back(Known(folder_ / name));
+    std::sort(all.begin(), all.end(), [](const StoredJournal* a, const StoredJournal* b) {
+        return a->path.filename() < b->path.filename();
+    });
     return all;
 }
 
@@ -279,19 +289,21 @@ bool JournalStore::Keep(const Journal& journal, std::filesystem::path& path, boo
         return false;
     }
     const std::uint64_t digest = DigestOf(journal.records);
-    path = folder_ / Native(JournalNameOf(journal.modelSize, journal.key, digest));
+    const std::filesystem::path folder = FolderOfSize(journal.modelSize);
+    path = folder / Native(JournalNameOf(journal.modelSize, journal.key, digest));
     const auto there = [&] {
         std::error_code failed;
         return std::filesystem::exists(path, failed);
     };
     // The same journal is kept already: made durable, whoever wrote it. One
     // that something else has damaged is never taken for it.
-    if (written_.count(NameOf(path))) {
-        folderDirty_ = true;
+    if (const auto at = known_.find(path.native());
+        at != known_.end() && at->second->writtenInRun == run_) {
+        dirty_.insert(folder.native());
         return files::FlushExisting(path, error);
     }
     if (there()) return KeepExisting(path, digest, error);
-    if (!files::MakePrivateFolder(folder_, error)) return false;
+    if (!MakeFolderOfSize(folder, error)) return false;
     std::filesystem::path pending = path;
     pending += Native("." + UniqueTag() + std::string(kPendingSuffix));
     files::DurableFile file;
@@ -328,8 +340,8 @@ bool JournalStore::Keep(const Journal& journal, std::filesystem::path& path, boo
         return KeepExisting(path, digest, error);
     }
     created = true;
-    written_.insert(NameOf(path));
-    folderDirty_ = true;
+    Known(path)->writtenInRun = run_;
+    dirty_.insert(folder.native());
     return true;
 }
 
@@ -344,26 +356,48 @@ bool JournalStore::KeepExisting(const std::filesystem::path& path, std::uint64_t
         error = "the journal " + name + " is damaged";
         return false;
     }
-    folderDirty_ = true;
+    dirty_.insert(path.parent_path().native());
     return files::FlushExisting(path, error);
 }
 
+bool JournalStore::MakeFolderOfSize(const std::filesystem::path& folder, std::string& error) {
+    std::error_code failed;
+    if (std::filesystem::is_directory(folder, failed)) return true;
+    if (!files::MakePrivateFolder(JournalsFolder(), error)) return false;
+    // Made durable with the journals named in it (FlushFolder), not alone.
+    bool made = std::filesystem::create_directory(folder, failed);
+    if (failed) {
+        error = "cannot make the folder " + base::Utf8Of(folder) + ": " + failed.message();
+        return false;
+    }
+    if (made) {
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace, failed);
+        dirty_.insert(JournalsFolder().native());
+    }
+    return true;
+}
+
 bool JournalStore::FlushFolder(std::string& error) {
-    if (!folderDirty_) return true;
-    if (!files::FlushFolder(folder_, error)) return false;
-    folderDirty_ = false;
+    while (!dirty_.empty()) {
+        const auto at = dirty_.begin();
+        if (!files::FlushFolder(std::filesystem::path(*at), error)) return false;
+        dirty_.erase(at);
+    }
     return true;
 }
 
 bool JournalStore::Remove(const std::filesystem::path& path, std::string& error) {
     if (!files::RemoveDurably(path, error)) return false;
-    const Name name = NameOf(path);
-    for (auto& [size, names] : namesBySize_) std::erase(names, name);
-    std::erase(legacyNames_, name);
-    for (auto at = legacyBySize_.begin(); at != legacyBySize_.end();)
-        at = at->second->path == path ? legacyBySize_.erase(at) : std::next(at);
-    known_.erase(name);
-    written_.erase(name);
+    const auto at = known_.find(path.native());
+    if (at == known_.end()) return true;
+    StoredJournal* gone = at->second.get();
+    if (gone->legacy) std::erase(legacyNames_, NameOf(path));
+    else if (const auto listed = listedBySize_.find(gone->size); listed != listedBySize_.end())
+        std::erase(listed->second, gone);
+    for (auto old = legacyBySize_.begin(); old != legacyBySize_.end();)
+        old = old->second == gone ? legacyBySize_.erase(old) : std::next(old);
+    known_.erase(at);
     return true;
 }
 

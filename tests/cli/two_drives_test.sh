@@ -63,7 +63,8 @@ for drive in a b; do
 done
 [ "${ids[0]}" = "${ids[1]}" ] || fail "the two models did not share a device and inode (${ids[*]})"
 prune_due
-[ "$(ls "$work/state/brennick/"*.undo | wc -l)" = 2 ] || fail "a journal was lost: $(ls "$work/state/brennick")"
+[ "$(find "$work/state/brennick" -name '*.undo' | wc -l)" = 2 ] ||
+    fail "a journal was lost: $(find "$work/state/brennick" -type f)"
 
 for drive in a b; do
     mount_drive "$drive"

@@ -91,11 +91,8 @@ TEST_F(Undo, RestoresEveryByteOnceAndKeepsTheJournal) {
     EXPECT_EQ(undo.err, "");
     EXPECT_EQ(ReadBytes(path_), original);
     // The journal stays, sealed as it was, for a copy or the next convert.
-    const auto journals = state_.Files();
-    EXPECT_EQ(std::count_if(journals.begin(), journals.end(),
-                            [](const std::string& name) { return name.ends_with(".undo"); }),
-              1)
-        << ::testing::PrintToString(journals);
+    const auto journals = state_.JournalNames();
+    EXPECT_EQ(journals.size(), 1u) << ::testing::PrintToString(journals);
 
     const ProgramResult again = Cli({"undo", S(path_)});
     EXPECT_EQ(again.status, 1);
@@ -389,10 +386,7 @@ TEST_F(Undo, KilledInsideAGroup) {
         EXPECT_EQ(undo.status, 0) << undo.err;
         for (std::size_t i = 0; i < 3; ++i)
             EXPECT_EQ(ReadBytes(dir_ / "group" / name(i)), originals[i]) << name(i);
-        const auto journals = state.Files();
-        EXPECT_EQ(std::count_if(journals.begin(), journals.end(),
-                                [](const std::string& n) { return n.ends_with(".undo"); }),
-                  3);
+        EXPECT_EQ(state.JournalNames().size(), 3u);
     }
 }
 

@@ -45,17 +45,14 @@ Bytes Converted(const Bytes& original) {
 }
 
 std::vector<std::string> JournalNames(const TestStateFolder& state) {
-    std::vector<std::string> names;
-    for (const std::string& name : state.Files())
-        if (name.ends_with(".undo")) names.push_back(name);
-    return names;
+    return state.JournalNames();
 }
 
 // Makes every file in the state folder look a year old, and the last prune
 // too, so that the next run that writes prunes.
 void AgeStateFolder(const TestStateFolder& state) {
     const auto then = fs::file_time_type::clock::now() - std::chrono::hours(24 * 366);
-    for (const auto& entry : fs::directory_iterator(state.Journals()))
+    for (const auto& entry : fs::recursive_directory_iterator(state.Journals()))
         fs::last_write_time(entry.path(), then);
 }
 
@@ -241,7 +238,7 @@ TEST_F(JournalRules, ADamagedJournalBlocksTheFilesItFitsAndIsNeverHalfApplied) {
         ASSERT_EQ(RunConvert(dir_ / "m.mdl", {}).error, "");
         const Bytes converted = ReadBytes(dir_ / "m.mdl");
         ASSERT_EQ(JournalNames(state).size(), 1u);
-        const fs::path journal = state.Journals() / JournalNames(state)[0];
+        const fs::path journal = state.JournalFiles()[0];
         Bytes bytes = ReadBytes(journal);
         c.spoil(bytes);
         WriteBytes(journal, bytes);
@@ -387,9 +384,10 @@ TEST_F(JournalRules, APruneRacingAConvertTakesNothing) {
 // A journal left under its private name by a run that died goes after an
 // hour, and only then.
 TEST_F(JournalRules, PendingJournalsOfDeadRunsGoAfterAnHour) {
-    fs::create_directories(state_.Journals());
-    const fs::path fresh = state_.Journals() / "x.undo.0123456789abcdef.new";
-    const fs::path old = state_.Journals() / "y.undo.fedcba9876543210.new";
+    const fs::path folder = JournalsFolderIn(state_.Journals()) / "0000000000000010";
+    fs::create_directories(folder);
+    const fs::path fresh = folder / "x.undo.0123456789abcdef.new";
+    const fs::path old = folder / "y.undo.fedcba9876543210.new";
     WriteBytes(fresh, Bytes(10, 1));
     WriteBytes(old, Bytes(10, 2));
     fs::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::hours(2));
