@@ -24,6 +24,7 @@
 #include <functional>
 
 #include "about/aboutform.h"
+#include "app/elidedlabel.h"
 #include "app/errorbox.h"
 #include "app/runmessages.h"
 #include "model/convert.h"
@@ -45,13 +46,15 @@ namespace {
 constexpr int kClientWidth = 317;
 constexpr int kClientHeight = 140;
 constexpr int kCaptionRight = 145;  // where the right-justified captions end
+constexpr int kClientRight = 313;   // where the buttons and the bar end on the right
 
 const QString kDescription = QStringLiteral(
     "\nProgram to Convert Default CFS1 MDL files removing all calls to the Rocket, Bomb or Drop "
     "Tank\n\nThis will stop them appearing when similar Items are selected in CFS2 Loadouts");
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, int left, int top) {
-    auto* label = new QLabel(parent);
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, int left, int top,
+                  QLabel* label = nullptr) {
+    if (label == nullptr) label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
     // Plain text: a file name such as "<b>bold.mdl" shows as it is spelled.
     label->setTextFormat(Qt::PlainText);
@@ -165,7 +168,11 @@ void TForm1::BuildControls() {
     };
 
     Button1 = MakeButton(client, "Button1", QStringLiteral("?"), 8, 8, 33, 25);
-    Label1 = MakeLabel(client, "Label1", QStringLiteral("No Model Selected"), 48, 12);
+    // The model's name: as wide as its text, up to the right edge of the
+    // buttons below; a longer name loses its middle.
+    Label1 = MakeLabel(client, "Label1", QStringLiteral("No Model Selected"), 48, 12,
+                       new brennick::MiddleElidedLabel(client));
+    Label1->setMaximumWidth(kClientRight - Label1->x());
     Button2 = MakeButton(client, "Button2", QStringLiteral("Convert"), 8, 112, 105, 25);
     Button3 = MakeButton(client, "Button3", QStringLiteral("Exit"), 216, 112, 97, 25);
     Label2 = MakeRightLabel(client, "Label2", QStringLiteral("Rocket References"), 40);
@@ -240,7 +247,12 @@ void TForm1::ChooseModel(const QString& path) {
     save->FileName = load->FileName;
     Label1->setText(brennick::platform::ExtractFileName(load->FileName));
     Label1->adjustSize();
+    // The whole path, for a name shown cut and for screen readers.
+    const QString wholePath = QDir::toNativeSeparators(load->FileName);
+    Label1->setToolTip(wholePath);
+    Label1->setAccessibleDescription(wholePath);
     Button4Click(this);
+    journals_->Relist();
     const auto interrupted = brennick::InspectJournals(
         brennick::platform::ToFsPath(load->FileName), journals_.get());
     if (!interrupted) return;
@@ -281,6 +293,7 @@ void TForm1::Button4Click(QObject* /*Sender*/) {
 }
 
 void TForm1::UpdateUndo() {
+    journals_->Relist();
     brennick::UndoOptions dryRun;
     dryRun.dryRun = true;
     Undo1->setEnabled(
@@ -297,6 +310,7 @@ void TForm1::Button2Click(QObject* /*Sender*/) {
     };
     hooks.setProgress = [this](int position) { SetProgress(position); };
     hooks.beep = [] { brennick::platform::MessageBeep(); };
+    journals_->Relist();
     const brennick::ConvertReport report =
         brennick::RunConvert(brennick::platform::ToFsPath(load->FileName), hooks, {},
                              journals_.get());
@@ -326,6 +340,7 @@ void TForm1::Undo1Click(QObject* /*Sender*/) {
 
 brennick::UndoReport TForm1::UndoChoosing(const std::filesystem::path& path,
                                           brennick::UndoOptions options) {
+    journals_->Relist();
     brennick::UndoReport report = brennick::RunUndo(path, options, journals_.get());
     if (report.result != brennick::UndoResult::Ambiguous || report.choices.empty()) return report;
     QStringList items;
@@ -340,6 +355,7 @@ brennick::UndoReport TForm1::UndoChoosing(const std::filesystem::path& path,
         items, 0, false, &chosen);
     if (!chosen) return report;
     options.journal = report.choices[static_cast<std::size_t>(items.indexOf(item))].id;
+    journals_->Relist();
     return brennick::RunUndo(path, options, journals_.get());
 }
 

@@ -67,6 +67,8 @@ const std::vector<Reason>& Reasons() {
              "it changed since it was read"},
             {M::Whole, kChangedSinceConverted, "it changed since it was converted"},
             {M::Whole, kNothingToUndo, "there is nothing to undo"},
+            {M::Contains, " already holds its bytes from before Convert",
+             "it already holds its bytes from before the Convert"},
             {M::Whole, "cannot convert: the file is too large", "it is too large"},
             {M::Start, "cannot write the journal", "its journal cannot be written"},
             {M::Start, "cannot read the journal", "its journal cannot be read"},

@@ -31,6 +31,7 @@ namespace {
 enum class Ending {
     Done,         // checked and found references, converted, or restored
     Idle,         // nothing to do: no references, nothing to convert, nothing to undo
+    IdleFailing,  // nothing to do, which fails the command all the same (undo of a file named)
     Failed,       // its row says why
     Interrupted,  // its row says how far it got; the batch ends here
 };
@@ -48,6 +49,7 @@ struct BatchSum {
                 ++done;
                 break;
             case Ending::Idle:
+            case Ending::IdleFailing:
                 ++idle;
                 break;
             case Ending::Failed:
@@ -284,7 +286,7 @@ class UndoWork : public Work {
             return Ending::Idle;
         }
         out.UndoResult(path, report, settings_.dryRun);
-        if (report.result == UndoResult::NothingToUndo) return Ending::Failed;
+        if (report.result == UndoResult::NothingToUndo) return Ending::IdleFailing;
         return report.error.empty() ? Ending::Done : Ending::Failed;
     }
 
@@ -346,7 +348,7 @@ int WriteFiles(const Settings& settings, const BatchTerms& terms, Work& work,
             }
             const Ending ending = work.Finish(target, out);
             sum.Add(ending);
-            failed = failed || ending == Ending::Failed;
+            failed = failed || ending == Ending::Failed || ending == Ending::IdleFailing;
             if (ending == Ending::Interrupted) {
                 sum.notReached = targets.size() - i - 1;
                 CloseBatch(out, sum, terms, settings.dryRun);

@@ -34,14 +34,18 @@ constexpr ProgramDef kProgram{
         "stay as they are.\n"
         "Control characters in names are shown escaped (\\n, \\t, \\x1b, \\u009b, ...).",
     .journal =
-        "convert keeps a journal of each file it changes: the file's path, size and\n"
-        "identity, and the offset and original bytes of every record it overwrites.\n"
-        "It lives in the user's state folder ($XDG_STATE_HOME/brennick, by default\n"
-        "~/.local/state/brennick; %LOCALAPPDATA%\\Halvane\\Brennick on Windows), never\n"
-        "beside the model, and serves convert in the window as well. A convert cut\n"
-        "short, even by kill -9 or a power cut, is finished by the next convert of the\n"
-        "file, and check names such a file. undo gives back the bytes from before the\n"
-        "last convert; a file copied, moved or saved anew since has no journal.",
+        "convert keeps a journal of each file it changes: the offset and original bytes\n"
+        "of every record it overwrites, with the file's size and key (a hash of the file\n"
+        "as converted) and, for the list, the path and time it was converted. Journals\n"
+        "live in the user's state folder ($XDG_STATE_HOME/brennick, by default\n"
+        "~/.local/state/brennick; %LOCALAPPDATA%\\Halvane\\Brennick on Windows), about\n"
+        "40 bytes per record, never beside the model; the window keeps and reads the\n"
+        "same. A journal is found by what the file holds, not by its name: a file\n"
+        "renamed, moved, copied or on a drive mounted again is still served. It is\n"
+        "sealed before the file's first byte changes and never written again, so a\n"
+        "convert cut short, even by kill -9 or a power cut, is finished by the next\n"
+        "convert, and check names a file left partly converted. A journal stays after\n"
+        "undo; only \"brennick-cli journals --remove\" removes one.",
     .jsonNames =
         "In JSON, \"file\" is the name as a string. A name that is not valid UTF-8 shows\n"
         "there with U+FFFD for the bytes that are not, and the row also carries\n"
@@ -60,7 +64,8 @@ constexpr ProgramDef kProgram{
         "brennick-cli convert --dry-run ~/cfs1/aircraft\n"
         "brennick-cli convert --backup ~/cfs1/aircraft\n"
         "brennick-cli check --quiet ~/cfs1/aircraft\n"
-        "brennick-cli undo plane.mdl",
+        "brennick-cli undo plane.mdl\n"
+        "brennick-cli journals",
     .closing = "Each command has its own help: brennick-cli COMMAND --help",
 };
 
@@ -92,8 +97,8 @@ constexpr CommandDef kCommands[] = {
             "filler, in place. Each reference record becomes filler words of the same\n"
             "length; every other byte stays as it was. The bytes it overwrites are kept in\n"
             "a journal, so that undo can give them back; use --backup to keep a whole copy\n"
-            "as well, and --dry-run to see first what would change. A convert of the file\n"
-            "that was cut short is finished first.",
+            "as well, and --dry-run to see first what would change. A file that a convert\n"
+            "or an undo left partly converted is finished under the journal that serves it.",
         .jsonSummary =
             "{\"file\", \"before\", \"after\", \"passes\", \"finished_interrupted\",\n"
             "\"error\"}, where \"before\" and \"after\" are {\"rocket\", \"bomb\", \"droptank\"},\n"
@@ -116,11 +121,15 @@ constexpr CommandDef kCommands[] = {
                    "its last convert",
         .description =
             "Give each model file back the bytes it had before its last convert, whether\n"
-            "it ran here or in the window, from the journal that convert kept. Only the\n"
-            "records it overwrote are written: an edit made since elsewhere in the file\n"
-            "stays. A file that no longer holds what that convert left there, or has\n"
-            "another size, is refused and left as it is. A file copied, moved or saved\n"
-            "anew since has nothing to undo. After an undo the journal is gone.",
+            "it ran here or in the window, from the journal that serves it: the one whose\n"
+            "size, key and records fit what the file holds, under any name. Only the\n"
+            "records are written: an edit made since elsewhere in the file stays, as long\n"
+            "as the file keeps its size. A file whose records no longer hold what a\n"
+            "convert left there is refused and left as it is. When journals that do not\n"
+            "agree could serve the file, the one converted from this very file is taken;\n"
+            "if none or several are, undo lists them and changes nothing, and --journal\n"
+            "names the one to take. A file found in a folder with nothing to undo is no\n"
+            "failure; a file named with nothing to undo is. The journal stays.",
         .jsonSummary =
             "{\"file\", \"restored\", \"error\"}, where \"restored\" counts the records\n"
             "given back their bytes (or that would be, on a dry run).",
@@ -245,6 +254,7 @@ constexpr OptionDef kOptions[] = {
                   "all the same; without it such a file is refused and\n"
                   "left as it is (files found in a folder are .mdl files\n"
                   "anyway)",
+        .anyFile = true,
     },
     {
         .longName = "journal",

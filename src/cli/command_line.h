@@ -75,6 +75,7 @@ struct OptionDef {
                                      // between two; kEveryCommand for all of them
     std::string_view summary;        // in the program's help and the manual page's option list
     std::string_view detail = {};    // in a command's own help; empty: the summary
+    bool anyFile = false;  // the command then takes files of any name (for the completion)
 };
 
 inline constexpr std::string_view kEveryCommand = "*";

@@ -142,7 +142,6 @@ class ConvertRun {
                 report_.error = JournalError("cannot write", store_, flushError);
             } else {
                 Reached(ConvertStep::JournalDurable);
-                RemoveLegacy();
             }
         }
         total_ = ShowCheck(hooks_.showCounts, report_.before);
@@ -152,6 +151,7 @@ class ConvertRun {
         OverwriteRecords(write || state_ == State::Ready);
         if (state_ == State::Writing && report_.overwritten > 0) Flush();
         if (state_ == State::Flushed) HashAgain();
+        if (state_ == State::Complete) RemoveLegacy();
         CloseAndShow();
         return report_;
     }
@@ -178,7 +178,8 @@ class ConvertRun {
         if (plan_.overwrites.empty() && !anyJournal) return true;
         if (!ReadingOf(file_, plan_, reading_, report_.error)) return false;
         if (anyJournal) {
-            found_ = FindServing(file_, path_, reading_, store_);
+            ModelView view(file_);
+            found_ = FindServing(view, path_, reading_, store_);
             if (!found_.error.empty()) {
                 report_.error = found_.error;
                 return false;
@@ -295,7 +296,7 @@ class ConvertRun {
     }
 
     // A journal of 1.0.0 that serves the file, kept in the current format; the
-    // old file goes once the new one is durable.
+    // old file goes once the new one is durable and the file converted.
     bool FromLegacy(Journal& journal) {
         journal = Header();
         journal.identity = serving_->journal->old->identity;
@@ -364,7 +365,7 @@ class ConvertRun {
         while (next < targets && (remaining_ > 0 || mode_ == Mode::FinishTorn)) {
             if (options_.stopRequested && options_.stopRequested()) {
                 report_.interrupted = true;
-                break;
+                return;
             }
             if (remaining_ > 0) RunPass();
             if (state_ == State::Writing && !WriteWhole(targets_[next])) break;
@@ -506,9 +507,7 @@ ConvertReport RunConvert(const std::filesystem::path& path, const ConvertHooks& 
                          const ConvertOptions& options, JournalStore* store) {
     JournalStore own;
     std::string noFolder;
-    if (store) {
-        store->Relist();
-    } else {
+    if (!store) {
         store = &own;
         own.Open(noFolder);
     }

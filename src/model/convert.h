@@ -117,7 +117,8 @@ struct ConvertReport {
 };
 
 // Converts one file: a group of one, with a store of its own or the one given
-// (the window keeps one for its life). A file that can be read but not
+// (a batch lists the state folder once; the window keeps one for its life and
+// lists the folder again before each run, JournalStore::Relist). A file that can be read but not
 // written runs every pass and keeps its bytes; error says why. After any
 // error the closing counts are read afresh from the file. A dry run reads the
 // journals but writes nothing anywhere.

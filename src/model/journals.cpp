@@ -56,7 +56,8 @@ bool StillNeeded(const StoredJournal& j) {
         FileIsOf(holds) != FileIs::PartlyConverted ||
         std::any_of(holds.begin(), holds.end(), [](RecordHolds h) { return h == RecordHolds::Other; }))
         return false;
-    if (j.legacy) return true;
+    // A damaged journal cannot show its key: its records fitting is all there is.
+    if (j.legacy || !j.Sound()) return true;
     ModelKey key;
     const auto spans = FillerSpansOf(*records);
     return KeyOf(file, spans, key, error) && key == j.key;

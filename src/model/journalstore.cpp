@@ -18,6 +18,8 @@ namespace {
 constexpr std::string_view kSuffix = ".undo";
 constexpr std::string_view kLegacySuffix = ".journal";
 constexpr std::string_view kPendingSuffix = ".new";
+// Below the state folder, one folder for each model size.
+constexpr std::string_view kJournalsFolder = "journals";
 // Written out in pieces of about this size.
 constexpr std::size_t kWriteChunk = std::size_t{1} << 20;
 
@@ -114,62 +116,94 @@ bool JournalStore::Open(std::string& error) {
     return true;
 }
 
+std::filesystem::path JournalsFolderIn(const std::filesystem::path& stateFolder) {
+    return stateFolder / Native(kJournalsFolder);
+}
+
+std::filesystem::path JournalStore::JournalsFolder() const {
+    return folder_.empty() ? folder_ : JournalsFolderIn(folder_);
+}
+
+std::filesystem::path JournalStore::FolderOfSize(std::uint64_t size) const {
+    return JournalsFolder() / Native(Hex(size, 16));
+}
+
 void JournalStore::Relist() {
     // The state folder is looked up anew: the environment may name another.
     std::string error;
     if (const auto folder = files::StateFolder(error); folder && *folder != folder_) {
         folder_ = *folder;
         openError_.clear();
-        listed_.clear();
-        bySize_.clear();
-        legacyRead_ = false;
+        known_.clear();
     }
-    // A new run: what the last one wrote is a candidate now.
-    written_.clear();
-    std::set<std::filesystem::path> seen;
-    std::error_code failed;
-    std::filesystem::directory_iterator it(folder_, failed);
-    for (; !failed && it != std::filesystem::directory_iterator(); it.increment(failed)) {
-        const auto& path = it->path();
-        const StateFileKind kind = KindOfStateFile(path);
-        if (kind != StateFileKind::Journal && kind != StateFileKind::LegacyJournal) continue;
-        seen.insert(path);
-        if (!listed_.count(path)) Add(path);
-    }
-    // Gone since the last listing (removed by the user), or never there.
-    for (auto at = listed_.begin(); at != listed_.end();) {
-        if (seen.count(at->first)) {
-            ++at;
-            continue;
-        }
-        for (auto s = bySize_.begin(); s != bySize_.end();)
-            s = s->second == at->second.get() ? bySize_.erase(s) : std::next(s);
-        at = listed_.erase(at);
+    // A new run: what the last one wrote is a candidate now, and each size's
+    // folder is listed again when a model of its size is first asked for.
+    ++run_;
+    listedBySize_.clear();
+    legacyNames_.clear();
+    legacyBySize_.clear();
+    legacyRead_ = false;
+    // 1.0.0 kept its journals at the top of the state folder, which holds
+    // little else.
+    for (const auto& name : NamesIn(folder_))
+        if (EndsWith(base::Utf8Of(std::filesystem::path(name)), kLegacySuffix))
+            legacyNames_.push_back(name);
+    for (auto at = known_.begin(); at != known_.end();) {
+        const bool gone = at->second->legacy &&
+                          !std::binary_search(legacyNames_.begin(), legacyNames_.end(),
+                                              NameOf(at->second->path));
+        at = gone ? known_.erase(at) : std::next(at);
     }
 }
 
-StoredJournal* JournalStore::Add(const std::filesystem::path& path) {
+std::vector<JournalStore::Name> JournalStore::NamesIn(const std::filesystem::path& folder) {
+    std::vector<Name> names;
+    std::error_code failed;
+    std::filesystem::directory_iterator it(folder, failed);
+    for (; !failed && it != std::filesystem::directory_iterator(); it.increment(failed))
+        names.push_back(NameOf(it->path()));
+    // A listing may name a file twice (seen under Wine).
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+const std::vector<StoredJournal*>& JournalStore::ListedOfSize(std::uint64_t size) {
+    if (const auto at = listedBySize_.find(size); at != listedBySize_.end()) return at->second;
+    const std::filesystem::path folder = FolderOfSize(size);
+    std::vector<Name> names = NamesIn(folder);
+    std::vector<StoredJournal*> listed;
+    listed.reserve(names.size());
+    for (const Name& name : names) {
+        StoredJournal* j = Known(folder / name);
+        // A name of the right shape that says another size is no journal of ours.
+        if (!j->legacy && j->size == size) listed.push_back(j);
+    }
+    // Forgotten once gone (removed by the user).
+    for (auto at = known_.begin(); at != known_.end();) {
+        const StoredJournal& j = *at->second;
+        const bool gone = !j.legacy && j.size == size &&
+                          !std::binary_search(names.begin(), names.end(), NameOf(j.path));
+        at = gone ? known_.erase(at) : std::next(at);
+    }
+    return listedBySize_.emplace(size, std::move(listed)).first->second;
+}
+
+StoredJournal* JournalStore::Known(const std::filesystem::path& path) {
+    if (const auto at = known_.find(path.native()); at != known_.end()) return at->second.get();
     auto stored = std::make_unique<StoredJournal>();
     stored->path = path;
     stored->id = JournalIdOf(path);
-    const std::string name = base::Utf8Of(path.filename());
-    stored->legacy = !ParseName(name, stored->size, stored->key, stored->digest);
+    const std::string text = base::Utf8Of(path.filename());
+    stored->legacy = !ParseName(text, stored->size, stored->key, stored->digest);
     StoredJournal* raw = stored.get();
-    listed_[path] = std::move(stored);
-    if (!raw->legacy) bySize_.emplace(raw->size, raw);
-    // A 1.0.0 journal's size is in its header: known once read.
-    else if (legacyRead_) {
-        Load(*raw);
-        if (raw->old) bySize_.emplace(raw->old->modelSize, raw);
-    }
+    known_[path.native()] = std::move(stored);
     return raw;
 }
 
 std::vector<StoredJournal*> JournalStore::OfSize(std::uint64_t size) {
-    std::vector<StoredJournal*> found;
-    const auto [from, to] = bySize_.equal_range(size);
-    for (auto at = from; at != to; ++at)
-        if (!at->second->legacy && !written_.count(at->second->path)) found.push_back(at->second);
+    std::vector<StoredJournal*> found = ListedOfSize(size);
+    std::erase_if(found, [&](const StoredJournal* j) { return j->writtenInRun == run_; });
     return found;
 }
 
@@ -181,33 +215,43 @@ std::vector<StoredJournal*> JournalStore::Named(std::uint64_t size, const ModelK
 
 std::vector<StoredJournal*> JournalStore::LegacyOfSize(std::uint64_t size) {
     if (!legacyRead_) {
+        // A 1.0.0 journal's size is in its header: known once read.
         legacyRead_ = true;
-        for (auto& [path, stored] : listed_) {
-            if (!stored->legacy) continue;
-            Load(*stored);
-            if (stored->old) bySize_.emplace(stored->old->modelSize, stored.get());
+        for (const Name& name : legacyNames_) {
+            StoredJournal* j = Known(folder_ / name);
+            Load(*j);
+            if (j->old) legacyBySize_.emplace(j->old->modelSize, j);
         }
     }
     std::vector<StoredJournal*> found;
-    const auto [from, to] = bySize_.equal_range(size);
-    for (auto at = from; at != to; ++at)
-        if (at->second->legacy) found.push_back(at->second);
+    const auto [from, to] = legacyBySize_.equal_range(size);
+    for (auto at = from; at != to; ++at) found.push_back(at->second);
     return found;
 }
 
 std::vector<StoredJournal*> JournalStore::All() {
     std::vector<StoredJournal*> all;
-    for (auto& [path, stored] : listed_) all.push_back(stored.get());
+    for (const Name& folder : NamesIn(JournalsFolder())) {
+        std::uint64_t size = 0;
+        const std::string text = base::Utf8Of(std::filesystem::path(folder));
+        if (!ParseHex64(text, size) || Hex(size, 16) != text) continue;
+        const auto& listed = ListedOfSize(size);
+        all.insert(all.end(), listed.begin(), listed.end());
+    }
+    for (const Name& name : legacyNames_) all.push_back(Known(folder_ / name));
+    std::sort(all.begin(), all.end(), [](const StoredJournal* a, const StoredJournal* b) {
+        return a->path.filename() < b->path.filename();
+    });
     return all;
 }
 
 StoredJournal* JournalStore::WithId(const std::string& id) {
     if (id.size() < 6) return nullptr;
     StoredJournal* found = nullptr;
-    for (auto& [path, stored] : listed_) {
-        if (stored->id.compare(0, id.size(), id) != 0) continue;
+    for (StoredJournal* j : All()) {
+        if (j->id.compare(0, id.size(), id) != 0) continue;
         if (found) return nullptr;
-        found = stored.get();
+        found = j;
     }
     return found;
 }
@@ -228,6 +272,15 @@ void JournalStore::Load(StoredJournal& journal) {
         journal.parsed = ParseJournal(*bytes);
 }
 
+bool JournalStore::AnyRecording(const std::filesystem::path& model) {
+    for (StoredJournal* stored : All()) {
+        Load(*stored);
+        if (stored->parsed.journal && stored->parsed.journal->model == model) return true;
+        if (stored->old && stored->old->model == model) return true;
+    }
+    return false;
+}
+
 bool JournalStore::Keep(const Journal& journal, std::filesystem::path& path, bool& created,
                         std::string& error) {
     created = false;
@@ -236,19 +289,21 @@ bool JournalStore::Keep(const Journal& journal, std::filesystem::path& path, boo
         return false;
     }
     const std::uint64_t digest = DigestOf(journal.records);
-    path = folder_ / Native(JournalNameOf(journal.modelSize, journal.key, digest));
+    const std::filesystem::path folder = FolderOfSize(journal.modelSize);
+    path = folder / Native(JournalNameOf(journal.modelSize, journal.key, digest));
     const auto there = [&] {
         std::error_code failed;
         return std::filesystem::exists(path, failed);
     };
     // The same journal is kept already: made durable, whoever wrote it. One
     // that something else has damaged is never taken for it.
-    if (written_.count(path)) {
-        folderDirty_ = true;
+    if (const auto at = known_.find(path.native());
+        at != known_.end() && at->second->writtenInRun == run_) {
+        dirty_.insert(folder.native());
         return files::FlushExisting(path, error);
     }
     if (there()) return KeepExisting(path, digest, error);
-    if (!files::MakePrivateFolder(folder_, error)) return false;
+    if (!MakeFolderOfSize(folder, error)) return false;
     std::filesystem::path pending = path;
     pending += Native("." + UniqueTag() + std::string(kPendingSuffix));
     files::DurableFile file;
@@ -285,8 +340,8 @@ bool JournalStore::Keep(const Journal& journal, std::filesystem::path& path, boo
         return KeepExisting(path, digest, error);
     }
     created = true;
-    written_.insert(path);
-    folderDirty_ = true;
+    Known(path)->writtenInRun = run_;
+    dirty_.insert(folder.native());
     return true;
 }
 
@@ -301,25 +356,48 @@ bool JournalStore::KeepExisting(const std::filesystem::path& path, std::uint64_t
         error = "the journal " + name + " is damaged";
         return false;
     }
-    folderDirty_ = true;
+    dirty_.insert(path.parent_path().native());
     return files::FlushExisting(path, error);
 }
 
+bool JournalStore::MakeFolderOfSize(const std::filesystem::path& folder, std::string& error) {
+    std::error_code failed;
+    if (std::filesystem::is_directory(folder, failed)) return true;
+    if (!files::MakePrivateFolder(JournalsFolder(), error)) return false;
+    // Made durable with the journals named in it (FlushFolder), not alone.
+    bool made = std::filesystem::create_directory(folder, failed);
+    if (failed) {
+        error = "cannot make the folder " + base::Utf8Of(folder) + ": " + failed.message();
+        return false;
+    }
+    if (made) {
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace, failed);
+        dirty_.insert(JournalsFolder().native());
+    }
+    return true;
+}
+
 bool JournalStore::FlushFolder(std::string& error) {
-    if (!folderDirty_) return true;
-    if (!files::FlushFolder(folder_, error)) return false;
-    folderDirty_ = false;
+    while (!dirty_.empty()) {
+        const auto at = dirty_.begin();
+        if (!files::FlushFolder(std::filesystem::path(*at), error)) return false;
+        dirty_.erase(at);
+    }
     return true;
 }
 
 bool JournalStore::Remove(const std::filesystem::path& path, std::string& error) {
     if (!files::RemoveDurably(path, error)) return false;
-    if (const auto at = listed_.find(path); at != listed_.end()) {
-        for (auto s = bySize_.begin(); s != bySize_.end();)
-            s = s->second == at->second.get() ? bySize_.erase(s) : std::next(s);
-        listed_.erase(at);
-    }
-    written_.erase(path);
+    const auto at = known_.find(path.native());
+    if (at == known_.end()) return true;
+    StoredJournal* gone = at->second.get();
+    if (gone->legacy) std::erase(legacyNames_, NameOf(path));
+    else if (const auto listed = listedBySize_.find(gone->size); listed != listedBySize_.end())
+        std::erase(listed->second, gone);
+    for (auto old = legacyBySize_.begin(); old != legacyBySize_.end();)
+        old = old->second == gone ? legacyBySize_.erase(old) : std::next(old);
+    known_.erase(at);
     return true;
 }
 

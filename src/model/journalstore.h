@@ -3,20 +3,23 @@
 //
 // A journal's name says what it serves: the model's size, its key
 // (model/modelkey.h) and the digest of its records, with a suffix of its
-// own:
+// own. It lives in a folder of the model's size:
 //
-//   <size: 16 hex>-<key: 32 hex>-<digest: 16 hex>.undo
+//   journals/<size: 16 hex>/<size: 16 hex>-<key: 32 hex>-<digest: 16 hex>.undo
 //
-// Two Converts that would keep the same journal keep one file. A journal is
-// written under a name private to its run (the name, a random tag, ".new"),
-// flushed, and given its name without ever replacing one; the folder is
-// flushed once for many new names (FlushFolder). It is never written again.
-// The journals of 1.0.0 end in ".journal" (model/legacyjournal.h).
+// so that finding the journals of a model opens one small folder, however
+// many journals of other sizes there are. Two Converts that would keep the
+// same journal keep one file. A journal is written under a name private to
+// its run (the name, a random tag, ".new"), flushed, and given its name
+// without ever replacing one; the folders are flushed once for many new
+// names (FlushFolder). It is never written again. The journals of 1.0.0 end
+// in ".journal" and lie at the top of the state folder
+// (model/legacyjournal.h).
 //
-// A store lists the folder once, when it opens, and reads a journal only when
-// asked, once: journals never change, so what was read stays true for as
-// long as the file is there. A window keeps its store and lists the folder
-// again for each run (Relist); what it read stays read.
+// A store lists a size's folder the first time a run asks for that size, and
+// reads a journal only when asked, once: journals never change, so what was
+// read stays true for as long as the file is there. A window keeps its store
+// and starts each run with Relist; what it read stays read.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -43,6 +47,9 @@ struct StoredJournal {
     std::uint64_t size = 0;
     ModelKey key;
     std::uint64_t digest = 0;
+
+    // The run of its store that wrote it: no candidate in that run.
+    std::uint64_t writtenInRun = 0;
 
     // Filled in by JournalStore::Load.
     bool loaded = false;
@@ -62,6 +69,9 @@ struct StoredJournal {
 // The name of a journal, and the id of a journal file's name.
 std::string JournalNameOf(std::uint64_t size, const ModelKey& key, std::uint64_t digest);
 std::string JournalIdOf(const std::filesystem::path& file);
+
+// The folder of the journals below a state folder.
+std::filesystem::path JournalsFolderIn(const std::filesystem::path& stateFolder);
 
 // What a file in the state folder is, by its name.
 enum class StateFileKind { Journal, LegacyJournal, Pending, Other };
@@ -90,6 +100,10 @@ class JournalStore {
 
     // Reads the journal, once.
     void Load(StoredJournal& journal);
+    // Whether a journal records this path as its model's (reading every
+    // journal, once): what tells a file that was converted and changed since
+    // from one never converted.
+    bool AnyRecording(const std::filesystem::path& model);
 
     // Keeps a journal: written, flushed and named, or, when a journal of its
     // name is there already, that one flushed. path gets its place, created
@@ -108,17 +122,33 @@ class JournalStore {
     // under its private name, before it is named.
     std::function<void()> beforeNaming;
 
+    // The folder of the journals, and that of one model size's.
+    std::filesystem::path JournalsFolder() const;
+    std::filesystem::path FolderOfSize(std::uint64_t size) const;
+
   private:
-    StoredJournal* Add(const std::filesystem::path& path);
+    using Name = std::filesystem::path::string_type;
+    static Name NameOf(const std::filesystem::path& path) { return path.filename().native(); }
+    static std::vector<Name> NamesIn(const std::filesystem::path& folder);
+    // The journals of a model size, listed once a run.
+    const std::vector<StoredJournal*>& ListedOfSize(std::uint64_t size);
+    // The journal of that path, made known (its name parsed) the first time.
+    StoredJournal* Known(const std::filesystem::path& path);
     bool KeepExisting(const std::filesystem::path& path, std::uint64_t digest, std::string& error);
+    bool MakeFolderOfSize(const std::filesystem::path& folder, std::string& error);
 
     std::filesystem::path folder_;
     std::string openError_;  // why there is no folder
-    std::map<std::filesystem::path, std::unique_ptr<StoredJournal>> listed_;
-    std::multimap<std::uint64_t, StoredJournal*> bySize_;
+    // This run's listings: the journals in each size's folder that was
+    // asked for, and the names of 1.0.0's journals.
+    std::unordered_map<std::uint64_t, std::vector<StoredJournal*>> listedBySize_;
+    std::vector<Name> legacyNames_;
+    // Journals looked at closer, by path, kept across runs: each is read once.
+    std::unordered_map<Name, std::unique_ptr<StoredJournal>> known_;
+    std::multimap<std::uint64_t, StoredJournal*> legacyBySize_;
     bool legacyRead_ = false;
-    std::set<std::filesystem::path> written_;  // by this store, not candidates
-    bool folderDirty_ = false;
+    std::uint64_t run_ = 1;             // Relist counts them; 0 is never one
+    std::set<Name> dirty_;              // folders with entries not flushed yet
 };
 
 // An error about the journals, naming their folder: "cannot write the journal

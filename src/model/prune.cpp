@@ -35,13 +35,18 @@ std::size_t PruneJournals() {
     std::string error;
     const auto folder = files::StateFolder(error);
     if (!folder) return 0;
-    std::error_code failed;
-    std::filesystem::directory_iterator it(*folder, failed);
+    // Journals are written in the folders of their model sizes.
     std::vector<std::filesystem::path> remove;
-    for (; !failed && it != std::filesystem::directory_iterator(); it.increment(failed))
-        if (KindOfStateFile(it->path()) == StateFileKind::Pending &&
-            OlderThan(it->path(), kPendingLeftOver))
-            remove.push_back(it->path());
+    std::error_code failed;
+    std::filesystem::directory_iterator sizes(JournalsFolderIn(*folder), failed);
+    for (; !failed && sizes != std::filesystem::directory_iterator(); sizes.increment(failed)) {
+        std::error_code inside;
+        std::filesystem::directory_iterator it(sizes->path(), inside);
+        for (; !inside && it != std::filesystem::directory_iterator(); it.increment(inside))
+            if (KindOfStateFile(it->path()) == StateFileKind::Pending &&
+                OlderThan(it->path(), kPendingLeftOver))
+                remove.push_back(it->path());
+    }
     // A listing may name a file twice (seen under Wine).
     std::sort(remove.begin(), remove.end());
     remove.erase(std::unique(remove.begin(), remove.end()), remove.end());

@@ -51,8 +51,7 @@ Serving Make(StoredJournal* journal, std::vector<RecordHolds> holds) {
 
 class Search {
   public:
-    Search(files::RegularFile& file, const FileReading& reading, const FindOptions& options,
-           Found& found)
+    Search(ModelView& file, const FileReading& reading, const FindOptions& options, Found& found)
         : file_(file), reading_(reading), options_(options), found_(found) {}
 
     // Tests one journal of the current format; true when it serves.
@@ -63,7 +62,7 @@ class Search {
         std::vector<RecordHolds> holds;
         if (journal->Damaged()) {
             // What could be read of it: the header, and the records up to the damage.
-            if (records && journal->parsed.journal->modelSize == file_.Size() &&
+            if (records && journal->parsed.journal->modelSize == file_.File().Size() &&
                 Inspect(*records, holds) && Fits(holds))
                 found_.damaged.push_back(journal);
             return false;
@@ -73,7 +72,7 @@ class Search {
         if (!SameOverlay(*records, holds, reading_.spans)) {
             const auto spans = FillerSpansOf(*records);
             std::string error;
-            if (!KeyOf(file_, spans, key, error)) {
+            if (!file_.Key(spans, key, error)) {
                 Failed(error);
                 return false;
             }
@@ -89,7 +88,7 @@ class Search {
 
     bool Inspect(std::span<const JournalRecord> records, std::vector<RecordHolds>& holds) {
         std::string error;
-        if (InspectRecords(file_, records, holds, error)) return true;
+        if (file_.Inspect(records, holds, error)) return true;
         Failed(error);
         return false;
     }
@@ -99,7 +98,7 @@ class Search {
         if (found_.error.empty()) found_.error = error;
     }
 
-    files::RegularFile& file_;
+    ModelView& file_;
     const FileReading& reading_;
     const FindOptions& options_;
     Found& found_;
@@ -126,6 +125,39 @@ bool ReadingOf(files::RegularFile& file, const Plan& plan, FileReading& reading,
     for (const Overwrite& overwrite : plan.overwrites)
         reading.spans.push_back({overwrite.Offset(), FillerSize(overwrite.Offset(), file.Size())});
     return KeyOf(file, reading.spans, reading.key, error);
+}
+
+bool ModelView::Load(std::string& error) {
+    if (tried_) return whole_;
+    tried_ = true;
+    if (file_.Size() > kWholeBytes) return false;
+    bytes_.resize(static_cast<std::size_t>(file_.Size()));
+    const std::size_t got = file_.ReadAt(0, bytes_, error);
+    whole_ = error.empty() && got == bytes_.size();
+    if (!whole_) bytes_.clear();
+    return whole_;
+}
+
+bool ModelView::Inspect(std::span<const JournalRecord> records, std::vector<RecordHolds>& holds,
+                        std::string& error) {
+    if (!Load(error)) return error.empty() && InspectRecords(file_, records, holds, error);
+    holds.clear();
+    holds.reserve(records.size());
+    for (const JournalRecord& record : records) {
+        const std::uint64_t end = std::min<std::uint64_t>(record.offset + record.size, bytes_.size());
+        const std::span<const std::uint8_t> now =
+            record.offset >= end ? std::span<const std::uint8_t>()
+                                 : std::span(bytes_).subspan(static_cast<std::size_t>(record.offset),
+                                                             static_cast<std::size_t>(end - record.offset));
+        holds.push_back(Compare(record, now));
+    }
+    return true;
+}
+
+bool ModelView::Key(std::span<const FillerSpan> spans, ModelKey& key, std::string& error) {
+    if (!Load(error)) return error.empty() && KeyOf(file_, spans, key, error);
+    key = KeyOfBytes(bytes_, spans);
+    return true;
 }
 
 FileIs FileIsOf(std::span<const RecordHolds> holds) {
@@ -166,11 +198,11 @@ std::string DescribeJournal(const StoredJournal& journal) {
     return text + " (journal " + journal.id + ")";
 }
 
-Found FindServing(files::RegularFile& file, const std::filesystem::path& path,
-                  const FileReading& reading, JournalStore& store, const FindOptions& options) {
+Found FindServing(ModelView& file, const std::filesystem::path& path, const FileReading& reading,
+                  JournalStore& store, const FindOptions& options) {
     Found found;
     Search search(file, reading, options, found);
-    const std::uint64_t size = file.Size();
+    const std::uint64_t size = file.File().Size();
     const auto named = store.Named(size, reading.key);
     for (StoredJournal* journal : named) search.Try(store, journal);
     if (found.serving.empty()) {
@@ -179,7 +211,7 @@ Found FindServing(files::RegularFile& file, const std::filesystem::path& path,
                 search.Try(store, journal);
     }
 
-    const auto identity = files::IdentityOf(file);
+    const auto identity = files::IdentityOf(file.File());
     std::vector<Serving> byPath;
     const auto legacy = store.LegacyOfSize(size);
     const std::filesystem::path recorded = legacy.empty() ? path : RecordedPathOf(path);

@@ -54,6 +54,29 @@
 
 namespace brennick {
 
+// What the search reads of a file: a file of up to kWholeBytes is read once,
+// whole, and its records compared in memory (a search may test thousands of
+// journals of its size); a larger one is read record by record.
+class ModelView {
+  public:
+    static constexpr std::uint64_t kWholeBytes = std::uint64_t{16} << 20;
+
+    explicit ModelView(files::RegularFile& file) : file_(file) {}
+    files::RegularFile& File() { return file_; }
+    // InspectRecords and KeyOf (model/journal.h, model/modelkey.h), on the file.
+    bool Inspect(std::span<const JournalRecord> records, std::vector<RecordHolds>& holds,
+                 std::string& error);
+    bool Key(std::span<const FillerSpan> spans, ModelKey& key, std::string& error);
+
+  private:
+    bool Load(std::string& error);
+
+    files::RegularFile& file_;
+    bool tried_ = false;
+    bool whole_ = false;
+    std::vector<std::uint8_t> bytes_;
+};
+
 enum class FileIs { Original, Converted, PartlyConverted };
 FileIs FileIsOf(std::span<const RecordHolds> holds);
 
@@ -93,8 +116,8 @@ struct FindOptions {
 
 // The journals that serve the open file (rules 2, 3, 6 and 12). path is the
 // name it was opened by, for a 1.0.0 journal's recorded path.
-Found FindServing(files::RegularFile& file, const std::filesystem::path& path,
-                  const FileReading& reading, JournalStore& store, const FindOptions& options = {});
+Found FindServing(ModelView& file, const std::filesystem::path& path, const FileReading& reading,
+                  JournalStore& store, const FindOptions& options = {});
 
 // Whether the journal's recorded identity is the file's.
 bool IdentityIs(const StoredJournal& journal, const files::FileIdentity& identity);

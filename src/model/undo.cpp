@@ -57,15 +57,15 @@ class UndoRun {
             files::TryLockForRun(file_, error) == files::RunLock::HeldByAnother)
             return Outcome(UndoResult::Failed, files::kAnotherRun);
         const std::uint64_t size = file_.Size();
-        if (store_.OfSize(size).empty() && store_.LegacyOfSize(size).empty())
-            return Outcome(UndoResult::NothingToUndo, kNothingToUndo);
+        if (store_.OfSize(size).empty() && store_.LegacyOfSize(size).empty()) return NoneServes();
         const Plan plan = FindRecords(file_, error);
         FileReading reading;
         if (!error.empty() || !ReadingOf(file_, plan, reading, error))
             return Outcome(UndoResult::Failed, error);
         FindOptions find;
         find.filledOnly = true;
-        found_ = FindServing(file_, path_, reading, store_, find);
+        ModelView view(file_);
+        found_ = FindServing(view, path_, reading, store_, find);
         if (!found_.error.empty()) return Outcome(UndoResult::Failed, found_.error);
         if (!found_.damaged.empty())
             return Outcome(UndoResult::Failed, "the journal of " + FileName() +
@@ -85,6 +85,15 @@ class UndoRun {
 
   private:
     std::string FileName() const { return base::Utf8Of(path_.filename()); }
+
+    // No journal serves the file: it was never converted, or it was and has
+    // been changed since (another size, a record rewritten), which a journal
+    // recording its path tells.
+    UndoReport NoneServes() {
+        if (store_.AnyRecording(RecordedPathOf(path_)))
+            return Outcome(UndoResult::Changed, kChangedSinceConverted);
+        return Outcome(UndoResult::NothingToUndo, kNothingToUndo);
+    }
 
     // The journal to undo with (model/serve.h, rules 4, 5 and 12); nothing,
     // with report saying why, when there is none or the user must choose.
@@ -117,7 +126,7 @@ class UndoRun {
     const Serving* ChangedOutside(UndoReport& report) {
         const auto& filled = found_.filledOnly;
         if (filled.empty()) {
-            report = Outcome(UndoResult::NothingToUndo, kNothingToUndo);
+            report = NoneServes();
             return nullptr;
         }
         if (filled.size() == 1) {
@@ -183,14 +192,18 @@ class UndoRun {
             return report;
         }
         if (options_.reached) options_.reached(UndoStep::ModelFlushed);
+        if (chosen.journal->legacy) {
+            std::string ignored;
+            store_.Remove(chosen.journal->path, ignored);  // its successor is durable
+        }
         std::string closeError;
         file_.Close(closeError);
         return report;
     }
 
     // Rule 12: a 1.0.0 journal that serves the file is kept in the current
-    // format before the file is written; the old file goes once the new one
-    // is durable.
+    // format before the file is written; the old file goes once the file is
+    // written (Restore).
     bool KeepInCurrentFormat(const Serving& chosen, std::string& error) {
         Journal journal;
         journal.modelSize = file_.Size();
@@ -204,8 +217,7 @@ class UndoRun {
         if (!KeyOf(file_, spans, journal.key, error)) return false;
         std::filesystem::path path;
         bool created = false;
-        return store_.Keep(journal, path, created, error) && store_.FlushFolder(error) &&
-               store_.Remove(chosen.journal->path, error);
+        return store_.Keep(journal, path, created, error) && store_.FlushFolder(error);
     }
 
     const std::filesystem::path& path_;
@@ -215,12 +227,10 @@ class UndoRun {
     Found found_;
 };
 
-// The store a run uses: the one given, listed again, or one of its own.
+// The store a run uses: the one given (listed once for a whole batch), or
+// one of its own.
 JournalStore* StoreFor(JournalStore* given, JournalStore& own, std::string& error) {
-    if (given) {
-        given->Relist();
-        return given;
-    }
+    if (given) return given;
     return own.Open(error) ? &own : nullptr;
 }
 
@@ -265,10 +275,11 @@ std::optional<JournalNotice> InspectJournals(const std::filesystem::path& path,
     };
     std::optional<JournalNotice> partly;
     std::vector<RecordHolds> holds;
+    ModelView view(file);
     for (StoredJournal* j : journals) {
         store->Load(*j);
         const auto* records = j->Records();
-        if (j->absent || !records || !InspectRecords(file, *records, holds, error)) continue;
+        if (j->absent || !records || !view.Inspect(*records, holds, error)) continue;
         const bool fits = std::none_of(holds.begin(), holds.end(),
                                        [](RecordHolds h) { return h == RecordHolds::Other; });
         if (!fits) continue;
@@ -279,13 +290,13 @@ std::optional<JournalNotice> InspectJournals(const std::filesystem::path& path,
         if (partly || FileIsOf(holds) != FileIs::PartlyConverted) continue;
         ModelKey key;
         const auto spans = FillerSpansOf(*records);
-        if (KeyOf(file, spans, key, error) && key == j->key) partly = notice(*j, holds, false);
+        if (view.Key(spans, key, error) && key == j->key) partly = notice(*j, holds, false);
     }
     if (partly) return partly;
     const auto identity = files::IdentityOf(file);
     const auto recorded = legacy.empty() ? path : RecordedPathOf(path);
     for (StoredJournal* j : legacy) {
-        if (!j->old || !InspectRecords(file, j->old->records, holds, error) ||
+        if (!j->old || !view.Inspect(j->old->records, holds, error) ||
             !LegacyFits(*j->old, holds, size) || FileIsOf(holds) != FileIs::PartlyConverted)
             continue;
         if ((identity && j->old->identity == *identity) || j->old->model == recorded)

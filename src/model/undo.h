@@ -87,6 +87,8 @@ struct UndoReport {
     std::vector<Choice> choices;
 };
 
+// With a store of its own, or the one given, as it was listed last
+// (JournalStore::Relist).
 UndoReport RunUndo(const std::filesystem::path& path, const UndoOptions& options = {},
                    JournalStore* store = nullptr);
 

@@ -99,7 +99,7 @@ TEST(Cli, ExitStatusAndMessages) {
     const std::string versionHelp = "Try 'brennick-cli version --help' for more information.\n";
     const std::string dashHint = " (put -- before a name that starts with '-')\n";
     const std::string noCommand =
-        "brennick-cli: no command given (check, convert, undo or version)\n";
+        "brennick-cli: no command given (check, convert, undo, journals or version)\n";
     const std::string checkedOneOfTwo =
         "brennick-cli: 2 files checked: 1 with references, 0 with none, 1 failed\n";
     const std::string wouldConvertOneOfTwo =
@@ -951,6 +951,7 @@ TEST(Cli, HelpAndVersion) {
         {{"--json", "convert", "-h"}, "convert.txt"},
         {{"undo", "--help"}, "undo.txt"},
         {{"version", "--help"}, "version.txt"},
+        {{"journals", "--help"}, "journals.txt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Shown(c.args));
