@@ -16,6 +16,7 @@
 #include "model/journalstore.h"
 #include "model/undo.h"
 #include "support/host.h"
+#include "support/journal_files.h"
 #include "support/state_folder.h"
 #include "support/test_files.h"
 
@@ -44,10 +45,7 @@ void CrashAt(const std::string& command, const std::filesystem::path& model,
 class Crash : public ::testing::Test {
   protected:
     std::size_t Count(StateFileKind kind) const {
-        std::size_t count = 0;
-        for (const std::string& name : state_->Files())
-            if (KindOfStateFile(name) == kind) ++count;
-        return count;
+        return test::StateFilesOf(*state_, {kind}).size();
     }
     std::size_t JournalCount() const { return Count(StateFileKind::Journal); }
 

@@ -17,6 +17,7 @@
 #include "model/journalstore.h"
 #include "model/prune.h"
 #include "model/undo.h"
+#include "support/journal_files.h"
 #include "support/state_folder.h"
 #include "support/test_files.h"
 
@@ -40,11 +41,7 @@ void ConvertTwoOfFive(const fs::path& model) {
 }
 
 std::vector<fs::path> JournalFiles(const TestStateFolder& state) {
-    std::vector<fs::path> journals;
-    for (const std::string& name : state.Files())
-        if (KindOfStateFile(name) == StateFileKind::Journal)
-            journals.push_back(state.Journals() / name);
-    return journals;
+    return test::StateFilesOf(state, {StateFileKind::Journal});
 }
 
 class JournalOfOneModel : public ::testing::Test {
@@ -195,11 +192,11 @@ TEST_F(JournalOfOneModel, AnUnpluggedDriveKeepsItsJournals) {
     WriteBytes(drive / "cut.mdl", other);
     ASSERT_EQ(RunConvert(drive / "done.mdl", {}).error, "");
     ConvertTwoOfFive(drive / "cut.mdl");
-    const auto journals = state_.Files();
+    const auto journals = test::StateFileNamesOf(state_);
     EXPECT_EQ(JournalFiles(state_).size(), 2u);
     fs::rename(drive, dir_ / "away");
     EXPECT_EQ(PruneJournals(), 0u);
-    EXPECT_EQ(state_.Files(), journals);
+    EXPECT_EQ(test::StateFileNamesOf(state_), journals);
 
     // Back again: both journals serve.
     fs::rename(dir_ / "away", drive);

@@ -18,6 +18,7 @@
 #include "model/journalstore.h"
 #include "model/legacyjournal.h"
 #include "model/undo.h"
+#include "support/journal_files.h"
 #include "support/state_folder.h"
 #include "support/test_files.h"
 
@@ -150,20 +151,13 @@ const Row kRows[] = {
 
 // The one journal file in the state folder, of either format.
 std::optional<fs::path> TheJournal(const TestStateFolder& state) {
-    std::optional<fs::path> found;
-    for (const std::string& name : state.Files()) {
-        const StateFileKind kind = KindOfStateFile(name);
-        if (kind != StateFileKind::Journal && kind != StateFileKind::LegacyJournal) continue;
-        if (found) return std::nullopt;
-        found = state.Journals() / name;
-    }
-    return found;
+    const auto journals = test::JournalFilesOf(state);
+    if (journals.size() != 1) return std::nullopt;
+    return journals.front();
 }
 
 std::size_t CountOf(const TestStateFolder& state, StateFileKind kind) {
-    std::size_t count = 0;
-    for (const std::string& name : state.Files()) count += KindOfStateFile(name) == kind;
-    return count;
+    return test::StateFilesOf(state, {kind}).size();
 }
 
 void WriteLegacyJournal(const TestStateFolder& state, const fs::path& path, bool complete) {

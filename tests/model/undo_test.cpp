@@ -25,6 +25,7 @@
 #include "model/undo.h"
 #include "support/hook_recorder.h"
 #include "support/host.h"
+#include "support/journal_files.h"
 #include "support/model_bytes.h"
 #include "support/state_folder.h"
 #include "support/test_files.h"
@@ -51,24 +52,14 @@ std::string AlreadyOriginal(const std::string& name) {
     return std::string(kNothingToUndo) + ": " + name + " already holds its bytes from before Convert";
 }
 
-// The journals in the state folder, of either format (its other files are
-// none).
+// The journals kept, of either format, by name.
 std::vector<std::string> Journals(const TestStateFolder& state) {
-    std::vector<std::string> journals;
-    for (const std::string& name : state.Files()) {
-        const StateFileKind kind = KindOfStateFile(name);
-        if (kind == StateFileKind::Journal || kind == StateFileKind::LegacyJournal)
-            journals.push_back(name);
-    }
-    return journals;
+    return test::JournalNamesOf(state);
 }
 
 // What runs that died leave half-written.
 std::vector<std::string> Pending(const TestStateFolder& state) {
-    std::vector<std::string> pending;
-    for (const std::string& name : state.Files())
-        if (KindOfStateFile(name) == StateFileKind::Pending) pending.push_back(name);
-    return pending;
+    return test::StateFileNamesOf(state, {StateFileKind::Pending});
 }
 
 // 256 KiB with records in clusters and far apart: read back in several
@@ -766,7 +757,7 @@ TEST_F(Journaled, ADamagedJournalBlocksTheFileItFitsWhereverTheBitFlipped) {
     ASSERT_TRUE(RunConvert(path_, {}, StopAfter(2)).interrupted);
     const Bytes model = ReadBytes(path_);
     ASSERT_EQ(Journals(state_).size(), 1u);
-    const fs::path journal = state_.Journals() / Journals(state_).front();
+    const fs::path journal = test::JournalFilesOf(state_).front();
     const Bytes sound = ReadBytes(journal);
     const std::string id = JournalIdOf(journal);
     const std::string refusal =
@@ -784,7 +775,7 @@ TEST_F(Journaled, ADamagedJournalBlocksTheFileItFitsWhereverTheBitFlipped) {
         }
     };
     for (std::size_t at = 0; at < sound.size(); ++at) {
-        for (const std::string& name : state_.Files()) fs::remove(state_.Journals() / name);
+        for (const fs::path& file : test::StateFilesOf(state_)) fs::remove(file);
         Bytes spoilt = sound;
         spoilt[at] ^= 0x04;
         WriteBytes(journal, spoilt);
@@ -809,7 +800,7 @@ TEST(Journals, AreListedAndRemovedByTheUserAlone) {
     WriteBytes(dir / "cut.mdl", other);
     ASSERT_TRUE(RunConvert(dir / "cut.mdl", {}, StopAfter(2)).interrupted);
     WriteLegacyJournal(state, dir / "old.mdl", true, {7, 8, 0});
-    WriteBytes(state.Journals() / JournalNameOf(5, ModelKey{}, 6), {1, 2, 3});  // no journal
+    WriteBytes(test::JournalFolderOf(state, 5) / JournalNameOf(5, ModelKey{}, 6), {1, 2, 3});  // no journal
 
     std::vector<JournalEntry> listed;
     std::string error;
@@ -870,7 +861,7 @@ TEST_F(Pruning, TakesOnlyWhatDeadRunsLeftHalfWrittenLongAgo) {
     WriteBytes(dir_ / "cut.mdl", other);
     ASSERT_TRUE(RunConvert(dir_ / "cut.mdl", {}, StopAfter(1)).interrupted);
     WriteLegacyJournal(state_, dir_ / "gone.mdl", true, {7, 8, 0});
-    const auto& folder = state_.Journals();
+    const fs::path folder = test::JournalFolderOf(state_, 5);
     const std::string name = JournalNameOf(5, ModelKey{}, 6);
     WriteBytes(folder / name, {1, 2, 3});
     const auto now = fs::file_time_type::clock::now();
@@ -890,14 +881,14 @@ TEST_F(Pruning, TakesOnlyWhatDeadRunsLeftHalfWrittenLongAgo) {
         fs::last_write_time(folder / p.file, p.changed);
     }
     WriteBytes(folder / "notes.txt", {1});
-    std::vector<std::string> kept = state_.Files();
+    std::vector<std::string> kept = test::StateFileNamesOf(state_);
     std::erase_if(kept, [&](const std::string& file) {
         return std::any_of(std::begin(pending), std::end(pending),
                            [&](const Pending& p) { return p.pruned && p.file == file; });
     });
 
     EXPECT_EQ(PruneJournals(), 2u);
-    EXPECT_EQ(state_.Files(), kept);
+    EXPECT_EQ(test::StateFileNamesOf(state_), kept);
     EXPECT_EQ(Journals(state_).size(), 4u) << "deleted.mdl and edited.mdl share one";
     EXPECT_TRUE(InspectJournals(dir_ / "cut.mdl").has_value());
 }
@@ -918,7 +909,8 @@ TEST_F(Pruning, RunsOnceADayAfterAConvert) {
     WriteBytes(path_, test::QuietBytes(100, 1));
     fs::create_directories(state_.Journals());
     const auto marker = state_.Journals() / "pruned";
-    const auto left = state_.Journals() / (JournalNameOf(5, ModelKey{}, 6) + ".00000000000000aa.new");
+    const auto left =
+        test::JournalFolderOf(state_, 5) / (JournalNameOf(5, ModelKey{}, 6) + ".00000000000000aa.new");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteBytes(left, {1});
