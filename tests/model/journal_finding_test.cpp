@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "base/pathtext.h"
 #include "files/fileidentity.h"
 #include "files/regularfile.h"
 #include "files/runlock.h"
@@ -109,34 +110,46 @@ void RecordAnotherDevice(const TestStateFolder& state) {
     WriteBytes(journals.front(), EncodeJournal(journal));
 }
 
+// Found under any name or identity, a Convert cut short is what check
+// reports and what a dry undo would undo whole. Run again, Convert finishes
+// it under that journal when the journal is this very file's (its identity);
+// a file of another identity, a copy or the model as another mount shows it,
+// may be another model that holds the same bytes, and is converted under a
+// journal of its own of what it holds: its undo then gives back the bytes
+// that Convert found, and the first journal, named, the rest.
 TEST_F(JournalOfOneModel, AConvertCutShortIsFoundByWhatTheFileHolds) {
     struct Case {
         const char* name;
         // Gives the model's new name.
         std::function<fs::path(const fs::path&, const TestStateFolder&)> change;
+        bool sameIdentity;
     };
     const Case cases[] = {
         {"a hard link",
          [](const fs::path& model, const TestStateFolder&) {
              fs::create_hard_link(model, model.parent_path() / "alias.mdl");
              return model.parent_path() / "alias.mdl";
-         }},
+         },
+         true},
         {"a rename",
          [](const fs::path& model, const TestStateFolder&) {
              fs::rename(model, model.parent_path() / "renamed.mdl");
              return model.parent_path() / "renamed.mdl";
-         }},
+         },
+         true},
         {"a copy in another folder",
          [](const fs::path& model, const TestStateFolder&) {
              fs::create_directories(model.parent_path() / "elsewhere");
              fs::copy_file(model, model.parent_path() / "elsewhere" / "copy.mdl");
              return model.parent_path() / "elsewhere" / "copy.mdl";
-         }},
+         },
+         false},
         {"another device number",
          [](const fs::path& model, const TestStateFolder& state) {
              RecordAnotherDevice(state);
              return model;
-         }},
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,21 +163,46 @@ TEST_F(JournalOfOneModel, AConvertCutShortIsFoundByWhatTheFileHolds) {
         EXPECT_FALSE(notice->damaged);
         EXPECT_EQ(notice->records, 5);
         EXPECT_EQ(notice->filler, 2);
+        const std::string first = notice->journal;
         UndoOptions dry;
         dry.dryRun = true;
-        EXPECT_EQ(RunUndo(now, dry).result, UndoResult::Restored);
+        const UndoReport wouldUndo = RunUndo(now, dry);
+        EXPECT_EQ(wouldUndo.result, UndoResult::Restored);
+        EXPECT_EQ(wouldUndo.restored, 2);
 
-        // Finished, then undone whole; check and undo then agree that
-        // nothing is left to do.
         const ConvertReport convert = RunConvert(now, {});
         EXPECT_EQ(convert.error, "");
+        EXPECT_EQ(convert.finishedInterrupted, c.sameIdentity);
+        EXPECT_EQ(convert.overwritten, 3);
         EXPECT_EQ(ReadBytes(now), FirstOverwritten(5));
         EXPECT_FALSE(InspectJournals(now).has_value());
+        EXPECT_EQ(JournalFiles(state).size(), c.sameIdentity ? 1u : 2u);
         const UndoReport undo = RunUndo(now);
         EXPECT_EQ(undo.result, UndoResult::Restored) << undo.error;
-        EXPECT_EQ(ReadBytes(now), FiveRecords());
-        EXPECT_FALSE(InspectJournals(now).has_value());
-        EXPECT_EQ(RunUndo(now).result, UndoResult::NothingToUndo);
+        if (c.sameIdentity) {
+            // Undone whole; check and undo then agree that nothing is left.
+            EXPECT_EQ(undo.restored, 5);
+            EXPECT_EQ(ReadBytes(now), FiveRecords());
+            EXPECT_FALSE(InspectJournals(now).has_value());
+        } else {
+            EXPECT_EQ(undo.restored, 3);
+            EXPECT_EQ(ReadBytes(now), FirstOverwritten(2));
+            // Its own journal has nothing more to give; the first one still
+            // serves it, and check says so.
+            const auto left = InspectJournals(now);
+            ASSERT_TRUE(left.has_value());
+            EXPECT_EQ(left->journal, first);
+            EXPECT_EQ(left->filler, 2);
+            UndoOptions named;
+            named.journal = first;
+            EXPECT_EQ(RunUndo(now, named).result, UndoResult::Restored);
+            EXPECT_EQ(ReadBytes(now), FiveRecords());
+        }
+        const UndoReport again = RunUndo(now);
+        EXPECT_EQ(again.result, UndoResult::NothingToUndo);
+        EXPECT_EQ(again.error, std::string(kNothingToUndo) + ": " + base::Utf8Of(now.filename()) +
+                                   " already holds its bytes from before Convert");
+        EXPECT_EQ(JournalFiles(state).size(), c.sameIdentity ? 1u : 2u) << "undo keeps journals";
     }
 }
 
