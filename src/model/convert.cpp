@@ -351,9 +351,24 @@ class ConvertRun {
         ReadBack readBack(file_, plan_.overwrites, targets_.size());
         for (std::size_t i = 0; i < targets_.size(); ++i) {
             const auto bytes = readBack.At(i, error);
-            if (!error.empty() || !StillHolds(plan_.overwrites[i], bytes)) return false;
+            if (!error.empty() || !StillHolds(plan_.overwrites[i], bytes) ||
+                !HoldsItsOriginal(targets_[i], bytes))
+                return false;
         }
         return true;
+    }
+
+    // The record still holds the bytes the journal keeps as its original: a
+    // byte changed inside it since it was read would go under the filler, and
+    // undo would give back bytes the file no longer had.
+    bool HoldsItsOriginal(const FillerSpan& target, std::span<const std::uint8_t> bytes) const {
+        const auto& records = journal_.records;  // in file order
+        const auto it = std::lower_bound(
+            records.begin(), records.end(), target.offset,
+            [](const JournalRecord& record, std::uint64_t offset) { return record.offset < offset; });
+        if (it == records.end() || it->offset != target.offset || bytes.size() < it->size)
+            return false;
+        return std::equal(it->original.begin(), it->original.begin() + it->size, bytes.begin());
     }
 
     // The passes, each overwriting the next record, in file order; they write
