@@ -236,6 +236,9 @@ TEST_F(Undo, ACopyEditedElsewhereIsUndoneOnlyWithTheJournalNamed) {
     EXPECT_EQ(ReadBytes(copy), expected);
 }
 
+// No journal serves the file: undo writes nothing. Where a journal records
+// the file's path, the file was converted and has changed since; anywhere
+// else (the same bytes under another name) there is nothing to undo.
 TEST_F(Undo, NothingToUndoWhereNoJournalServesAndNothingIsWritten) {
     struct Case {
         const char* name;
@@ -258,15 +261,23 @@ TEST_F(Undo, NothingToUndoWhereNoJournalServesAndNothingIsWritten) {
         Bytes changed = ReadBytes(path_);
         c.change(changed);
         WriteBytes(path_, changed);
+        WriteBytes(dir_ / "elsewhere.mdl", changed);
         for (const bool dryRun : {true, false}) {
+            SCOPED_TRACE(dryRun ? "dry run" : "undo");
             UndoOptions options;
             options.dryRun = dryRun;
             const UndoReport undo = RunUndo(path_, options);
-            EXPECT_EQ(undo.result, UndoResult::NothingToUndo);
-            EXPECT_EQ(undo.error, kNothingToUndo);
+            EXPECT_EQ(undo.result, c.convert ? UndoResult::Changed : UndoResult::NothingToUndo);
+            EXPECT_EQ(undo.error, c.convert ? kChangedSinceConverted : kNothingToUndo);
+            EXPECT_EQ(undo.restored, 0);
             EXPECT_EQ(ReadBytes(path_), changed);
+            const UndoReport elsewhere = RunUndo(dir_ / "elsewhere.mdl", options);
+            EXPECT_EQ(elsewhere.result, UndoResult::NothingToUndo);
+            EXPECT_EQ(elsewhere.error, kNothingToUndo);
+            EXPECT_EQ(ReadBytes(dir_ / "elsewhere.mdl"), changed);
         }
         EXPECT_EQ(Journals(state).size(), c.convert ? 1u : 0u) << "a refusal keeps the journal";
+        fs::remove(dir_ / "elsewhere.mdl");
     }
     // A file with no record keeps no journal; a file that is not there fails.
     TestStateFolder state;
@@ -510,27 +521,35 @@ bool RewriteBehindItsBack(files::RegularFile& file, const fs::path& path, const 
 
 TEST_F(JournalOfConvert, AFileRewrittenBehindItsBackIsNeverWrittenOver) {
     // Another program rewrites the file after its journal is kept: the same
-    // size, the same time of change, and at a record something else. The
-    // journal kept serves the file as it was read, never the rewritten one.
+    // size, the same time of change, and at a record something else, a
+    // record moved or one byte inside it. Nothing is written, and the
+    // journal kept serves the file as it was read, never the rewritten one:
+    // undo finds the file at the journal's path changed since.
     struct Case {
         const char* name;
         Bytes before;
         std::size_t at;  // the record changed
         bool moved;      // moved by two bytes; else one byte inside it changed
+        int cutShort;    // records a first Convert wrote before it stopped (then finished)
     };
     const Case cases[] = {
-        {"the third of five moved", FiveRecords(), kFiveAt[2], true},
-        {"one far from the others moved", SparseRecords(), 200000, true},
-        {"a byte inside the second of five", FiveRecords(), kFiveAt[1] + 5, false},
-        {"a byte inside the last of five", FiveRecords(), kFiveAt[4] + 10, false},
+        {"the third of five moved", FiveRecords(), kFiveAt[2], true, 0},
+        {"one far from the others moved", SparseRecords(), 200000, true, 0},
+        {"a byte inside the second of five", FiveRecords(), kFiveAt[1] + 5, false, 0},
+        {"a byte inside the last of five", FiveRecords(), kFiveAt[4] + 10, false, 0},
+        {"a byte inside the fourth, finishing", FiveRecords(), kFiveAt[3] + 9, false, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestStateFolder state;
         WriteBytes(path_, c.before);
-        Bytes rewritten = c.before;
+        if (c.cutShort > 0) {
+            ASSERT_TRUE(RunConvert(path_, {}, StopAfter(c.cutShort)).interrupted);
+        }
+        const Bytes read = ReadBytes(path_);
+        Bytes rewritten = read;
         if (c.moved) {
-            std::copy_n(c.before.begin() + static_cast<std::ptrdiff_t>(c.at), 20,
+            std::copy_n(read.begin() + static_cast<std::ptrdiff_t>(c.at), 20,
                         rewritten.begin() + static_cast<std::ptrdiff_t>(c.at + 2));
             rewritten[c.at] = 0x55;
         } else {
@@ -544,8 +563,11 @@ TEST_F(JournalOfConvert, AFileRewrittenBehindItsBackIsNeverWrittenOver) {
         EXPECT_EQ(report.error, kChangedWhileConverted);
         EXPECT_EQ(report.overwritten, 0);
         EXPECT_EQ(ReadBytes(path_), rewritten);
-        EXPECT_EQ(RunUndo(path_).result, UndoResult::NothingToUndo);
+        const UndoReport undo = RunUndo(path_);
+        EXPECT_EQ(undo.result, UndoResult::Changed);
+        EXPECT_EQ(undo.error, kChangedSinceConverted);
         EXPECT_EQ(ReadBytes(path_), rewritten);
+        EXPECT_EQ(Journals(state).size(), 1u);
     }
 }
 
