@@ -61,8 +61,14 @@ class Search {
         const auto* records = journal->Records();
         std::vector<RecordHolds> holds;
         if (journal->Damaged()) {
+            // Not even its header reads: its name alone says what it served,
+            // the file's size and the key of its converted form.
+            if (!records) {
+                if (journal->key == reading_.key) found_.damaged.push_back(journal);
+                return false;
+            }
             // What could be read of it: the header, and the records up to the damage.
-            if (records && journal->parsed.journal->modelSize == file_.File().Size() &&
+            if (journal->parsed.journal->modelSize == file_.File().Size() &&
                 Inspect(*records, holds) && Fits(holds))
                 found_.damaged.push_back(journal);
             return false;

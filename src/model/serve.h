@@ -27,7 +27,9 @@
 // 6. Sealed before the first write, never written again
 //    (model/journalstore.h). A damaged journal blocks a file (Convert and
 //    undo refuse, check names it) only when its readable records fit that
-//    file: its size, and each record holding filler, original or a mix.
+//    file: its size, and each record holding filler, original or a mix. One
+//    whose header does not read blocks the files its name fits: their size
+//    and the key of their converted form.
 // 10. What a file is, is read from its records under the journal that
 //    serves it: converted (all filler), original (all originals), or partly
 //    converted (anything else: a Convert or undo cut short).

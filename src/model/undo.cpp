@@ -276,9 +276,21 @@ std::optional<JournalNotice> InspectJournals(const std::filesystem::path& path,
     std::optional<JournalNotice> partly;
     std::vector<RecordHolds> holds;
     ModelView view(file);
+    std::optional<ModelKey> converted;  // the key of the file as a Convert would leave it
     for (StoredJournal* j : journals) {
         store->Load(*j);
         const auto* records = j->Records();
+        if (j->Damaged() && !records) {
+            // Not even its header reads: its name says what it served.
+            if (!converted) {
+                const Plan plan = FindRecords(file, error);
+                FileReading reading;
+                if (!error.empty() || !ReadingOf(file, plan, reading, error)) continue;
+                converted = reading.key;
+            }
+            if (*converted == j->key) return notice(*j, {}, true);
+            continue;
+        }
         if (j->absent || !records || !view.Inspect(*records, holds, error)) continue;
         const bool fits = std::none_of(holds.begin(), holds.end(),
                                        [](RecordHolds h) { return h == RecordHolds::Other; });
