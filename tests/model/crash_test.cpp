@@ -14,6 +14,7 @@
 #include "model/convert.h"
 #include "model/five_records.h"
 #include "model/journalstore.h"
+#include "model/prune.h"
 #include "model/undo.h"
 #include "support/host.h"
 #include "support/journal_files.h"
@@ -129,6 +130,8 @@ TEST_F(Crash, WhileANewJournalIsWrittenTheEarlierOneStands) {
     CrashAt("convert", path_, "journal-written");
     EXPECT_EQ(ReadBytes(path_), added);
     EXPECT_EQ(JournalCount(), 1u);
+    EXPECT_EQ(Count(StateFileKind::Pending), 1u) << "the new one, under its private name";
+    EXPECT_EQ(PruneJournals(), 0u) << "left less than an hour ago";
     EXPECT_FALSE(InspectJournals(path_).has_value());
     const UndoReport undo = RunUndo(path_);
     ASSERT_EQ(undo.result, UndoResult::Restored) << undo.error;
