@@ -397,7 +397,7 @@ TEST_F(JournalRules, PendingJournalsOfDeadRunsGoAfterAnHour) {
     EXPECT_FALSE(fs::exists(old));
 }
 
-// Grouped, the files of a batch share one flush of the state folder, and
+// Grouped, the files of a batch share the flushes of their journals' folders, and
 // each is read back before its first write: a file changed between its plan
 // and its write is refused, the others are converted.
 TEST_F(JournalRules, AGroupWritesEachFileAsItWasRead) {
