@@ -95,6 +95,7 @@ TForm1::TForm1(QWidget* parent)
     // Without a state folder (no home folder) there are no journals to read.
     std::string noFolder;
     journals_ = std::make_unique<brennick::JournalStore>();
+    look_ = std::make_unique<brennick::ModelLook>();
     journals_->Open(noFolder);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Brennick"));
@@ -288,7 +289,8 @@ void TForm1::Button4Click(QObject* /*Sender*/) {
                                          [this](const brennick::ReferenceCounts& counts) {
                                              return ShowReferenceCounts(counts.Rocket, counts.Bomb,
                                                                         counts.DropTank);
-                                         });
+                                         },
+                                         *look_);
     UpdateUndo();
 }
 
@@ -296,6 +298,7 @@ void TForm1::UpdateUndo() {
     journals_->Relist();
     brennick::UndoOptions dryRun;
     dryRun.dryRun = true;
+    dryRun.look = look_.get();
     Undo1->setEnabled(
         !load->FileName.isEmpty() &&
         brennick::RunUndo(brennick::platform::ToFsPath(load->FileName), dryRun, journals_.get())

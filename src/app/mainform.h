@@ -13,6 +13,7 @@
 
 #include "app/filedialog.h"
 #include "model/journalstore.h"
+#include "model/serve.h"
 #include "model/undo.h"
 #include "platform/settings.h"
 
@@ -127,6 +128,8 @@ class TForm1 : public QMainWindow {
     bool placed_ = false;
     // The journals, kept for the window's life: each is read once.
     std::unique_ptr<brennick::JournalStore> journals_;
+    // What the last Check read, for the undo dry run that follows it.
+    std::unique_ptr<brennick::ModelLook> look_;
 };
 
 // The main window, while the program runs.

@@ -33,18 +33,20 @@
 //
 // 6. Before a model's first byte changes, these are durable: the journal's
 //    header, every record this run will overwrite, its seal, and its name in
-//    the state folder. A journal is never written again, and stays after an
+//    its folder. A journal is never written again, and stays after an
 //    undo, so each copy of a converted model can be undone.
 // 8. Identical journals are one file: a Convert whose journal exists already
 //    writes none, and still flushes it and the folder before its first write.
 // 9. Flushes. A model costs two (its journal, itself); a batch adds one flush
-//    of the state folder for each group of at most 32 models journaled
+//    of each journals' folder it named a journal in (one per model size,
+//    model/journalstore.h) for each group of at most 32 models journaled
 //    together (ConvertGroup). Each model of a group stays open and locked
 //    from its plan to its flush. Not syncfs: it misses models on other file
 //    systems and waits for other programs' data.
-// 11. Linear. A run lists the state folder once, at its start; the journals
-//    it writes are never candidates for its other files; it opens a journal
-//    only when one of a model's size is new to it.
+// 11. Linear. A run lists the folder of a model size once, the first time a
+//    model of that size comes; the journals it writes are never candidates
+//    for its other files; it opens a journal only when one of a model's size
+//    is new to it.
 // 13. A key gone stale (the file changed outside its records between the read
 //    and the first write) is found by hashing the model after its flush; its
 //    journal is then kept again under the key the file has, and the run says
@@ -117,8 +119,8 @@ struct ConvertReport {
 };
 
 // Converts one file: a group of one, with a store of its own or the one given
-// (a batch lists the state folder once; the window keeps one for its life and
-// lists the folder again before each run, JournalStore::Relist). A file that can be read but not
+// (a batch lists each journals' folder once; the window keeps one for its
+// life and starts each run with JournalStore::Relist). A file that can be read but not
 // written runs every pass and keeps its bytes; error says why. After any
 // error the closing counts are read afresh from the file. A dry run reads the
 // journals but writes nothing anywhere.
@@ -128,7 +130,8 @@ ConvertReport RunConvert(const std::filesystem::path& path, const ConvertHooks& 
 class ConvertRun;
 
 // Converts files together: each is prepared (read, and its journal kept), the
-// state folder is flushed once for all of them, and then each is written.
+// journals' folders are flushed once for all of them, and then each is
+// written.
 class ConvertGroup {
   public:
     static constexpr std::size_t kMost = 32;

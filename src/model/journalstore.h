@@ -79,7 +79,7 @@ StateFileKind KindOfStateFile(const std::filesystem::path& file);
 
 class JournalStore {
   public:
-    // Finds the state folder and lists it. False, with error set, when there
+    // Finds the state folder and lists its top. False, with error set, when there
     // is no state folder (no home folder); a folder not made yet is empty.
     bool Open(std::string& error);
     // Lists the folder again; journals read stay read, those gone go.

@@ -133,6 +133,27 @@ bool ReadingOf(files::RegularFile& file, const Plan& plan, FileReading& reading,
     return KeyOf(file, reading.spans, reading.key, error);
 }
 
+bool ModelLook::StillOf(const files::RegularFile& file, const std::filesystem::path& opened) const {
+    return error.empty() && opened == path && identity && files::IdentityOf(file) == identity &&
+           files::StampOf(file) == stamp;
+}
+
+ModelLook LookAt(const std::filesystem::path& path) {
+    ModelLook look;
+    look.path = path;
+    files::RegularFile file;
+    if (!file.Open(path, files::RegularFile::Mode::Read, look.error)) return look;
+    look.identity = files::IdentityOf(file);
+    look.stamp = files::StampOf(file);
+    const Plan plan = FindRecords(file, look.error);
+    if (look.error.empty()) ReadingOf(file, plan, look.reading, look.error);
+    // Changed while it was read: what was read tells of no one state.
+    if (look.error.empty() && !(files::StampOf(file) == look.stamp))
+        look.error = "the file changed while it was read";
+    if (look.error.empty()) look.counts = Saturated(plan.counts);
+    return look;
+}
+
 bool ModelView::Load(std::string& error) {
     if (tried_) return whole_;
     tried_ = true;

@@ -53,6 +53,7 @@
 #include "model/journal.h"
 #include "model/journalstore.h"
 #include "model/modelkey.h"
+#include "model/references.h"
 
 namespace brennick {
 
@@ -95,6 +96,20 @@ struct FileReading {
 struct Plan;
 bool ReadingOf(files::RegularFile& file, const Plan& plan, FileReading& reading,
                std::string& error);
+
+// One look at a model (the window's Check): its counts and its reading,
+// with what tells whether a later run may take them instead of reading the
+// file again (UndoOptions::look): the same file, by the same name, unchanged.
+struct ModelLook {
+    std::filesystem::path path;
+    std::optional<files::FileIdentity> identity;
+    files::FileStamp stamp;
+    ReferenceCounts counts;  // none when the read failed
+    FileReading reading;
+    std::string error;       // why the file could not be read; empty: it was
+    bool StillOf(const files::RegularFile& file, const std::filesystem::path& opened) const;
+};
+ModelLook LookAt(const std::filesystem::path& path);
 
 struct Serving {
     StoredJournal* journal = nullptr;

@@ -58,10 +58,15 @@ class UndoRun {
             return Outcome(UndoResult::Failed, files::kAnotherRun);
         const std::uint64_t size = file_.Size();
         if (store_.OfSize(size).empty() && store_.LegacyOfSize(size).empty()) return NoneServes();
-        const Plan plan = FindRecords(file_, error);
         FileReading reading;
-        if (!error.empty() || !ReadingOf(file_, plan, reading, error))
-            return Outcome(UndoResult::Failed, error);
+        // A look is taken by a dry run only: a real undo reads for itself.
+        if (options_.dryRun && options_.look && options_.look->StillOf(file_, path_)) {
+            reading = options_.look->reading;
+        } else {
+            const Plan plan = FindRecords(file_, error);
+            if (!error.empty() || !ReadingOf(file_, plan, reading, error))
+                return Outcome(UndoResult::Failed, error);
+        }
         FindOptions find;
         find.filledOnly = true;
         ModelView view(file_);

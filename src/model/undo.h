@@ -41,6 +41,8 @@ enum class UndoStep {
     ModelFlushed,  // every record is restored and flushed
 };
 
+struct ModelLook;  // model/serve.h
+
 struct UndoOptions {
     bool dryRun = false;  // check and count, write nothing
     // The id of the journal to undo with (model/journals.h), when the user
@@ -49,6 +51,9 @@ struct UndoOptions {
     // Asked before each record is restored: true stops there, between two
     // records; the file is flushed, so that undo can be run again.
     std::function<bool()> stopRequested;
+    // What a Check just read of the file (model/serve.h), taken by a dry run
+    // instead of reading it again while the file is as it was then.
+    const ModelLook* look = nullptr;
     // Called after each record restored, with the count restored and the
     // count to restore.
     std::function<void(std::int64_t done, std::int64_t total)> progress;

@@ -19,6 +19,7 @@
 #include "model/modelkey.h"
 #include "model/prune.h"
 #include "model/scan.h"
+#include "model/serve.h"
 #include "model/undo.h"
 #include "support/host.h"
 #include "support/model_bytes.h"
@@ -396,7 +397,7 @@ TEST_F(JournalRules, PendingJournalsOfDeadRunsGoAfterAnHour) {
     EXPECT_FALSE(fs::exists(old));
 }
 
-// Grouped, the files of a batch share one flush of the state folder, and
+// Grouped, the files of a batch share the flushes of their journals' folders, and
 // each is read back before its first write: a file changed between its plan
 // and its write is refused, the others are converted.
 TEST_F(JournalRules, AGroupWritesEachFileAsItWasRead) {
@@ -429,6 +430,36 @@ TEST_F(JournalRules, AGroupWritesEachFileAsItWasRead) {
     EXPECT_EQ(ScanFile(paths[0]).counts, ReferenceCounts{});
     EXPECT_EQ(ScanFile(paths[2]).counts, ReferenceCounts{});
     EXPECT_NE(ScanFile(paths[1]).counts, ReferenceCounts{});
+}
+
+// The window's Check reads a model once for its counts and the key that its
+// undo dry run then takes; a look from before a change is never taken for
+// the file as it is now.
+TEST_F(JournalRules, AnUndoDryRunTakesTheCheckLookOnlyWhileTheFileIsAsItWas) {
+    const Bytes original = test::FiveRecords();
+    const fs::path path = dir_ / "m.mdl";
+    WriteBytes(path, original);
+    const ModelLook before = LookAt(path);
+    ASSERT_EQ(before.error, "");
+    EXPECT_GT(before.counts.Total(), 0);
+    ASSERT_EQ(RunConvert(path, {}).error, "");
+    UndoOptions dry;
+    dry.dryRun = true;
+    const UndoReport plain = RunUndo(path, dry);
+    ASSERT_EQ(plain.result, UndoResult::Restored);
+    dry.look = &before;  // of the original: stale
+    EXPECT_EQ(RunUndo(path, dry).restored, plain.restored);
+    const ModelLook after = LookAt(path);
+    EXPECT_EQ(after.counts.Total(), 0);
+    dry.look = &after;
+    EXPECT_EQ(RunUndo(path, dry).restored, plain.restored);
+    // Of another file: a look says nothing of it.
+    ASSERT_EQ(RunUndo(path).result, UndoResult::Restored);
+    const ModelLook missing = LookAt(dir_ / "none.mdl");
+    EXPECT_NE(missing.error, "");
+    dry.look = &missing;
+    EXPECT_EQ(RunUndo(path, dry).result, UndoResult::NothingToUndo);
+    EXPECT_EQ(ReadBytes(path), original);
 }
 
 }  // namespace
