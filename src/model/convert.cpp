@@ -194,14 +194,25 @@ class ConvertRun {
                                        [](const Serving& s) { return s.torn; });
         if (torn != found_.serving.end()) return FinishTorn(*torn);
         if (reading_.spans.empty()) return true;  // converted already
+        // Finishing writes no journal: the one that began it keeps the bytes
+        // from before both runs. It is the file's own journal (its identity),
+        // or, for a drive mounted again under another device number, the one
+        // recorded at the file's path. Content alone never says it: another
+        // model may hold filler where this one had a record.
         const auto identity = files::IdentityOf(file_);
-        for (const Serving& serving : found_.serving) {
-            if (!serving.byPathOnly && identity && IdentityIs(*serving.journal, *identity) &&
-                PlanFinishes(serving, reading_.spans)) {
+        const std::filesystem::path recorded = RecordedPathOf(path_);
+        for (const bool own : {true, false}) {
+            for (const Serving& serving : found_.serving) {
+                if (serving.byPathOnly || !PlanFinishes(serving, reading_.spans)) continue;
+                const bool ownJournal = identity && IdentityIs(*serving.journal, *identity);
+                const StoredJournal& j = *serving.journal;
+                const bool atItsPath = j.parsed.journal && j.parsed.journal->model == recorded;
+                if (own ? !ownJournal : !atItsPath) continue;
                 mode_ = Mode::Finish;
                 serving_ = &serving;
                 break;
             }
+            if (serving_) break;
         }
         for (const FillerSpan& span : reading_.spans) targets_.push_back(span);
         if (serving_ && serving_->is == FileIs::PartlyConverted) {

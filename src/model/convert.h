@@ -17,10 +17,11 @@
 //            it holds), reads it once, and decides what to write:
 //            - a record torn by a crash, under a journal that serves the
 //              file: that journal's filler, where it is not yet;
-//            - a file that a journal of this very file serves, holding its
-//              filler or its original bytes at every journaled record (a
-//              Convert cut short between records, or one undone): the filler
-//              still missing, under that journal;
+//            - a file that a journal of this very file serves (its identity,
+//              or its path for a drive mounted again under another device
+//              number), holding its filler or its original bytes at every
+//              journaled record (a Convert cut short between records, or one
+//              undone): the filler still missing, under that journal;
 //            - otherwise the records found, under a new journal of what they
 //              hold now.
 //            The journal is made durable (rules 6, 8 and 9 below) before

@@ -112,17 +112,18 @@ void RecordAnotherDevice(const TestStateFolder& state) {
 
 // Found under any name or identity, a Convert cut short is what check
 // reports and what a dry undo would undo whole. Run again, Convert finishes
-// it under that journal when the journal is this very file's (its identity);
-// a file of another identity, a copy or the model as another mount shows it,
-// may be another model that holds the same bytes, and is converted under a
-// journal of its own of what it holds: its undo then gives back the bytes
-// that Convert found, and the first journal, named, the rest.
+// it under that journal when the journal is this very file's: its identity,
+// or its path when a drive mounted again shows the file under another
+// device number. A copy elsewhere may be another model that holds the same
+// bytes, and is converted under a journal of its own of what it holds: its
+// undo then gives back the bytes that Convert found, and the first journal,
+// named, the rest.
 TEST_F(JournalOfOneModel, AConvertCutShortIsFoundByWhatTheFileHolds) {
     struct Case {
         const char* name;
         // Gives the model's new name.
         std::function<fs::path(const fs::path&, const TestStateFolder&)> change;
-        bool sameIdentity;
+        bool finishesFirst;  // under the first journal
     };
     const Case cases[] = {
         {"a hard link",
@@ -149,7 +150,7 @@ TEST_F(JournalOfOneModel, AConvertCutShortIsFoundByWhatTheFileHolds) {
              RecordAnotherDevice(state);
              return model;
          },
-         false},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,14 +173,14 @@ TEST_F(JournalOfOneModel, AConvertCutShortIsFoundByWhatTheFileHolds) {
 
         const ConvertReport convert = RunConvert(now, {});
         EXPECT_EQ(convert.error, "");
-        EXPECT_EQ(convert.finishedInterrupted, c.sameIdentity);
+        EXPECT_EQ(convert.finishedInterrupted, c.finishesFirst);
         EXPECT_EQ(convert.overwritten, 3);
         EXPECT_EQ(ReadBytes(now), FirstOverwritten(5));
         EXPECT_FALSE(InspectJournals(now).has_value());
-        EXPECT_EQ(JournalFiles(state).size(), c.sameIdentity ? 1u : 2u);
+        EXPECT_EQ(JournalFiles(state).size(), c.finishesFirst ? 1u : 2u);
         const UndoReport undo = RunUndo(now);
         EXPECT_EQ(undo.result, UndoResult::Restored) << undo.error;
-        if (c.sameIdentity) {
+        if (c.finishesFirst) {
             // Undone whole; check and undo then agree that nothing is left.
             EXPECT_EQ(undo.restored, 5);
             EXPECT_EQ(ReadBytes(now), FiveRecords());
@@ -202,7 +203,7 @@ TEST_F(JournalOfOneModel, AConvertCutShortIsFoundByWhatTheFileHolds) {
         EXPECT_EQ(again.result, UndoResult::NothingToUndo);
         EXPECT_EQ(again.error, std::string(kNothingToUndo) + ": " + base::Utf8Of(now.filename()) +
                                    " already holds its bytes from before Convert");
-        EXPECT_EQ(JournalFiles(state).size(), c.sameIdentity ? 1u : 2u) << "undo keeps journals";
+        EXPECT_EQ(JournalFiles(state).size(), c.finishesFirst ? 1u : 2u) << "undo keeps journals";
     }
 }
 
