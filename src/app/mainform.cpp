@@ -368,17 +368,39 @@ void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
 }
 
+namespace {
+
+// A drop is taken as a copy (or, where the source offers no copy, a link) and
+// never as a move, whatever the source proposes: a source that is told Move
+// deletes its file once the drop is over (Explorer proposes Move when Shift is
+// held). A source that offers Move alone is refused. Returns whether the drop
+// is taken.
+bool TakeAsCopy(QDropEvent* event) {
+    const Qt::DropActions offered = event->possibleActions();
+    const Qt::DropAction action = offered.testFlag(Qt::CopyAction)   ? Qt::CopyAction
+                                  : offered.testFlag(Qt::LinkAction) ? Qt::LinkAction
+                                                                     : Qt::IgnoreAction;
+    if (action == Qt::IgnoreAction) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(action);
+    event->accept();
+    return true;
+}
+
+}  // namespace
+
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-    if (!DroppedModel(event->mimeData()).isEmpty()) event->acceptProposedAction();
+    if (!DroppedModel(event->mimeData()).isEmpty()) TakeAsCopy(event);
 }
 
 void TForm1::dragMoveEvent(QDragMoveEvent* event) {
-    if (!DroppedModel(event->mimeData()).isEmpty()) event->acceptProposedAction();
+    if (!DroppedModel(event->mimeData()).isEmpty()) TakeAsCopy(event);
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
     const QString path = DroppedModel(event->mimeData());
-    if (path.isEmpty()) return;
-    event->acceptProposedAction();
+    if (path.isEmpty() || !TakeAsCopy(event)) return;
     brennick::RunShowingErrors([this, &path] { ChooseModel(path); });
 }

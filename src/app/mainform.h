@@ -106,6 +106,8 @@ class TForm1 : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     // A model file dropped on the window is taken as if chosen in the dialog.
+    // The drop is a copy (or a link, where the source offers no copy), never
+    // a move, whatever the source proposes: the source keeps its file.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;

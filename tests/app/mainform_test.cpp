@@ -182,6 +182,8 @@ class MainFormTest : public QObject {
     void startingWithAModel();
     void droppingAModel_data();
     void droppingAModel();
+    void aDropIsACopyNeverAMove_data();
+    void aDropIsACopyNeverAMove();
 
     void firstStartRecordsProgramAndOffersTheDefaultFolder();
     void foldersSurviveARestart_data();
@@ -1160,6 +1162,67 @@ void MainFormTest::droppingAModel() {
     QCOMPARE(form.TotalReferences, 2);
     QVERIFY(form.close());
     QCOMPARE(StoredValue(QStringLiteral("Load")), QDir::toNativeSeparators(folder));
+}
+
+void MainFormTest::aDropIsACopyNeverAMove_data() {
+    // A source that is told Move deletes its file once the drop is over; a
+    // source proposes Move when Shift is held (Explorer does).
+    QTest::addColumn<Qt::DropActions>("offered");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<Qt::DropAction>("proposed");  // what the source asks for
+    QTest::addColumn<Qt::DropAction>("taken");     // IgnoreAction: refused
+
+    const Qt::DropActions all = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QTest::newRow("copy, move or link; Move proposed")
+        << all << Qt::KeyboardModifiers(Qt::ShiftModifier) << Qt::MoveAction << Qt::CopyAction;
+    QTest::newRow("copy, move or link; Copy proposed")
+        << all << Qt::KeyboardModifiers(Qt::NoModifier) << Qt::CopyAction << Qt::CopyAction;
+    QTest::newRow("copy, move or link; Link proposed")
+        << all << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier) << Qt::LinkAction
+        << Qt::CopyAction;
+    QTest::newRow("move or link; Move proposed")
+        << (Qt::MoveAction | Qt::LinkAction) << Qt::KeyboardModifiers(Qt::ShiftModifier)
+        << Qt::MoveAction << Qt::LinkAction;
+    QTest::newRow("move alone") << Qt::DropActions(Qt::MoveAction)
+                                << Qt::KeyboardModifiers(Qt::NoModifier) << Qt::MoveAction
+                                << Qt::IgnoreAction;
+}
+
+void MainFormTest::aDropIsACopyNeverAMove() {
+    QFETCH(Qt::DropActions, offered);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(Qt::DropAction, proposed);
+    QFETCH(Qt::DropAction, taken);
+    const QString path = ModelPath(QStringLiteral("drag/spit.mdl"));
+    WriteFile(path, ModelWith({kBombCode}));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    TForm1 form;
+
+    QStringList answers;  // what the window answered each event, in turn
+    const auto answer = [](const QDropEvent& event) {
+        return event.isAccepted() ? QString::number(event.dropAction()) : QStringLiteral("refused");
+    };
+    QDragEnterEvent enter(QPoint(150, 60), offered, &data, Qt::LeftButton, modifiers);
+    QCOMPARE(enter.proposedAction(), proposed);
+    QCoreApplication::sendEvent(&form, &enter);
+    answers << answer(enter);
+    QDragMoveEvent move(QPoint(160, 60), offered, &data, Qt::LeftButton, modifiers);
+    QCOMPARE(move.proposedAction(), proposed);
+    QCoreApplication::sendEvent(&form, &move);
+    answers << answer(move);
+    QDropEvent drop(QPointF(160, 60), offered, &data, Qt::LeftButton, modifiers);
+    QCOMPARE(drop.proposedAction(), proposed);
+    QCoreApplication::sendEvent(&form, &drop);
+    answers << answer(drop);
+
+    const QString expected =
+        taken == Qt::IgnoreAction ? QStringLiteral("refused") : QString::number(taken);
+    QCOMPARE(answers, QStringList({expected, expected, expected}));
+    QCOMPARE(form.load->FileName, taken == Qt::IgnoreAction ? QString() : path);
+    QCOMPARE(Counts(form), taken == Qt::IgnoreAction ? QStringList({"0", "0", "0"})
+                                                     : QStringList({"0   ", "1   ", "0   "}));
+    QVERIFY(QFile::exists(path));
 }
 
 void MainFormTest::firstStartRecordsProgramAndOffersTheDefaultFolder() {
