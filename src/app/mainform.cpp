@@ -26,6 +26,7 @@
 #include "app/errorbox.h"
 #include "app/runmessages.h"
 #include "model/convert.h"
+#include "model/scan.h"
 #include "model/undo.h"
 #include "platform/beep.h"
 #include "platform/fonts.h"
@@ -235,16 +236,21 @@ void TForm1::ChooseModel(const QString& path) {
     save->FileName = load->FileName;
     Label1->setText(brennick::platform::ExtractFileName(load->FileName));
     Label1->adjustSize();
-    Button4Click(this);
-    const auto interrupted =
-        brennick::FindInterrupted(brennick::platform::ToFsPath(load->FileName));
-    if (!interrupted) return;
+    QString message = Check();
+    QMessageBox::Icon icon = QMessageBox::Warning;
+    if (message.isEmpty()) {
+        const auto interrupted =
+            brennick::FindInterrupted(brennick::platform::ToFsPath(load->FileName));
+        if (!interrupted) return;
+        message = brennick::InterruptedNotice(Label1->text(), *interrupted);
+        icon = QMessageBox::Information;
+    }
     // Said once the window's own events come round again: after a drop has
     // ended, and at start-up once the window shows.
     QMetaObject::invokeMethod(
         this,
-        [this, notice = brennick::InterruptedNotice(Label1->text(), *interrupted)] {
-            brennick::RunShowingErrors([&] { ShowMessage(QMessageBox::Information, notice); });
+        [this, icon, message] {
+            brennick::RunShowingErrors([&] { ShowMessage(icon, message); });
         },
         Qt::QueuedConnection);
 }
@@ -267,12 +273,21 @@ void TForm1::loaditClick(QObject* /*Sender*/) {
 }
 
 void TForm1::Button4Click(QObject* /*Sender*/) {
-    TotalReferences = brennick::RunCheck(brennick::platform::ToFsPath(load->FileName),
-                                         [this](const brennick::ReferenceCounts& counts) {
-                                             return ShowReferenceCounts(counts.Rocket, counts.Bomb,
-                                                                        counts.DropTank);
-                                         });
+    const QString message = Check();
+    if (!message.isEmpty()) ShowMessage(QMessageBox::Warning, message);
+}
+
+QString TForm1::Check() {
+    // As RunCheck shows them: zeros first, then the counts read.
+    ShowReferenceCounts(0, 0, 0);
+    brennick::ScanResult scanned;
+    if (!load->FileName.isEmpty())
+        scanned = brennick::ScanFile(brennick::platform::ToFsPath(load->FileName));
+    TotalReferences =
+        ShowReferenceCounts(scanned.counts.Rocket, scanned.counts.Bomb, scanned.counts.DropTank);
     UpdateUndo();
+    if (scanned.error.empty()) return {};
+    return brennick::CheckMessage(Label1->text(), scanned.error);
 }
 
 void TForm1::UpdateUndo() {
@@ -318,10 +333,13 @@ void TForm1::Undo1Click(QObject* /*Sender*/) {
         return false;
     };
     const brennick::UndoReport report = brennick::RunUndo(path, options);
-    Button4Click(this);  // the closing Check, which also works out Undo Convert again
+    // The closing Check, which also works out Undo Convert again.
+    const QString checkMessage = Check();
     SetProgress(0);
     brennick::platform::MessageBeep();
-    const QString message = brennick::UndoMessage(Label1->text(), report);
+    // One message: why undo failed, else why the closing Check could not read.
+    QString message = brennick::UndoMessage(Label1->text(), report);
+    if (message.isEmpty()) message = checkMessage;
     if (!message.isEmpty()) ShowMessage(QMessageBox::Warning, message);
 }
 

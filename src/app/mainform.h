@@ -77,9 +77,10 @@ class TForm1 : public QMainWindow {
     // Takes a model file as if it had been chosen in the open dialog: both
     // dialogs start in its folder, the save dialog takes the path, Label1 shows
     // the file's name, and Check runs. A file that cannot be read shows zero
-    // counts. When the model's last Convert or undo was interrupted, a message
-    // says so and what Convert and Undo Convert do then, as soon as the event
-    // loop comes round. An empty path changes nothing.
+    // counts, and a message names it and says why; when the model's last
+    // Convert or undo was interrupted, a message says so and what Convert and
+    // Undo Convert do then. Either is shown as soon as the event loop comes
+    // round. An empty path changes nothing.
     void ChooseModel(const QString& path);
     // The first local .mdl file (any letter case) among dropped items; empty
     // when there is none.
@@ -87,7 +88,9 @@ class TForm1 : public QMainWindow {
 
     void loaditClick(QObject* Sender);  // choose a model file, then Check
     // Check; then Undo Convert is enabled when undo would take the model's
-    // journal (as `brennick-cli undo --dry-run` would say).
+    // journal (as `brennick-cli undo --dry-run` would say). A model that
+    // cannot be read (gone, never there, unreadable, a folder) shows zero
+    // counts, and a message names it and says why.
     void Button4Click(QObject* Sender);
     // Convert; a message says why, when it did not convert the chosen model.
     void Button2Click(QObject* Sender);
@@ -116,6 +119,10 @@ class TForm1 : public QMainWindow {
     void BuildControls();
     void BuildMenu();
     void OpenSettings();
+    // Check of the chosen model, without a message: shows the counts, works
+    // out Undo Convert again and returns what the window says when the model
+    // could not be read (empty when it could, or none is chosen).
+    QString Check();
     void SetCount(QLabel* label, std::int32_t count);
     void SetProgress(int position);
     void UpdateUndo();

@@ -51,17 +51,31 @@ const std::vector<Reason>& Reasons() {
         const auto refusal = [&](int code, const char* words) {
             table.push_back({M::Whole, openForWriting + SystemWords(code), words});
         };
+        // A model that cannot be opened at all: gone, never there, not a file.
+        const std::string open = "cannot open: ";
+        const auto unopened = [&](int code, const char* words) {
+            table.push_back({M::Whole, open + SystemWords(code), words});
+        };
 #ifdef _WIN32
         refusal(ERROR_ACCESS_DENIED, "it is read-only");
         refusal(ERROR_WRITE_PROTECT, "it is read-only");
         refusal(ERROR_SHARING_VIOLATION, "it is in use by another program");
         refusal(ERROR_LOCK_VIOLATION, "it is in use by another program");
+        unopened(ERROR_FILE_NOT_FOUND, "there is no such file");
+        unopened(ERROR_PATH_NOT_FOUND, "there is no such file");
+        unopened(ERROR_ACCESS_DENIED, "you may not read it");
+        unopened(ERROR_SHARING_VIOLATION, "it is in use by another program");
 #else
         refusal(EACCES, "it is read-only");
         refusal(EPERM, "it is read-only");
         refusal(EROFS, "it is read-only");
         refusal(ETXTBSY, "it is in use by another program");
+        unopened(ENOENT, "there is no such file");
+        unopened(ENOTDIR, "there is no such file");
+        unopened(EACCES, "you may not read it");
 #endif
+        table.push_back({M::Whole, open + "is a folder", "it is a folder"});
+        table.push_back({M::Whole, open + "not a regular file", "it is not a regular file"});
         const std::vector<Reason> rest = {
             {M::Whole, "cannot convert: the file changed while it was converted",
              "it changed since it was read"},
@@ -123,6 +137,10 @@ QString WindowReason(const std::string& error) {
         }
     }
     return Utf8(error);
+}
+
+QString CheckMessage(const QString& name, const std::string& error) {
+    return QStringLiteral("Brennick could not check %1: %2.").arg(name, WindowReason(error));
 }
 
 QString ConvertMessage(const QString& name, const ConvertReport& report) {

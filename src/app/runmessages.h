@@ -21,6 +21,11 @@ namespace brennick {
 // engine's own text when the table has no row for it.
 QString WindowReason(const std::string& error);
 
+// What the window says after a Check of the model named name that could not
+// read it, error being the engine's reason: "Brennick could not check
+// gone.mdl: there is no such file."
+QString CheckMessage(const QString& name, const std::string& error);
+
 // What the window says after Convert of the model named name, or empty when
 // Convert did what was asked: "Brennick could not convert practice.mdl: it
 // is read-only. Nothing was changed." When some records were written before

@@ -157,6 +157,8 @@ class MainFormTest : public QObject {
     void choosingAFile();
     void cancelKeepsTheEarlierChoice();
     void checkShowsCountsWithThreeBlanks();
+    void checkOfAModelItCannotReadSaysSoOnce_data();
+    void checkOfAModelItCannotReadSaysSoOnce();
     void convertCountsDownRepaintsAndBeepsOnce();
     void convertWithoutAJournalChangesNothing_data();
     void convertWithoutAJournalChangesNothing();
@@ -300,6 +302,7 @@ void MainFormTest::choosingAFile_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("counts");
     QTest::addColumn<int>("total");
+    QTest::addColumn<QString>("message");  // shown once the event loop comes round
 
     std::vector<std::uint16_t> twelveRockets(12, kRocketCode);
     twelveRockets.insert(twelveRockets.end(), {kDropTankCode, kDropTankCode, kDropTankCode});
@@ -307,11 +310,13 @@ void MainFormTest::choosingAFile_data() {
                                 << ModelWith(twelveRockets)
                                 << QStringLiteral("<models>/Spitfire Mk IX")
                                 << QStringLiteral("spit9.mdl")
-                                << QStringList({"12   ", "0   ", "3   "}) << 15;
-    QTest::newRow("root folder") << QStringLiteral("/brennick-no-such-model.mdl") << QByteArray()
-                                 << QStringLiteral("/")
-                                 << QStringLiteral("brennick-no-such-model.mdl")
-                                 << QStringList({"0   ", "0   ", "0   "}) << 0;
+                                << QStringList({"12   ", "0   ", "3   "}) << 15 << QString();
+    QTest::newRow("root folder")
+        << QStringLiteral("/brennick-no-such-model.mdl") << QByteArray() << QStringLiteral("/")
+        << QStringLiteral("brennick-no-such-model.mdl") << QStringList({"0   ", "0   ", "0   "})
+        << 0
+        << QStringLiteral(
+               "Brennick could not check brennick-no-such-model.mdl: there is no such file.");
 }
 
 void MainFormTest::choosingAFile() {
@@ -321,11 +326,14 @@ void MainFormTest::choosingAFile() {
     QFETCH(QString, name);
     QFETCH(QStringList, counts);
     QFETCH(int, total);
+    QFETCH(QString, message);
     path.replace(QStringLiteral("<models>"), models_->path());
     folder.replace(QStringLiteral("<models>"), models_->path());
     if (!model.isEmpty()) WriteFile(path, model);
 
     TForm1 form;
+    QStringList messages;
+    form.ShowMessage = [&](QMessageBox::Icon, const QString& text) { messages << text; };
     QString startedIn;
     TFileDialog::SetChooser([&](const TFileDialog& dialog) -> std::optional<QString> {
         startedIn = dialog.InitialDir();
@@ -341,6 +349,9 @@ void MainFormTest::choosingAFile() {
     QCOMPARE(form.Label1->text(), name);
     QCOMPARE(Counts(form), counts);
     QCOMPARE(form.TotalReferences, total);
+    QCOMPARE(messages, QStringList());
+    QCoreApplication::processEvents();
+    QCOMPARE(messages, message.isEmpty() ? QStringList() : QStringList({message}));
 }
 
 void MainFormTest::cancelKeepsTheEarlierChoice() {
@@ -380,6 +391,80 @@ void MainFormTest::checkShowsCountsWithThreeBlanks() {
     QCOMPARE(Counts(form), QStringList({"0   ", "12   ", "0   "}));
     QCOMPARE(form.TotalReferences, 12);
     QCOMPARE(form.ShowReferenceCounts(2, 3, 4), 9);
+}
+
+// Check of a model the window cannot read names it, once, in its message
+// box, instead of showing zero counts in silence.
+namespace {
+
+enum class Unread {
+    Typed,          // a name typed in the open dialog that names no file
+    MovedAway,      // chosen, then moved away; then Check
+    Folder,         // a folder chosen (its name ends in .mdl)
+    Unreadable,     // chosen, then made unreadable; then Check
+    UndoMovedAway,  // converted, then moved away; then Undo Convert
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Unread)
+
+void MainFormTest::checkOfAModelItCannotReadSaysSoOnce_data() {
+    QTest::addColumn<Unread>("how");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a typed name") << Unread::Typed
+                                  << "Brennick could not check m.mdl: there is no such file.";
+    QTest::newRow("moved away") << Unread::MovedAway
+                                << "Brennick could not check m.mdl: there is no such file.";
+    QTest::newRow("a folder") << Unread::Folder
+                              << "Brennick could not check m.mdl: it is a folder.";
+    QTest::newRow("unreadable") << Unread::Unreadable
+                                << "Brennick could not check m.mdl: you may not read it.";
+    QTest::newRow("undo of a model moved away")
+        << Unread::UndoMovedAway
+        << "Brennick could not undo the Convert of m.mdl: there is no such file. Nothing was "
+           "changed.";
+}
+
+void MainFormTest::checkOfAModelItCannotReadSaysSoOnce() {
+    QFETCH(Unread, how);
+    QFETCH(QString, message);
+    const QString path = ModelPath(QStringLiteral("m.mdl"));
+    if (how == Unread::Folder) QVERIFY(QDir().mkpath(path));
+    if (how != Unread::Typed && how != Unread::Folder)
+        WriteFile(path, ModelWith({kRocketCode, kBombCode}));
+    TForm1 form;
+    QStringList shown;
+    form.ShowMessage = [&](QMessageBox::Icon icon, const QString& text) {
+        shown << QString::number(icon == QMessageBox::Warning) + QStringLiteral(" ") + text;
+    };
+    ChooseInTurn({path});
+    form.Button1->click();
+    QCoreApplication::processEvents();
+    if (how == Unread::UndoMovedAway) form.Button2->click();
+
+    std::unique_ptr<brennick::test::WithPermissions> unreadable;
+    if (how == Unread::MovedAway || how == Unread::UndoMovedAway)
+        QVERIFY(QFile::rename(path, ModelPath(QStringLiteral("elsewhere.mdl"))));
+    if (how == Unread::Unreadable) {
+        unreadable = std::make_unique<brennick::test::WithPermissions>(
+            FsPath(path), std::filesystem::perms::none);
+        if (!unreadable->ok()) QSKIP(unreadable->reason().c_str());
+    }
+    if (how == Unread::UndoMovedAway) {
+        QVERIFY(form.Undo1->isEnabled());  // worked out before the model went
+        form.Undo1->trigger();
+    } else if (how == Unread::MovedAway || how == Unread::Unreadable) {
+        form.Button4->click();
+    }
+    QCoreApplication::processEvents();
+    unreadable.reset();
+
+    QCOMPARE(shown, QStringList({"1 " + message}));
+    QCOMPARE(Counts(form), QStringList({"0   ", "0   ", "0   "}));
+    QCOMPARE(form.TotalReferences, 0);
+    QVERIFY(!form.Undo1->isEnabled());
+    QVERIFY(errors_.isEmpty());
 }
 
 void MainFormTest::convertCountsDownRepaintsAndBeepsOnce() {
@@ -819,8 +904,29 @@ void MainFormTest::reasonsInTheWindowsWords_data() {
                                 << "it could not be read (Input/output error)";
     QTest::newRow("write error") << "cannot write: No space left on device"
                                  << "it could not be written (No space left on device)";
-    QTest::newRow("missing") << "cannot open: No such file or directory"
-                             << "it cannot be opened (No such file or directory)";
+#ifdef _WIN32
+    QTest::newRow("missing") << QString::fromStdString("cannot open: " + SystemWords(2))
+                             << "there is no such file";
+    QTest::newRow("missing folder") << QString::fromStdString("cannot open: " + SystemWords(3))
+                                    << "there is no such file";
+    QTest::newRow("held by another program")
+        << QString::fromStdString("cannot open: " + SystemWords(kErrorSharingViolation))
+        << "it is in use by another program";
+#else
+    QTest::newRow("missing") << QString::fromStdString("cannot open: " + SystemWords(ENOENT))
+                             << "there is no such file";
+    QTest::newRow("missing folder")
+        << QString::fromStdString("cannot open: " + SystemWords(ENOTDIR))
+        << "there is no such file";
+    QTest::newRow("may not read")
+        << QString::fromStdString("cannot open: " + SystemWords(EACCES)) << "you may not read it";
+#endif
+    QTest::newRow("a folder") << "cannot open: is a folder"
+                              << "it is a folder";
+    QTest::newRow("a device") << "cannot open: not a regular file"
+                              << "it is not a regular file";
+    QTest::newRow("cannot open otherwise") << "cannot open: Input/output error"
+                                           << "it cannot be opened (Input/output error)";
     QTest::newRow("a reason of its own") << "something else"
                                          << "something else";
 }
@@ -1043,24 +1149,25 @@ void MainFormTest::startingWithAModel_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("path");  // the model file taken; empty: none
     QTest::addColumn<QStringList>("counts");
+    QTest::addColumn<QString>("message");  // in a box, once the window shows
 
     const QStringList none = {"0", "0", "0"};
-    QTest::newRow("no argument") << QStringList() << QString() << none;
-    QTest::newRow("empty argument") << QStringList({""}) << QString() << none;
-    QTest::newRow("model in a sub-folder")
-        << QStringList({"<models>/Bf 109/bf109.mdl"}) << "<models>/Bf 109/bf109.mdl"
-        << QStringList({"2   ", "1   ", "0   "});
+    const QStringList bf109 = {"2   ", "1   ", "0   "};
+    const QStringList zeros = {"0   ", "0   ", "0   "};
+    QTest::newRow("no argument") << QStringList() << QString() << none << QString();
+    QTest::newRow("empty argument") << QStringList({""}) << QString() << none << QString();
+    QTest::newRow("model in a sub-folder") << QStringList({"<models>/Bf 109/bf109.mdl"})
+                                           << "<models>/Bf 109/bf109.mdl" << bf109 << QString();
     QTest::newRow("relative to the current folder")
-        << QStringList({"Bf 109/bf109.mdl"}) << "<models>/Bf 109/bf109.mdl"
-        << QStringList({"2   ", "1   ", "0   "});
+        << QStringList({"Bf 109/bf109.mdl"}) << "<models>/Bf 109/bf109.mdl" << bf109 << QString();
     QTest::newRow("extra arguments ignored")
         << QStringList({"<models>/Bf 109/bf109.mdl", "<models>/other.mdl", "--flag"})
-        << "<models>/Bf 109/bf109.mdl" << QStringList({"2   ", "1   ", "0   "});
+        << "<models>/Bf 109/bf109.mdl" << bf109 << QString();
     QTest::newRow("file that cannot be read")
-        << QStringList({"<models>/missing/gone.mdl"}) << "<models>/missing/gone.mdl"
-        << QStringList({"0   ", "0   ", "0   "});
-    QTest::newRow("a folder") << QStringList({"<models>/Bf 109"}) << "<models>/Bf 109"
-                              << QStringList({"0   ", "0   ", "0   "});
+        << QStringList({"<models>/missing/gone.mdl"}) << "<models>/missing/gone.mdl" << zeros
+        << "Brennick could not check gone.mdl: there is no such file.";
+    QTest::newRow("a folder") << QStringList({"<models>/Bf 109"}) << "<models>/Bf 109" << zeros
+                              << "Brennick could not check Bf 109: it is a folder.";
 }
 
 // Start-up with command-line arguments ("Open with" from a file manager): the
@@ -1070,6 +1177,7 @@ void MainFormTest::startingWithAModel() {
     QFETCH(QStringList, arguments);
     QFETCH(QString, path);
     QFETCH(QStringList, counts);
+    QFETCH(QString, message);
     for (QString& argument : arguments)
         argument.replace(QStringLiteral("<models>"), models_->path());
     path.replace(QStringLiteral("<models>"), models_->path());
@@ -1082,16 +1190,27 @@ void MainFormTest::startingWithAModel() {
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(models_->path()));
     QStringList seen;
-    QTimer::singleShot(0, [&] {
+    QStringList boxes;  // the message boxes shown, each closed as it shows
+    QTimer look;
+    connect(&look, &QTimer::timeout, this, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxes << box->text();
+            box->accept();
+            return;
+        }
+        if (!seen.isEmpty() || !Form1 || !Form1->isVisible()) return;
         seen << Form1->load->FileName << Form1->save->FileName << Form1->load->InitialDir()
              << Form1->save->InitialDir() << Form1->Label1->text() << Counts(*Form1)
              << QString::number(Form1->TotalReferences);
         Form1->Button3->click();
     });
+    look.start(0);
     const int exitCode = brennick::RunProgram(*qApp, arguments);
+    look.stop();
     QDir::setCurrent(before);
 
     QCOMPARE(exitCode, 0);
+    QCOMPARE(boxes, message.isEmpty() ? QStringList() : QStringList({message}));
     QStringList expected = {
         path, path, folder, folder,
         path.isEmpty() ? QStringLiteral("No Model Selected") : QFileInfo(path).fileName()};
