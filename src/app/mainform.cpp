@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -249,9 +250,7 @@ void TForm1::ChooseModel(const QString& path) {
     // ended, and at start-up once the window shows.
     QMetaObject::invokeMethod(
         this,
-        [this, icon, message] {
-            brennick::RunShowingErrors([&] { ShowMessage(icon, message); });
-        },
+        [this, icon, message] { brennick::RunShowingErrors([&] { ShowMessage(icon, message); }); },
         Qt::QueuedConnection);
 }
 
@@ -293,54 +292,99 @@ QString TForm1::Check() {
 void TForm1::UpdateUndo() {
     brennick::UndoOptions dryRun;
     dryRun.dryRun = true;
-    Undo1->setEnabled(
+    undoAvailable_ =
         !load->FileName.isEmpty() &&
         brennick::RunUndo(brennick::platform::ToFsPath(load->FileName), dryRun).result ==
-            brennick::UndoResult::Restored);
+            brennick::UndoResult::Restored;
+    Undo1->setEnabled(undoAvailable_ && !running_);
 }
 
 void TForm1::Button2Click(QObject* /*Sender*/) {
-    brennick::ConvertHooks hooks;
-    hooks.showCounts = [this](const brennick::ReferenceCounts& counts) {
-        TotalReferences = ShowReferenceCounts(counts.Rocket, counts.Bomb, counts.DropTank);
-        return TotalReferences;
-    };
-    hooks.setProgress = [this](int position) { SetProgress(position); };
-    hooks.beep = [] { brennick::platform::MessageBeep(); };
-    const brennick::ConvertReport report =
-        brennick::RunConvert(brennick::platform::ToFsPath(load->FileName), hooks);
-    UpdateUndo();
-    // With no model chosen there was nothing to ask for.
-    if (load->FileName.isEmpty()) return;
-    const QString message = brennick::ConvertMessage(Label1->text(), report);
+    QString message;
+    RunWithoutInput([&] {
+        brennick::ConvertHooks hooks;
+        hooks.showCounts = [this](const brennick::ReferenceCounts& counts) {
+            TotalReferences = ShowReferenceCounts(counts.Rocket, counts.Bomb, counts.DropTank);
+            return TotalReferences;
+        };
+        hooks.setProgress = [this](int position) { SetProgress(position); };
+        hooks.beep = [] { brennick::platform::MessageBeep(); };
+        const brennick::ConvertReport report =
+            brennick::RunConvert(brennick::platform::ToFsPath(load->FileName), hooks);
+        UpdateUndo();
+        // With no model chosen there was nothing to ask for.
+        if (!load->FileName.isEmpty()) message = brennick::ConvertMessage(Label1->text(), report);
+    });
     if (!message.isEmpty()) ShowMessage(QMessageBox::Warning, message);
 }
 
 void TForm1::Undo1Click(QObject* /*Sender*/) {
     if (load->FileName.isEmpty()) return;
-    const std::filesystem::path path = brennick::platform::ToFsPath(load->FileName);
-    // The records to give back, for the bar; undo itself checks again.
-    brennick::UndoOptions dryRun;
-    dryRun.dryRun = true;
-    const std::int64_t total = std::max<std::int64_t>(brennick::RunUndo(path, dryRun).restored, 1);
-    std::int64_t restored = 0;
-    brennick::UndoOptions options;
-    // Asked before each record is given back: the bar counts down as
-    // Convert's does, from 100.
-    options.stopRequested = [&] {
-        SetProgress(static_cast<int>(std::max<std::int64_t>(total - restored, 0) * 100 / total));
-        ++restored;
-        return false;
-    };
-    const brennick::UndoReport report = brennick::RunUndo(path, options);
-    // The closing Check, which also works out Undo Convert again.
-    const QString checkMessage = Check();
-    SetProgress(0);
-    brennick::platform::MessageBeep();
-    // One message: why undo failed, else why the closing Check could not read.
-    QString message = brennick::UndoMessage(Label1->text(), report);
-    if (message.isEmpty()) message = checkMessage;
+    QString message;
+    RunWithoutInput([&] {
+        const std::filesystem::path path = brennick::platform::ToFsPath(load->FileName);
+        // The records to give back, for the bar; undo itself checks again.
+        brennick::UndoOptions dryRun;
+        dryRun.dryRun = true;
+        const std::int64_t total =
+            std::max<std::int64_t>(brennick::RunUndo(path, dryRun).restored, 1);
+        std::int64_t restored = 0;
+        brennick::UndoOptions options;
+        // Asked before each record is given back: the bar counts down as
+        // Convert's does, from 100.
+        options.stopRequested = [&] {
+            SetProgress(
+                static_cast<int>(std::max<std::int64_t>(total - restored, 0) * 100 / total));
+            ++restored;
+            return false;
+        };
+        const brennick::UndoReport report = brennick::RunUndo(path, options);
+        // The closing Check, which also works out Undo Convert again.
+        const QString checkMessage = Check();
+        SetProgress(0);
+        brennick::platform::MessageBeep();
+        // One message: why undo failed, else why the closing Check could not read.
+        message = brennick::UndoMessage(Label1->text(), report);
+        if (message.isEmpty()) message = checkMessage;
+    });
     if (!message.isEmpty()) ShowMessage(QMessageBox::Warning, message);
+}
+
+void TForm1::RunWithoutInput(const std::function<void()>& run) {
+    // Undoes what the run changed in the window, also when it throws.
+    struct Running {
+        TForm1& form;
+        QPointer<QWidget> focus;
+        explicit Running(TForm1& f) : form(f), focus(f.focusWidget()) {
+            form.running_ = true;
+            form.EnableControls();
+        }
+        ~Running() {
+            // What came while the run kept the window from its event loop (a
+            // click, a key, a shortcut, the close box) is delivered now, to
+            // controls that take none of it, and so is dropped.
+            QCoreApplication::processEvents();
+            form.running_ = false;
+            form.EnableControls();
+            if (QWidget* widget = focus.get(); widget != nullptr && widget->isEnabled())
+                widget->setFocus();
+        }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+    } running(*this);
+    run();
+}
+
+void TForm1::EnableControls() {
+    const bool enabled = !running_;
+    for (QPushButton* button : {Button1, Button2, Button3, Button4}) button->setEnabled(enabled);
+    for (QAction* action : {File1->menuAction(), Load1, Save1, SaveAs1, Exit1, About1})
+        action->setEnabled(enabled);
+    Undo1->setEnabled(enabled && undoAvailable_);
+    if (!running_) return;
+    // The run keeps the window from its event loop: shown dimmed at once.
+    for (QPushButton* button : {Button1, Button2, Button3, Button4}) button->repaint();
+    MainMenu1->repaint();
 }
 
 void TForm1::Button3Click(QObject* /*Sender*/) { close(); }
@@ -363,6 +407,12 @@ void TForm1::FormClose(QObject* /*Sender*/) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    // The close box pressed while a run kept the window busy is dropped with
+    // the rest of what came meanwhile.
+    if (running_) {
+        event->ignore();
+        return;
+    }
     if (!brennick::RunShowingErrors([this] { FormClose(this); })) {
         // The folders could not be stored: the window stays open, and the
         // next close tries again.

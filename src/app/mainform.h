@@ -93,6 +93,10 @@ class TForm1 : public QMainWindow {
     // counts, and a message names it and says why.
     void Button4Click(QObject* Sender);
     // Convert; a message says why, when it did not convert the chosen model.
+    // While it runs, and while Undo Convert runs, the window takes no input:
+    // its buttons and menu items are disabled (and shown so at once), and
+    // what was clicked or typed meanwhile, the close box included, is
+    // dropped rather than acted on once the run is over.
     void Button2Click(QObject* Sender);
     // Undo Convert: gives the chosen model back its bytes from before its last
     // Convert, as `brennick-cli undo` does. The bar counts down as records are
@@ -126,8 +130,16 @@ class TForm1 : public QMainWindow {
     void SetCount(QLabel* label, std::int32_t count);
     void SetProgress(int position);
     void UpdateUndo();
+    // Runs a Convert or an undo with the window's controls disabled; then
+    // drops the input that came meanwhile and enables them again.
+    void RunWithoutInput(const std::function<void()>& run);
+    // Every control enabled, but while a run goes on; Undo Convert only when
+    // undo would take the model's journal.
+    void EnableControls();
 
     bool placed_ = false;
+    bool running_ = false;        // a Convert or an undo is running
+    bool undoAvailable_ = false;  // what UpdateUndo found
 };
 
 // The main window, while the program runs.

@@ -5,16 +5,19 @@
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 #include <QtTest>
 #include <cerrno>
 #include <filesystem>
@@ -168,6 +171,8 @@ class MainFormTest : public QObject {
     void undoCountsDownChecksAndBeepsOnce();
     void undoConvertFromTheKeyboard();
     void convertWithNoModelSaysNothing();
+    void inputDuringARunIsDropped_data();
+    void inputDuringARunIsDropped();
     void interruptedModelAtStartUpIsNamedOnceTheWindowShows();
     void reasonsInTheWindowsWords_data();
     void reasonsInTheWindowsWords();
@@ -838,6 +843,158 @@ void MainFormTest::convertWithNoModelSaysNothing() {
     QVERIFY(!form.Undo1->isEnabled());
 }
 
+// A Convert or an undo keeps the window from its event loop. Input that
+// comes meanwhile is never acted on: the controls are disabled while the run
+// goes on, and what was queued is dropped when it ends. Each row queues one
+// kind of input from inside the run (where the bar moves) and then lets the
+// event loop come round.
+namespace {
+
+enum class Queued {
+    ClickOnChoose,  // a click on "?", which would open the file dialog
+    ClickOnConvert,
+    ClickOnCheck,
+    ClickOnExit,
+    SpaceOnFocused,  // Space on the button that has the focus
+    CloseBox,
+    CtrlZ,      // Ctrl+Z, at once (a shortcut cannot wait in the queue)
+    MenuItems,  // each File menu item chosen, at once
+};
+
+void PostClick(QWidget* target) {
+    const QPointF at(5, 5);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QCoreApplication::postEvent(
+            target,
+            new QMouseEvent(type, at, target->mapToGlobal(at), Qt::LeftButton,
+                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                            Qt::NoModifier));
+    }
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Queued)
+
+void MainFormTest::inputDuringARunIsDropped_data() {
+    QTest::addColumn<bool>("undo");  // the run: Undo Convert, else Convert
+    QTest::addColumn<Queued>("queued");
+    const std::pair<Queued, const char*> inputs[] = {
+        {Queued::ClickOnChoose, "a click on ?"},
+        {Queued::ClickOnConvert, "a click on Convert"},
+        {Queued::ClickOnCheck, "a click on Check"},
+        {Queued::ClickOnExit, "a click on Exit"},
+        {Queued::SpaceOnFocused, "Space on the focused button"},
+        {Queued::CloseBox, "the close box"},
+        {Queued::CtrlZ, "Ctrl+Z"},
+        {Queued::MenuItems, "the menu items"},
+    };
+    for (const auto& [queued, name] : inputs) {
+        QTest::addRow("Convert, %s", name) << false << queued;
+        QTest::addRow("Undo Convert, %s", name) << true << queued;
+    }
+}
+
+void MainFormTest::inputDuringARunIsDropped() {
+    QFETCH(bool, undo);
+    QFETCH(Queued, queued);
+    const QString path = ModelPath(QStringLiteral("busy.mdl"));
+    const QByteArray original = ModelWith({kRocketCode, kBombCode, kDropTankCode});
+    WriteFile(path, original);
+    TForm1 form;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    ChooseInTurn({path});
+    form.Button1->click();
+    if (undo) form.Button2->click();
+    const QByteArray before = ReadFile(path);
+    int dialogs = 0;
+    TFileDialog::SetChooser([&](const TFileDialog&) -> std::optional<QString> {
+        ++dialogs;
+        return std::nullopt;
+    });
+    beeps_ = 0;
+
+    // Every command the window could carry out, as it carries it out.
+    QStringList done;
+    const QList<QPushButton*> buttons = {form.Button1, form.Button2, form.Button3, form.Button4};
+    for (QPushButton* button : buttons)
+        connect(button, &QPushButton::clicked, this,
+                [&done, button] { done << button->objectName(); });
+    const QList<QAction*> items = {form.Load1, form.Save1, form.SaveAs1,
+                                   form.Undo1, form.Exit1, form.About1};
+    for (QAction* item : items)
+        connect(item, &QAction::triggered, this, [&done, item] { done << item->objectName(); });
+
+    QStringList enabledDuring;
+    bool queuedOnce = false;
+    connect(form.ProgressBar1, &QProgressBar::valueChanged, this, [&] {
+        if (queuedOnce) return;
+        queuedOnce = true;
+        for (QPushButton* button : buttons)
+            if (button->isEnabled()) enabledDuring << button->objectName();
+        for (QAction* item : items)
+            if (item->isEnabled()) enabledDuring << item->objectName();
+        if (form.File1->menuAction()->isEnabled()) enabledDuring << QStringLiteral("File menu");
+        switch (queued) {
+            case Queued::ClickOnChoose:
+                PostClick(form.Button1);
+                break;
+            case Queued::ClickOnConvert:
+                PostClick(form.Button2);
+                break;
+            case Queued::ClickOnCheck:
+                PostClick(form.Button4);
+                break;
+            case Queued::ClickOnExit:
+                PostClick(form.Button3);
+                break;
+            case Queued::SpaceOnFocused:
+                for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+                    QCoreApplication::postEvent(
+                        form.Button2,
+                        new QKeyEvent(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")));
+                break;
+            case Queued::CloseBox:
+                QCoreApplication::postEvent(form.windowHandle(), new QCloseEvent);
+                break;
+            case Queued::CtrlZ:
+                QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
+                break;
+            case Queued::MenuItems:
+                for (QAction* item : items) item->trigger();
+                break;
+        }
+    });
+
+    // Started from the keyboard, as a user would: Space on Convert, Ctrl+Z.
+    form.Button2->setFocus();
+    if (undo) {
+        QVERIFY(form.Undo1->isEnabled());
+        QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
+    } else {
+        QTest::keyClick(form.Button2, Qt::Key_Space);
+    }
+    QVERIFY(queuedOnce);
+    for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();
+
+    QCOMPARE(enabledDuring, QStringList());
+    QCOMPARE(done, QStringList({undo ? QStringLiteral("Undo1") : QStringLiteral("Button2")}));
+    QCOMPARE(dialogs, 0);
+    QCOMPARE(beeps_, 1);
+    QVERIFY(form.isVisible());
+    QCOMPARE(ReadFile(path).toHex(), (undo ? original : Converted(before, 3)).toHex());
+    // Afterwards the window takes input again, where the run left the focus.
+    QCOMPARE(QApplication::focusWidget(), form.Button2);
+    for (QPushButton* button : buttons) QVERIFY(button->isEnabled());
+    for (QAction* item : items) QCOMPARE(item->isEnabled(), item != form.Undo1 || !undo);
+    PostClick(form.Button4);
+    QCoreApplication::processEvents();
+    QCOMPARE(done.value(1), QStringLiteral("Button4"));
+    QVERIFY(form.close());
+}
+
 void MainFormTest::interruptedModelAtStartUpIsNamedOnceTheWindowShows() {
     // Started with a model whose Convert was cut short ("Open with"): the
     // window's own message box names it once the window shows.
@@ -888,7 +1045,8 @@ void MainFormTest::reasonsInTheWindowsWords_data() {
         << "another convert or undo of this file is running; nothing was changed"
         << "another Convert or undo of it is running";
     QTest::newRow("open for writing in another program")
-        << "in use by another program; nothing was changed" << "it is in use by another program";
+        << "in use by another program; nothing was changed"
+        << "it is in use by another program";
     QTest::newRow("changed between reading and writing")
         << "cannot convert: the file changed while it was converted"
         << "it changed since it was read";
@@ -907,8 +1065,8 @@ void MainFormTest::reasonsInTheWindowsWords_data() {
 #ifdef _WIN32
     QTest::newRow("missing") << QString::fromStdString("cannot open: " + SystemWords(2))
                              << "there is no such file";
-    QTest::newRow("missing folder") << QString::fromStdString("cannot open: " + SystemWords(3))
-                                    << "there is no such file";
+    QTest::newRow("missing folder")
+        << QString::fromStdString("cannot open: " + SystemWords(3)) << "there is no such file";
     QTest::newRow("held by another program")
         << QString::fromStdString("cannot open: " + SystemWords(kErrorSharingViolation))
         << "it is in use by another program";
@@ -918,8 +1076,8 @@ void MainFormTest::reasonsInTheWindowsWords_data() {
     QTest::newRow("missing folder")
         << QString::fromStdString("cannot open: " + SystemWords(ENOTDIR))
         << "there is no such file";
-    QTest::newRow("may not read")
-        << QString::fromStdString("cannot open: " + SystemWords(EACCES)) << "you may not read it";
+    QTest::newRow("may not read") << QString::fromStdString("cannot open: " + SystemWords(EACCES))
+                                  << "you may not read it";
 #endif
     QTest::newRow("a folder") << "cannot open: is a folder"
                               << "it is a folder";
