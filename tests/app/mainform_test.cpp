@@ -1326,6 +1326,11 @@ void MainFormTest::startingWithAModel_data() {
         << "Brennick could not check gone.mdl: there is no such file.";
     QTest::newRow("a folder") << QStringList({"<models>/Bf 109"}) << "<models>/Bf 109" << zeros
                               << "Brennick could not check Bf 109: it is a folder.";
+    QTest::newRow("a name that starts with a dash, after --")
+        << QStringList({"--", "-other.mdl"}) << "<models>/-other.mdl"
+        << QStringList({"0   ", "0   ", "1   "}) << QString();
+    QTest::newRow("--help after --") << QStringList({"--", "--help"}) << "<models>/--help" << zeros
+                                     << "Brennick could not check --help: there is no such file.";
 }
 
 // Start-up with command-line arguments ("Open with" from a file manager): the
@@ -1342,6 +1347,7 @@ void MainFormTest::startingWithAModel() {
     WriteFile(ModelPath(QStringLiteral("Bf 109/bf109.mdl")),
               ModelWith({kRocketCode, kBombCode, kRocketCode}));
     WriteFile(ModelPath(QStringLiteral("other.mdl")), ModelWith({kDropTankCode}));
+    WriteFile(ModelPath(QStringLiteral("-other.mdl")), ModelWith({kDropTankCode}));
     const QString home = brennick::platform::DialogFolder(brennick::platform::DefaultFolder());
     const QString folder = path.isEmpty() ? home : QFileInfo(path).absolutePath();
 
