@@ -2,6 +2,7 @@
 // after another, each with its row; what counts as a failure, and so the
 // exit status, is decided here.
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -166,12 +167,17 @@ Ending UndoOne(const std::filesystem::path& path, const Settings& settings,
 // one works on a file and prints its row; row prints the row of a file that
 // cannot be worked on, from a Report with its error alone. Ctrl-C and the
 // like end the batch after the file they interrupt.
+// A real run (not a dry one) keeps going when standard output fails, and
+// says at the end that its rows went missing, with exit status 1 (or the
+// interruption's).
 template <typename Report>
 int WriteFiles(const Settings& settings, const EngineHooks& hooks,
                Ending (*one)(const std::filesystem::path&, const Settings&, const EngineHooks&,
                              Output&),
                void (Output::*row)(const std::filesystem::path&, const Report&, bool)) {
     const InterruptScope interrupts;
+    std::optional<KeepGoingWithoutOutput> keepGoing;
+    if (!settings.dryRun) keepGoing.emplace();
     const std::vector<Target> targets = CollectTargets(settings.operands);
     Output out(settings.json, targets.size());
     const auto cannot = [&](const std::filesystem::path& path, const std::string& error) {
@@ -179,23 +185,28 @@ int WriteFiles(const Settings& settings, const EngineHooks& hooks,
         report.error = error;
         (out.*row)(path, report, settings.dryRun);
     };
+    const auto ending = [&](int status) {
+        if (KeepGoingWithoutOutput::Lost().empty()) return status;
+        out.SayOutputLost();
+        return status == kExitOk ? kExitFailed : status;
+    };
     bool failed = false;
     for (const Target& target : targets) {
         out.Starting(target.path);
         if (InterruptRequested()) {
             cannot(target.path, NotStarted());
-            return InterruptExitStatus();
+            return ending(InterruptExitStatus());
         }
         if (!target.error.empty()) {
             cannot(target.path, target.error);
             failed = true;
             continue;
         }
-        const Ending ending = one(target.path, settings, hooks, out);
-        if (ending == Ending::Interrupted) return InterruptExitStatus();
-        failed = failed || ending == Ending::Failed;
+        const Ending how = one(target.path, settings, hooks, out);
+        if (how == Ending::Interrupted) return ending(InterruptExitStatus());
+        failed = failed || how == Ending::Failed;
     }
-    return failed ? kExitFailed : kExitOk;
+    return ending(failed ? kExitFailed : kExitOk);
 }
 
 }  // namespace

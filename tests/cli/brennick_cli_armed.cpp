@@ -6,17 +6,25 @@
 //   brennick_cli_armed WHAT@POINT ARGUMENT...
 //
 // WHAT is "kill", which ends the program at once at POINT, as kill -9 or a
-// power cut would (no handler, no flush), or the number of a request to end
-// (support/host.h, InterruptWays), raised there as the system delivers it.
+// power cut would (no handler, no flush), the number of a request to end
+// (support/host.h, InterruptWays), raised there as the system delivers it,
+// or "await:PATH", which waits there until a file PATH exists (so that a
+// test can act at that moment, then let the program go on).
 // The ARGUMENTs are the tool's own. A request it cannot read exits 2 with a
 // line on standard error.
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
+#include "base/pathtext.h"
 #include "cli/host.h"
 #include "cli/interrupt.h"
 #include "cli/tool.h"
@@ -35,6 +43,14 @@ using namespace brennick;
 // What to do at the point, from WHAT; nothing when WHAT is neither.
 std::optional<std::function<void()>> Action(const std::string& what) {
     if (what == "kill") return std::function<void()>([] { test::KillThisProcess(); });
+    static constexpr std::string_view kAwait = "await:";
+    if (what.starts_with(kAwait)) {
+        return std::function<void()>([path = base::PathFromUtf8(what.substr(kAwait.size()))] {
+            std::error_code ignored;
+            while (!std::filesystem::exists(path, ignored))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        });
+    }
     for (const test::InterruptWay& way : test::InterruptWays()) {
         if (what != std::to_string(way.number)) continue;
         return std::function<void()>([number = way.number] {
@@ -50,7 +66,7 @@ std::optional<std::function<void()>> Action(const std::string& what) {
 int main(int argc, char** argv) {
     const std::vector<std::string> args = cli::Utf8Arguments(argc, argv);
     const std::string request = args.size() > 1 ? args[1] : std::string();
-    const std::size_t at = request.find('@');
+    const std::size_t at = request.rfind('@');
     const auto act = Action(request.substr(0, at));
     const auto point =
         at == std::string::npos ? std::nullopt : test::StopPoint::Named(request.substr(at + 1));
