@@ -1,6 +1,6 @@
 # The libraries a Windows cross build takes from the build machine.
 #
-# CLI11 and nlohmann-json are header-only, but the host's CMake package files
+# CLI11, nlohmann-json and xxHash are header-only, but the host's CMake package files
 # add -isystem /usr/include, which would pull glibc's headers into a Windows
 # build. A staging folder holds links to just their header folders and small
 # package files that point there; it goes on CMAKE_FIND_ROOT_PATH, so the
@@ -30,6 +30,9 @@ endfunction()
 _brennick_stage_headers(CLI11 CLI CLI11::CLI11)
 _brennick_stage_headers(nlohmann_json nlohmann nlohmann_json::nlohmann_json)
 list(APPEND CMAKE_FIND_ROOT_PATH ${_staging})
+# xxHash is used header only, as one file.
+file(CREATE_LINK /usr/include/xxhash.h ${_staging}/include/xxhash.h SYMBOLIC)
+set(XXHASH_INCLUDE_DIR ${_staging}/include CACHE PATH "")
 
 if(BRENNICK_TESTS)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

@@ -71,7 +71,9 @@ std::string RoffUsage(std::string_view usage) {
 std::string OptionTag(const OptionDef& option) {
     std::string tag;
     if (option.shortName != '\0') tag = Cat("\\fB\\-", std::string(1, option.shortName), "\\fR, ");
-    return Cat(tag, "\\fB\\-\\-", Roff(option.longName), "\\fR");
+    tag = Cat(tag, "\\fB\\-\\-", Roff(option.longName), "\\fR");
+    if (option.role == OptionRole::Value) tag = Cat(tag, " \\fI", Roff(option.valueName), "\\fR");
+    return tag;
 }
 
 // The paths paragraph with a command that takes PATHs in its example.
@@ -187,6 +189,21 @@ std::string OptionWords(const CommandDef* command) {
     return words;
 }
 
+// The line of the completion that notes an option letting the command take
+// files of any name, when it comes after the command and before "--";
+// nothing when no option does.
+std::string AnyFileTest() {
+    std::string names;
+    for (const OptionDef& option : Options()) {
+        if (!option.anyFile) continue;
+        if (!names.empty()) names += '|';
+        names += Cat("--", option.longName);
+        if (option.shortName != '\0') names += Cat("|-", std::string(1, option.shortName));
+    }
+    if (names.empty()) return {};
+    return Cat("            ((!operands_only)) && case $word in ", names, ") any_file=1 ;; esac\n");
+}
+
 std::string BashCompletion() {
     const std::string name(Program().name);
     std::string commands;
@@ -198,14 +215,16 @@ std::string BashCompletion() {
             "# and options.\n"
             "# Before a command: the commands and the options taken there; after it,\n"
             "# its options, then its operands: folders and .mdl files (any letter case)\n"
-            "# where it takes model files, else any file.\n"
+            "# where it takes model files (unless an option lets it take any name),\n"
+            "# else any file.\n"
             "_brennick_cli() {\n"
             "    local cur=${COMP_WORDS[COMP_CWORD]}\n"
-            "    local command=\"\" operands_only=0 i word\n"
+            "    local command=\"\" operands_only=0 any_file=0 i word\n"
             "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
             "        word=${COMP_WORDS[i]}\n"
             "        if [[ -n $command ]]; then\n"
-            "            [[ $word == -- ]] && operands_only=1\n"
+            "            [[ $word == -- ]] && operands_only=1\n",
+            AnyFileTest(),
             "        elif [[ $word != -* ]]; then\n"
             "            case $word in\n");
     for (const CommandDef& command : Commands())
@@ -244,8 +263,12 @@ std::string BashCompletion() {
     if (!modelFiles.empty())
         script += Cat("            ", modelFiles,
                       ")\n"
-                      "                mapfile -t COMPREPLY < <(compgen -d -- \"$cur\"; "
-                      "compgen -f -X '!*.[mM][dD][lL]' -- \"$cur\") ;;\n");
+                      "                if ((any_file)); then\n"
+                      "                    mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n"
+                      "                else\n"
+                      "                    mapfile -t COMPREPLY < <(compgen -d -- \"$cur\"; "
+                      "compgen -f -X '!*.[mM][dD][lL]' -- \"$cur\")\n"
+                      "                fi ;;\n");
     if (!anyFile.empty())
         script +=
             Cat("            ", anyFile, ") mapfile -t COMPREPLY < <(compgen -f -- \"$cur\") ;;\n");

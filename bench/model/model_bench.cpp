@@ -123,7 +123,7 @@ void CheckAndLookForAnInterruptedConvert(benchmark::State& state) {
     const auto path = FileFor(CaseOf(state));
     for (auto _ : state) {
         benchmark::DoNotOptimize(brennick::ScanFile(path));
-        benchmark::DoNotOptimize(brennick::FindInterrupted(path));
+        benchmark::DoNotOptimize(brennick::InspectJournals(path));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(CaseOf(state).size));
 }

@@ -1,6 +1,7 @@
 #include "app/mainform.h"
 
 #include <QAction>
+#include <QInputDialog>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <functional>
 
 #include "about/aboutform.h"
+#include "app/elidedlabel.h"
 #include "app/errorbox.h"
 #include "app/runmessages.h"
 #include "model/convert.h"
@@ -46,13 +48,15 @@ namespace {
 constexpr int kClientWidth = 317;
 constexpr int kClientHeight = 140;
 constexpr int kCaptionRight = 145;  // where the right-justified captions end
+constexpr int kClientRight = 313;   // where the buttons and the bar end on the right
 
 const QString kDescription = QStringLiteral(
     "\nProgram to Convert Default CFS1 MDL files removing all calls to the Rocket, Bomb or Drop "
     "Tank\n\nThis will stop them appearing when similar Items are selected in CFS2 Loadouts");
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, int left, int top) {
-    auto* label = new QLabel(parent);
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, int left, int top,
+                  QLabel* label = nullptr) {
+    if (label == nullptr) label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
     // Plain text: a file name such as "<b>bold.mdl" shows as it is spelled.
     label->setTextFormat(Qt::PlainText);
@@ -90,6 +94,10 @@ TForm1::TForm1(QWidget* parent)
       load(std::make_unique<TFileDialog>(TFileDialog::Kind::Open)),
       save(std::make_unique<TFileDialog>(TFileDialog::Kind::Save)) {
     InitResources();
+    // Without a state folder (no home folder) there are no journals to read.
+    std::string noFolder;
+    journals_ = std::make_unique<brennick::JournalStore>();
+    journals_->Open(noFolder);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Brennick"));
     setWindowIcon(QIcon(QStringLiteral(":/brennick/brennick.xpm")));
@@ -162,7 +170,11 @@ void TForm1::BuildControls() {
     };
 
     Button1 = MakeButton(client, "Button1", QStringLiteral("?"), 8, 8, 33, 25);
-    Label1 = MakeLabel(client, "Label1", QStringLiteral("No Model Selected"), 48, 12);
+    // The model's name: as wide as its text, up to the right edge of the
+    // buttons below; a longer name loses its middle.
+    Label1 = MakeLabel(client, "Label1", QStringLiteral("No Model Selected"), 48, 12,
+                       new brennick::MiddleElidedLabel(client));
+    Label1->setMaximumWidth(kClientRight - Label1->x());
     Button2 = MakeButton(client, "Button2", QStringLiteral("Convert"), 8, 112, 105, 25);
     Button3 = MakeButton(client, "Button3", QStringLiteral("Exit"), 216, 112, 97, 25);
     Label2 = MakeRightLabel(client, "Label2", QStringLiteral("Rocket References"), 40);
@@ -237,13 +249,18 @@ void TForm1::ChooseModel(const QString& path) {
     save->FileName = load->FileName;
     Label1->setText(brennick::platform::ExtractFileName(load->FileName));
     Label1->adjustSize();
+    // The whole path, for a name shown cut and for screen readers.
+    const QString wholePath = QDir::toNativeSeparators(load->FileName);
+    Label1->setToolTip(wholePath);
+    Label1->setAccessibleDescription(wholePath);
     QString message = Check();
     QMessageBox::Icon icon = QMessageBox::Warning;
     if (message.isEmpty()) {
-        const auto interrupted =
-            brennick::FindInterrupted(brennick::platform::ToFsPath(load->FileName));
+        journals_->Relist();
+        const auto interrupted = brennick::InspectJournals(
+            brennick::platform::ToFsPath(load->FileName), journals_.get());
         if (!interrupted) return;
-        message = brennick::InterruptedNotice(Label1->text(), *interrupted);
+        message = brennick::JournalNoticeText(Label1->text(), *interrupted);
         icon = QMessageBox::Information;
     }
     // Said once the window's own events come round again: after a drop has
@@ -290,12 +307,13 @@ QString TForm1::Check() {
 }
 
 void TForm1::UpdateUndo() {
+    journals_->Relist();
     brennick::UndoOptions dryRun;
     dryRun.dryRun = true;
     undoAvailable_ =
         !load->FileName.isEmpty() &&
-        brennick::RunUndo(brennick::platform::ToFsPath(load->FileName), dryRun).result ==
-            brennick::UndoResult::Restored;
+        brennick::RunUndo(brennick::platform::ToFsPath(load->FileName), dryRun, journals_.get())
+                .restored > 0;
     Undo1->setEnabled(undoAvailable_ && !running_);
 }
 
@@ -309,8 +327,9 @@ void TForm1::Button2Click(QObject* /*Sender*/) {
         };
         hooks.setProgress = [this](int position) { SetProgress(position); };
         hooks.beep = [] { brennick::platform::MessageBeep(); };
-        const brennick::ConvertReport report =
-            brennick::RunConvert(brennick::platform::ToFsPath(load->FileName), hooks);
+        journals_->Relist();
+        const brennick::ConvertReport report = brennick::RunConvert(
+            brennick::platform::ToFsPath(load->FileName), hooks, {}, journals_.get());
         UpdateUndo();
         // With no model chosen there was nothing to ask for.
         if (!load->FileName.isEmpty()) message = brennick::ConvertMessage(Label1->text(), report);
@@ -323,22 +342,13 @@ void TForm1::Undo1Click(QObject* /*Sender*/) {
     QString message;
     RunWithoutInput([&] {
         const std::filesystem::path path = brennick::platform::ToFsPath(load->FileName);
-        // The records to give back, for the bar; undo itself checks again.
-        brennick::UndoOptions dryRun;
-        dryRun.dryRun = true;
-        const std::int64_t total =
-            std::max<std::int64_t>(brennick::RunUndo(path, dryRun).restored, 1);
-        std::int64_t restored = 0;
         brennick::UndoOptions options;
-        // Asked before each record is given back: the bar counts down as
-        // Convert's does, from 100.
-        options.stopRequested = [&] {
-            SetProgress(
-                static_cast<int>(std::max<std::int64_t>(total - restored, 0) * 100 / total));
-            ++restored;
-            return false;
+        // The bar counts down as Convert's does, from 100.
+        options.progress = [this](std::int64_t done, std::int64_t total) {
+            SetProgress(static_cast<int>((total - done) * 100 / std::max<std::int64_t>(total, 1)));
         };
-        const brennick::UndoReport report = brennick::RunUndo(path, options);
+        SetProgress(100);
+        const brennick::UndoReport report = UndoChoosing(path, options);
         // The closing Check, which also works out Undo Convert again.
         const QString checkMessage = Check();
         SetProgress(0);
@@ -348,6 +358,27 @@ void TForm1::Undo1Click(QObject* /*Sender*/) {
         if (message.isEmpty()) message = checkMessage;
     });
     if (!message.isEmpty()) ShowMessage(QMessageBox::Warning, message);
+}
+
+brennick::UndoReport TForm1::UndoChoosing(const std::filesystem::path& path,
+                                          brennick::UndoOptions options) {
+    journals_->Relist();
+    brennick::UndoReport report = brennick::RunUndo(path, options, journals_.get());
+    if (report.result != brennick::UndoResult::Ambiguous || report.choices.empty()) return report;
+    QStringList items;
+    for (const auto& choice : report.choices)
+        items << QString::fromStdString(choice.description);
+    bool chosen = false;
+    const QString item = QInputDialog::getItem(
+        this, ProgramName,
+        QStringLiteral("More than one journal could undo the Convert of %1, and they do not "
+                       "give back the same bytes. Choose the one to undo with:")
+            .arg(Label1->text()),
+        items, 0, false, &chosen);
+    if (!chosen) return report;
+    options.journal = report.choices[static_cast<std::size_t>(items.indexOf(item))].id;
+    journals_->Relist();
+    return brennick::RunUndo(path, options, journals_.get());
 }
 
 void TForm1::RunWithoutInput(const std::function<void()>& run) {

@@ -7,10 +7,13 @@
 #include <QMessageBox>
 #include <QString>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
 #include "app/filedialog.h"
+#include "model/journalstore.h"
+#include "model/undo.h"
 #include "platform/settings.h"
 
 class QAction;
@@ -136,10 +139,15 @@ class TForm1 : public QMainWindow {
     // Every control enabled, but while a run goes on; Undo Convert only when
     // undo would take the model's journal.
     void EnableControls();
+    // Undo with the journal the user picks, when several could serve.
+    brennick::UndoReport UndoChoosing(const std::filesystem::path& path,
+                                      brennick::UndoOptions options);
 
     bool placed_ = false;
     bool running_ = false;        // a Convert or an undo is running
     bool undoAvailable_ = false;  // what UpdateUndo found
+    // The journals, kept for the window's life: each is read once.
+    std::unique_ptr<brennick::JournalStore> journals_;
 };
 
 // The main window, while the program runs.

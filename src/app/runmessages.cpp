@@ -81,6 +81,8 @@ const std::vector<Reason>& Reasons() {
              "it changed since it was read"},
             {M::Whole, kChangedSinceConverted, "it changed since it was converted"},
             {M::Whole, kNothingToUndo, "there is nothing to undo"},
+            {M::Contains, " already holds its bytes from before Convert",
+             "it already holds its bytes from before the Convert"},
             {M::Whole, "cannot convert: the file is too large", "it is too large"},
             {M::Start, "cannot write the journal", "its journal cannot be written"},
             {M::Start, "cannot read the journal", "its journal cannot be read"},
@@ -186,16 +188,18 @@ QString UndoMessage(const QString& name, const UndoReport& report) {
     return message;
 }
 
-QString InterruptedNotice(const QString& name, const InterruptedWork& work) {
-    if (work.undo) {
+QString JournalNoticeText(const QString& name, const JournalNotice& notice) {
+    if (notice.damaged) {
         return QStringLiteral(
-                   "An undo of %1 was interrupted. File \u203a Undo Convert finishes it and gives "
-                   "back the model from before the Convert; Convert converts it again.")
-            .arg(name);
+                   "The journal of %1 (journal %2) is damaged: something else has changed it. "
+                   "Brennick will neither convert %1 nor undo its Convert while that journal is "
+                   "there.")
+            .arg(name, QString::fromStdString(notice.journal));
     }
     return QStringLiteral(
-               "A Convert of %1 was interrupted. Convert finishes it; File \u203a Undo Convert "
-               "goes back to the model from before.")
+               "%1 is partly converted: a Convert or an undo of it was cut short. Convert "
+               "finishes the Convert; File \u203a Undo Convert gives back the model from "
+               "before.")
         .arg(name);
 }
 

@@ -36,8 +36,9 @@ QString ConvertMessage(const QString& name, const ConvertReport& report);
 // practice.mdl: it changed since it was converted. Nothing was changed."
 QString UndoMessage(const QString& name, const UndoReport& report);
 
-// What the window says when a model is chosen whose last Convert (or undo)
-// was interrupted, and what each command does with it.
-QString InterruptedNotice(const QString& name, const InterruptedWork& work);
+// What the window says when a model is chosen that is partly converted (a
+// Convert or undo was cut short), and what each command does with it; or
+// whose journal is damaged.
+QString JournalNoticeText(const QString& name, const JournalNotice& notice);
 
 }  // namespace brennick

@@ -1,9 +1,14 @@
 // check, convert and undo over a batch: the model files the PATHs name, one
-// after another, each with its row; what counts as a failure, and so the
-// exit status, is decided here.
+// after another, each with its row, and for two or more files the line that
+// sums the batch up; what counts as a failure, and so the exit status, is
+// decided here.
+#include <cstddef>
+#include <cstdio>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/backup.h"
@@ -14,6 +19,8 @@
 #include "cli/tool.h"
 #include "files/regularfile.h"
 #include "model/convert.h"
+#include "model/journalstore.h"
+#include "model/prune.h"
 #include "model/scan.h"
 #include "model/undo.h"
 
@@ -21,19 +28,98 @@ namespace brennick::cli {
 
 namespace {
 
+// How the work on one file of a batch ended.
+enum class Ending {
+    Done,         // checked and found references, converted, or restored
+    Idle,         // nothing to do: no references, nothing to convert, nothing to undo
+    IdleFailing,  // nothing to do, which fails the command all the same (undo of a file named)
+    Failed,       // its row says why
+    Interrupted,  // its row says how far it got; the batch ends here
+};
+
+// How many files of a batch ended each way, for the line that closes it.
+struct BatchSum {
+    std::size_t done = 0;
+    std::size_t idle = 0;
+    std::size_t failed = 0;      // the file an interruption cut short among them
+    std::size_t notReached = 0;  // files an interruption left alone
+
+    void Add(Ending ending) {
+        switch (ending) {
+            case Ending::Done:
+                ++done;
+                break;
+            case Ending::Idle:
+            case Ending::IdleFailing:
+                ++idle;
+                break;
+            case Ending::Failed:
+            case Ending::Interrupted:
+                ++failed;
+                break;
+        }
+    }
+};
+
+// What the closing line of a command calls the files of each kind, and
+// whether a file with nothing to do fails the command.
+struct BatchTerms {
+    std::string_view files;  // after the number of files
+    std::string_view done;
+    std::string_view doneDryRun;
+    std::string_view idle;
+};
+
+constexpr BatchTerms kCheckTerms{"checked", "with references", "with references", "with none"};
+constexpr BatchTerms kConvertTerms{"", "converted", "to convert", "with nothing to convert"};
+// A file named with nothing to undo fails undo; one found in a folder does
+// not (a folder holds models that had nothing to convert). The sum tells
+// either from a failure.
+constexpr BatchTerms kUndoTerms{"", "restored", "to restore", "with nothing to undo"};
+
+// "5 files: 3 converted, 1 with nothing to convert, 1 failed", for a batch
+// of two files or more; nothing for a single file, whose row says it all.
+void CloseBatch(Output& out, const BatchSum& sum, const BatchTerms& terms, bool dryRun) {
+    const std::size_t files = sum.done + sum.idle + sum.failed + sum.notReached;
+    if (files < 2) return;
+    std::string text = std::to_string(files) + " files";
+    if (!terms.files.empty()) {
+        text += ' ';
+        text.append(terms.files);
+    }
+    text += ": " + std::to_string(sum.done) + " ";
+    text.append(dryRun ? terms.doneDryRun : terms.done);
+    text += ", " + std::to_string(sum.idle) + " ";
+    text.append(terms.idle);
+    text += ", " + std::to_string(sum.failed) + " failed";
+    if (sum.notReached > 0)
+        text += ", " + std::to_string(sum.notReached) + " not reached (interrupted by " +
+                InterruptName() + ")";
+    if (dryRun) text += " (dry run, nothing written)";
+    out.Closing(text);
+}
+
+// What a row says for a file that convert and undo refuse by its name.
+std::string NotAModelName() {
+    return "not taken for a model: its name does not end in .mdl; nothing was changed "
+           "(--any-name takes it all the same)";
+}
+
 // Counts the file's records in one read and, when asked, keeps them to be
 // listed after the counts (which come first), in a deque: no copying as it
 // grows. A file whose convert or undo was cut short is
 // named first, with how to go on. Returns false when the file could not be
 // read to its end.
-bool CheckOne(const std::filesystem::path& path, bool listRecords, Output& out) {
-    if (const auto interrupted = FindInterrupted(path)) {
-        out.Notice(path,
-                   interrupted->undo
-                       ? "an undo of this file was interrupted; run \"brennick-cli undo\" "
-                         "on it to finish it, or \"brennick-cli convert\" to convert it again"
-                       : "a convert of this file was interrupted; run \"brennick-cli convert\" "
-                         "on it to finish it, or \"brennick-cli undo\" to go back");
+Ending CheckOne(const std::filesystem::path& path, bool listRecords, JournalStore& store,
+                Output& out) {
+    if (const auto notice = InspectJournals(path, &store)) {
+        out.Note(path, notice->damaged
+                           ? "the journal of this file is damaged (journal " + notice->journal +
+                                 "); convert and undo leave the file alone while it is there; "
+                                 "see \"brennick-cli journals\""
+                           : "this file is partly converted: a convert or an undo of it was cut "
+                             "short; run \"brennick-cli convert\" on it to finish the convert, "
+                             "or \"brennick-cli undo\" to go back");
     }
     Tally tally{};
     std::deque<StoreRecord> records;
@@ -52,9 +138,10 @@ bool CheckOne(const std::filesystem::path& path, bool listRecords, Output& out) 
         if (!file.Close(closeError) && error.empty()) error = closeError;
     }
     // Records of a file not read to its end are not the ones the counts stand for.
-    out.CheckResult(path, Saturated(tally), error,
-                    listRecords && error.empty() ? &records : nullptr);
-    return error.empty();
+    const ReferenceCounts counts = Saturated(tally);
+    out.CheckResult(path, counts, error, listRecords && error.empty() ? &records : nullptr);
+    if (!error.empty()) return Ending::Failed;
+    return TotalOf(counts) > 0 ? Ending::Done : Ending::Idle;
 }
 
 // What stderr says about an interrupted file; the counts left follow it.
@@ -106,133 +193,229 @@ std::string NotStarted() {
     return "interrupted by " + InterruptName() + " before this file; nothing was changed";
 }
 
-// How the work on one file of a batch ended.
-enum class Ending {
-    Done,
-    Failed,       // its row says why
-    Interrupted,  // its row says how far it got; the batch ends here
+// The work of a command that writes files, in groups: each file of a group
+// is prepared (Prepare), and then each is finished and its row printed, in
+// order (Finish).
+class Work {
+  public:
+    virtual ~Work() = default;
+    virtual void NewGroup() {}
+    virtual void Prepare(const Target& /*target*/) {}
+    virtual Ending Finish(const Target& target, Output& out) = 0;
 };
 
-Ending EndingOf(const std::string& error) { return error.empty() ? Ending::Done : Ending::Failed; }
+// Converts the files of a group together: one flush of the state folder
+// makes all their journals durable (model/convert.h).
+class ConvertWork : public Work {
+  public:
+    ConvertWork(const Settings& settings, const EngineHooks& hooks, JournalStore& store)
+        : settings_(settings), hooks_(hooks), store_(store) {}
 
-// Converts one file of the batch and prints its row.
-Ending ConvertOne(const std::filesystem::path& path, const Settings& settings,
-                  const EngineHooks& hooks, Output& out) {
-    ConvertOptions convert;
-    convert.dryRun = settings.dryRun;
-    if (settings.backup) {
-        convert.beforeFirstWrite = [&path](files::RegularFile& file, std::string& error) {
-            return WriteBackup(file, path, error);
-        };
+    void NewGroup() override {
+        group_ = std::make_unique<ConvertGroup>(store_);
+        next_ = 0;
     }
-    convert.stopRequested = InterruptRequested;
-    if (hooks.convert) hooks.convert(path, convert);
-    ConvertReport report = RunConvert(path, {}, convert);
-    if (InterruptRequested()) {
-        report.error = InterruptedMessage(report, settings.dryRun);
-        out.ConvertResult(path, report, settings.dryRun);
-        return Ending::Interrupted;
-    }
-    if (settings.dryRun) PredictRefusal(path, settings.backup, report);
-    if (report.error.empty() && TotalOf(report.after) > 0)
-        report.error = "references are left after converting";
-    out.ConvertResult(path, report, settings.dryRun);
-    return EndingOf(report.error);
-}
 
-// Undoes the last Convert of one file of the batch and prints its row.
-Ending UndoOne(const std::filesystem::path& path, const Settings& settings,
-               const EngineHooks& hooks, Output& out) {
-    UndoOptions undo;
-    undo.dryRun = settings.dryRun;
-    undo.stopRequested = InterruptRequested;
-    if (hooks.undo) hooks.undo(path, undo);
-    UndoReport report = RunUndo(path, undo);
-    if (InterruptRequested()) {
-        report.error =
-            "interrupted by " + InterruptName() +
-            (report.error.empty() ? " after this file was restored" : ": " + report.error);
-        out.UndoResult(path, report, settings.dryRun);
-        return Ending::Interrupted;
+    void Prepare(const Target& target) override {
+        ConvertOptions convert;
+        convert.dryRun = settings_.dryRun;
+        if (settings_.backup) {
+            convert.beforeFirstWrite = [path = target.path](files::RegularFile& file,
+                                                            std::string& error) {
+                return WriteBackup(file, path, error);
+            };
+        }
+        convert.stopRequested = InterruptRequested;
+        if (hooks_.convert) hooks_.convert(target.path, convert);
+        group_->Add(target.path, {}, convert);
     }
-    if (settings.dryRun && report.error.empty() && report.restored > 0) {
-        report.error = CannotWrite(path);
-        if (!report.error.empty()) report.restored = 0;
-    }
-    out.UndoResult(path, report, settings.dryRun);
-    return EndingOf(report.error);
-}
 
-// Runs a command that writes files over the batch, one file after another:
-// one works on a file and prints its row; row prints the row of a file that
-// cannot be worked on, from a Report with its error alone. Ctrl-C and the
-// like end the batch after the file they interrupt.
+    Ending Finish(const Target& target, Output& out) override {
+        const std::filesystem::path& path = target.path;
+        ConvertReport report = group_->Write(next_++);
+        if (InterruptRequested()) {
+            report.error = InterruptedMessage(report, settings_.dryRun);
+            out.ConvertResult(path, report, settings_.dryRun);
+            return Ending::Interrupted;
+        }
+        if (settings_.dryRun) PredictRefusal(path, settings_.backup, report);
+        if (report.error.empty() && TotalOf(report.after) > 0)
+            report.error = "references are left after converting";
+        out.ConvertResult(path, report, settings_.dryRun);
+        if (!report.error.empty()) return Ending::Failed;
+        return report.overwritten > 0 || report.finished > 0 ? Ending::Done : Ending::Idle;
+    }
+
+  private:
+    const Settings& settings_;
+    const EngineHooks& hooks_;
+    JournalStore& store_;
+    std::unique_ptr<ConvertGroup> group_;
+    std::size_t next_ = 0;
+};
+
+// Undoes the Convert of one file of the batch and prints its row.
+class UndoWork : public Work {
+  public:
+    UndoWork(const Settings& settings, const EngineHooks& hooks, JournalStore& store)
+        : settings_(settings), hooks_(hooks), store_(store) {}
+
+    Ending Finish(const Target& target, Output& out) override {
+        const std::filesystem::path& path = target.path;
+        UndoOptions undo;
+        undo.dryRun = settings_.dryRun;
+        undo.journal = settings_.journal;
+        undo.stopRequested = InterruptRequested;
+        if (hooks_.undo) hooks_.undo(path, undo);
+        UndoReport report = RunUndo(path, undo, &store_);
+        if (InterruptRequested()) {
+            report.error =
+                "interrupted by " + InterruptName() +
+                (report.error.empty() ? " after this file was restored" : ": " + report.error);
+            out.UndoResult(path, report, settings_.dryRun);
+            return Ending::Interrupted;
+        }
+        if (settings_.dryRun && report.error.empty() && report.restored > 0) {
+            report.error = CannotWrite(path);
+            if (!report.error.empty()) report.restored = 0;
+        }
+        if (!report.warning.empty()) out.Note(path, report.warning);
+        // Found in a folder, a model with nothing to undo is no failure: its row
+        // says so.
+        if (report.result == UndoResult::NothingToUndo && target.inFolder) {
+            out.UndoNothing(path, report.error);
+            return Ending::Idle;
+        }
+        out.UndoResult(path, report, settings_.dryRun);
+        if (report.result == UndoResult::NothingToUndo) return Ending::IdleFailing;
+        return report.error.empty() ? Ending::Done : Ending::Failed;
+    }
+
+  private:
+    const Settings& settings_;
+    const EngineHooks& hooks_;
+    JournalStore& store_;
+};
+
+// Runs a command that writes files over the batch, a group at a time (at
+// most ConvertGroup::kMost files that can be worked on): work prepares each
+// file of the group, then finishes each and prints its row; row prints the
+// row of a file that cannot be worked on, from a Report with its error alone.
+// A file whose name is not a model's is refused unless the settings take any
+// name. Ctrl-C and the like end the batch after the file they interrupt.
 // A real run (not a dry one) keeps going when standard output fails, and
 // says at the end that its rows went missing, with exit status 1 (or the
 // interruption's).
 template <typename Report>
-int WriteFiles(const Settings& settings, const EngineHooks& hooks,
-               Ending (*one)(const std::filesystem::path&, const Settings&, const EngineHooks&,
-                             Output&),
+int WriteFiles(const Settings& settings, const BatchTerms& terms, Work& work,
                void (Output::*row)(const std::filesystem::path&, const Report&, bool)) {
     const InterruptScope interrupts;
     std::optional<KeepGoingWithoutOutput> keepGoing;
     if (!settings.dryRun) keepGoing.emplace();
     const std::vector<Target> targets = CollectTargets(settings.operands);
-    Output out(settings.json, targets.size());
+    Output out(settings.json, targets.size(), false, settings.quiet);
     const auto cannot = [&](const std::filesystem::path& path, const std::string& error) {
         Report report;
         report.error = error;
         (out.*row)(path, report, settings.dryRun);
     };
-    const auto ending = [&](int status) {
+    const auto refusal = [&](const Target& target) {
+        if (target.error.empty() && !settings.anyName && !IsModelName(target.path))
+            return NotAModelName();
+        return target.error;
+    };
+    const auto ending = [&](const BatchSum& sum, int status) {
+        CloseBatch(out, sum, terms, settings.dryRun);
         if (KeepGoingWithoutOutput::Lost().empty()) return status;
         out.SayOutputLost();
         return status == kExitOk ? kExitFailed : status;
     };
+    BatchSum sum;
     bool failed = false;
-    for (const Target& target : targets) {
-        out.Starting(target.path);
-        if (InterruptRequested()) {
-            cannot(target.path, NotStarted());
-            return ending(InterruptExitStatus());
+    for (std::size_t start = 0; start < targets.size();) {
+        work.NewGroup();
+        std::size_t end = start;
+        for (std::size_t taken = 0; end < targets.size() && taken < ConvertGroup::kMost &&
+                                    !InterruptRequested();
+             ++end) {
+            if (!refusal(targets[end]).empty()) continue;
+            work.Prepare(targets[end]);
+            ++taken;
         }
-        if (!target.error.empty()) {
-            cannot(target.path, target.error);
-            failed = true;
-            continue;
+        if (end == start) end = start + 1;  // interrupted before the group: said below
+        for (std::size_t i = start; i < end; ++i) {
+            const Target& target = targets[i];
+            out.Starting(target.path);
+            if (InterruptRequested()) {
+                cannot(target.path, NotStarted());
+                sum.notReached = targets.size() - i;
+                return ending(sum, InterruptExitStatus());
+            }
+            if (const std::string refused = refusal(target); !refused.empty()) {
+                cannot(target.path, refused);
+                sum.Add(Ending::Failed);
+                failed = true;
+                continue;
+            }
+            const Ending how = work.Finish(target, out);
+            sum.Add(how);
+            failed = failed || how == Ending::Failed || how == Ending::IdleFailing;
+            if (how == Ending::Interrupted) {
+                sum.notReached = targets.size() - i - 1;
+                return ending(sum, InterruptExitStatus());
+            }
         }
-        const Ending how = one(target.path, settings, hooks, out);
-        if (how == Ending::Interrupted) return ending(InterruptExitStatus());
-        failed = failed || how == Ending::Failed;
+        start = end;
     }
-    return ending(failed ? kExitFailed : kExitOk);
+    return ending(sum, failed ? kExitFailed : kExitOk);
+}
+
+// The journals, listed once for the whole batch (model/journalstore.h).
+JournalStore OpenStore() {
+    JournalStore store;
+    std::string noFolder;
+    store.Open(noFolder);
+    return store;
 }
 
 }  // namespace
 
 int CheckFiles(const Settings& settings, const EngineHooks& /*hooks*/) {
     const std::vector<Target> targets = CollectTargets(settings.operands);
-    Output out(settings.json, targets.size(), settings.records);
-    bool failed = false;
+    Output out(settings.json, targets.size(), settings.records, settings.quiet);
+    JournalStore store = OpenStore();
+    BatchSum sum;
     for (const Target& target : targets) {
         out.Starting(target.path);
         if (!target.error.empty()) {
             out.CheckResult(target.path, {}, target.error);
-            failed = true;
-        } else if (!CheckOne(target.path, settings.records, out)) {
-            failed = true;
+            sum.Add(Ending::Failed);
+        } else {
+            sum.Add(CheckOne(target.path, settings.records, store, out));
         }
     }
-    return failed ? kExitFailed : kExitOk;
+    CloseBatch(out, sum, kCheckTerms, false);
+    return sum.failed > 0 ? kExitFailed : kExitOk;
 }
 
 int ConvertFiles(const Settings& settings, const EngineHooks& hooks) {
-    return WriteFiles(settings, hooks, ConvertOne, &Output::ConvertResult);
+    JournalStore store = OpenStore();
+    ConvertWork work(settings, hooks, store);
+    const int status = WriteFiles(settings, kConvertTerms, work, &Output::ConvertResult);
+    if (!settings.dryRun) PruneJournalsNowAndThen();
+    return status;
 }
 
 int UndoFiles(const Settings& settings, const EngineHooks& hooks) {
-    return WriteFiles(settings, hooks, UndoOne, &Output::UndoResult);
+    if (!settings.journal.empty() && settings.operands.size() != 1) {
+        std::fprintf(stderr,
+                     "brennick-cli: --journal names the journal of one file: name one file\n"
+                     "Try 'brennick-cli undo --help' for more information.\n");
+        return kExitUsage;
+    }
+    JournalStore store = OpenStore();
+    UndoWork work(settings, hooks, store);
+    return WriteFiles(settings, kUndoTerms, work, &Output::UndoResult);
 }
 
 }  // namespace brennick::cli

@@ -16,6 +16,8 @@ constexpr ProgramDef kProgram{
         "A PATH is a model file, or a folder that stands for every .mdl file below it\n"
         "(at any depth, in any case of the extension), in sorted order; links to\n"
         "folders are not followed. A PATH that yields no model file is an error.\n"
+        "convert and undo refuse a file whose name does not end in .mdl (in any case)\n"
+        "unless --any-name is given; check reads any file.\n"
         "Put -- before names that start with '-': brennick-cli COMMAND -- -old.mdl",
     .output =
         "check prints one line per file with its three counts, and with --records one\n"
@@ -24,17 +26,26 @@ constexpr ProgramDef kProgram{
         "go to standard error as \"brennick-cli: PATH: reason\"; so do notes, which\n"
         "leave the exit status as it is: a convert that was interrupted, named by\n"
         "check and finished by convert. A batch of more than five files shows a\n"
-        "progress line on standard error when it is a terminal.\n"
+        "progress line on standard error when it is a terminal. A batch of two or more\n"
+        "files ends with one line on standard error that sums it up: how many files\n"
+        "were checked, converted or restored, how many had nothing to do and how many\n"
+        "failed (\"brennick-cli: 5 files: 3 converted, 1 with nothing to convert,\n"
+        "1 failed\"). With --quiet only failures and that line are printed; JSON rows\n"
+        "stay as they are.\n"
         "Control characters in names are shown escaped (\\n, \\t, \\x1b, \\u009b, ...).",
     .journal =
-        "convert keeps a journal of each file it changes: the file's path, size and\n"
-        "identity, and the offset and original bytes of every record it overwrites.\n"
-        "It lives in the user's state folder ($XDG_STATE_HOME/brennick, by default\n"
-        "~/.local/state/brennick; %LOCALAPPDATA%\\Halvane\\Brennick on Windows), never\n"
-        "beside the model, and serves convert in the window as well. A convert cut\n"
-        "short, even by kill -9 or a power cut, is finished by the next convert of the\n"
-        "file, and check names such a file. undo gives back the bytes from before the\n"
-        "last convert; a file copied, moved or saved anew since has no journal.",
+        "convert keeps a journal of each file it changes: the offset and original bytes\n"
+        "of every record it overwrites, with the file's size and key (a hash of the file\n"
+        "as converted) and, for the list, the path and time it was converted. Journals\n"
+        "live in the user's state folder ($XDG_STATE_HOME/brennick, by default\n"
+        "~/.local/state/brennick; %LOCALAPPDATA%\\Halvane\\Brennick on Windows), about\n"
+        "40 bytes per record, never beside the model; the window keeps and reads the\n"
+        "same. A journal is found by what the file holds, not by its name: a file\n"
+        "renamed, moved, copied or on a drive mounted again is still served. It is\n"
+        "sealed before the file's first byte changes and never written again, so a\n"
+        "convert cut short, even by kill -9 or a power cut, is finished by the next\n"
+        "convert, and check names a file left partly converted. A journal stays after\n"
+        "undo; only \"brennick-cli journals --remove\" removes one.",
     .jsonNames =
         "In JSON, \"file\" is the name as a string. A name that is not valid UTF-8 shows\n"
         "there with U+FFFD for the bytes that are not, and the row also carries\n"
@@ -52,7 +63,9 @@ constexpr ProgramDef kProgram{
         "brennick-cli check --records plane.mdl\n"
         "brennick-cli convert --dry-run ~/cfs1/aircraft\n"
         "brennick-cli convert --backup ~/cfs1/aircraft\n"
-        "brennick-cli undo plane.mdl",
+        "brennick-cli check --quiet ~/cfs1/aircraft\n"
+        "brennick-cli undo plane.mdl\n"
+        "brennick-cli journals",
     .closing = "Each command has its own help: brennick-cli COMMAND --help",
 };
 
@@ -84,8 +97,8 @@ constexpr CommandDef kCommands[] = {
             "filler, in place. Each reference record becomes filler words of the same\n"
             "length; every other byte stays as it was. The bytes it overwrites are kept in\n"
             "a journal, so that undo can give them back; use --backup to keep a whole copy\n"
-            "as well, and --dry-run to see first what would change. A convert of the file\n"
-            "that was cut short is finished first.",
+            "as well, and --dry-run to see first what would change. A file that a convert\n"
+            "or an undo left partly converted is finished under the journal that serves it.",
         .jsonSummary =
             "{\"file\", \"before\", \"after\", \"passes\", \"finished_interrupted\",\n"
             "\"error\"}, where \"before\" and \"after\" are {\"rocket\", \"bomb\", \"droptank\"},\n"
@@ -97,9 +110,9 @@ constexpr CommandDef kCommands[] = {
             "and \"finished_interrupted\" is null, or the number of records of an\n"
             "interrupted convert that was finished first (or would be, on a dry run).",
         .exitOk = "every file ends with no references left (or would, on a dry run)",
-        .exitFailed = "a file could not be read or written, references are left, a PATH held\n"
-                      "no model file, or standard output could not be written; the reason is\n"
-                      "on standard error",
+        .exitFailed = "a file could not be read or written, references are left, a file's\n"
+                      "name does not end in .mdl, a PATH held no model file, or standard\n"
+                      "output could not be written; the reason is on standard error",
         .run = ConvertFiles,
     },
     {
@@ -108,21 +121,53 @@ constexpr CommandDef kCommands[] = {
                    "its last convert",
         .description =
             "Give each model file back the bytes it had before its last convert, whether\n"
-            "it ran here or in the window, from the journal that convert kept. Only the\n"
-            "records it overwrote are written: an edit made since elsewhere in the file\n"
-            "stays. A file that no longer holds what that convert left there, or has\n"
-            "another size, is refused and left as it is. A file copied, moved or saved\n"
-            "anew since has nothing to undo. After an undo the journal is gone.",
+            "it ran here or in the window, from the journal that serves it: the one whose\n"
+            "size, key and records fit what the file holds, under any name. Only the\n"
+            "records are written: an edit made since elsewhere in the file stays, as long\n"
+            "as the file keeps its size. A file whose records no longer hold what a\n"
+            "convert left there is refused and left as it is. When journals that do not\n"
+            "agree could serve the file, the one converted from this very file is taken;\n"
+            "if none or several are, undo lists them and changes nothing, and --journal\n"
+            "names the one to take. A file found in a folder with nothing to undo is no\n"
+            "failure; a file named with nothing to undo is. The journal stays.",
         .jsonSummary =
             "{\"file\", \"restored\", \"error\"}, where \"restored\" counts the records\n"
             "given back their bytes (or that would be, on a dry run).",
         .jsonOutput = "{\"file\", \"restored\", \"error\"}, where \"restored\" counts the records\n"
                       "given back their bytes (or that would be, on a dry run).",
         .exitOk = "every file has its bytes back (or would, on a dry run)",
-        .exitFailed = "a file has nothing to undo, was changed since it was converted, or\n"
-                      "could not be read or written, a PATH held no model file, or standard\n"
-                      "output could not be written; the reason is on standard error",
+        .exitFailed = "a file has nothing to undo, was changed since it was converted, could\n"
+                      "not be read or written, or has a name that does not end in .mdl, a PATH\n"
+                      "held no model file, or standard output could not be written; the reason\n"
+                      "is on standard error",
         .run = UndoFiles,
+    },
+    {
+        .name = "journals",
+        .operands = Operands::JournalIds,
+        .summary = "list the journals that convert keeps, or remove the\n"
+                   "ones named",
+        .description =
+            "List the journals that convert keeps (with no ID, all of them): each one's id,\n"
+            "when and from which path its model was converted, how many records it holds\n"
+            "and its size on disk. With --remove, remove the journals whose ids are given\n"
+            "(or that the given starts of ids name, at least six digits). A removed journal\n"
+            "can no longer undo its convert; one that a partly converted file still needs\n"
+            "to be finished or undone is only removed with --force.",
+        .jsonSummary =
+            "{\"id\", \"model\", \"converted\", \"records\", \"model_size\", \"bytes\",\n"
+            "\"state\", \"error\"} per journal, \"state\" being \"sound\", \"damaged\",\n"
+            "\"1.0.0\" or \"unreadable\"; with --remove {\"id\", \"removed\", \"error\"}.",
+        .jsonOutput =
+            "{\"id\", \"model\", \"converted\", \"records\", \"model_size\", \"bytes\",\n"
+            "\"state\", \"error\"} per journal, \"converted\" in seconds since 1970 (UTC)\n"
+            "or null, \"state\" being \"sound\", \"damaged\", \"1.0.0\" or \"unreadable\";\n"
+            "with --remove {\"id\", \"removed\", \"error\"} per ID.",
+        .exitOk = "the journals were listed, or every one named was removed",
+        .exitFailed = "there is no state folder, an ID names no journal (or more than one),\n"
+                      "a journal is still needed (see --force) or could not be removed, or\n"
+                      "standard output could not be written",
+        .run = ListOrRemoveJournals,
     },
     {
         .name = "version",
@@ -199,6 +244,56 @@ constexpr OptionDef kOptions[] = {
                   "alone (move the old backup away to go on); a file\n"
                   "with nothing to convert gets no backup",
     },
+    {
+        .longName = "any-name",
+        .flag = &Settings::anyName,
+        .commands = "convert undo",
+        .summary = "take a FILE whose name does not end in .mdl as a model\n"
+                   "all the same",
+        .detail = "take a FILE whose name does not end in .mdl as a model\n"
+                  "all the same; without it such a file is refused and\n"
+                  "left as it is (files found in a folder are .mdl files\n"
+                  "anyway)",
+        .anyFile = true,
+    },
+    {
+        .longName = "journal",
+        .role = OptionRole::Value,
+        .text = &Settings::journal,
+        .valueName = "ID",
+        .commands = "undo",
+        .summary = "undo with the journal of this id, when more than one\n"
+                   "could serve the file (undo lists them)",
+        .detail = "undo with the journal of this id (or the start of it,\n"
+                  "six digits at least), when more than one journal could\n"
+                  "serve the file and they do not agree: undo then lists\n"
+                  "them and changes nothing (see also brennick-cli\n"
+                  "journals); with one file only",
+    },
+    {
+        .longName = "remove",
+        .flag = &Settings::remove,
+        .commands = "journals",
+        .summary = "remove the journals named by their ids",
+    },
+    {
+        .longName = "force",
+        .flag = &Settings::force,
+        .commands = "journals",
+        .summary = "with --remove, remove a journal even when a partly\n"
+                   "converted file still needs it",
+    },
+    {
+        .shortName = 'q',
+        .longName = "quiet",
+        .flag = &Settings::quiet,
+        .commands = "check convert undo",
+        .summary = "print only failures and, after two or more files, the\n"
+                   "closing sum",
+        .detail = "print only failures and, after two or more files, the\n"
+                  "line that sums the batch up: no row for a file that\n"
+                  "went well, no note, no progress line (JSON rows stay)",
+    },
 };
 
 }  // namespace
@@ -231,11 +326,27 @@ bool Takes(const OptionDef& option, const CommandDef* command) {
 }
 
 std::string_view OperandName(Operands operands) {
-    return operands == Operands::ModelPaths ? "PATH" : "FILE";
+    switch (operands) {
+        case Operands::ModelPaths:
+            return "PATH";
+        case Operands::Files:
+            return "FILE";
+        case Operands::JournalIds:
+            break;
+    }
+    return "ID";
 }
 
 std::string_view OperandsUsage(Operands operands) {
-    return operands == Operands::ModelPaths ? "PATH..." : "[FILE...]";
+    switch (operands) {
+        case Operands::ModelPaths:
+            return "PATH...";
+        case Operands::Files:
+            return "[FILE...]";
+        case Operands::JournalIds:
+            break;
+    }
+    return "[ID...]";
 }
 
 }  // namespace brennick::cli

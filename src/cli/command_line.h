@@ -29,6 +29,11 @@ struct Settings {
     bool records = false;
     bool dryRun = false;
     bool backup = false;
+    bool quiet = false;                 // only failures and the closing sum
+    bool anyName = false;               // convert and undo take a FILE whatever its name
+    std::string journal;                // undo: the id of the journal to undo with
+    bool remove = false;                // journals: remove the journals named
+    bool force = false;                 // journals: remove one a partly converted file needs
     std::vector<std::string> operands;  // the PATHs or FILEs, in UTF-8
 };
 
@@ -36,6 +41,7 @@ struct Settings {
 enum class Operands {
     ModelPaths,  // PATH...: model files, or folders that stand for the model files below them
     Files,       // [FILE...]: any files, or none
+    JournalIds,  // [ID...]: journals by their ids, or none
 };
 
 struct CommandDef {
@@ -54,6 +60,7 @@ enum class OptionRole {
     Flag,     // sets its field of Settings
     Help,     // prints the help of the program or of the command it follows
     Version,  // prints the program's version
+    Value,    // sets its text of Settings to the argument that follows it (or after '=')
 };
 
 struct OptionDef {
@@ -61,11 +68,14 @@ struct OptionDef {
     std::string_view longName;  // without its dashes
     OptionRole role = OptionRole::Flag;
     bool Settings::*flag = nullptr;  // where a Flag is kept
+    std::string Settings::*text = nullptr;  // where a Value is kept
+    std::string_view valueName = {};        // what a Value is called in help ("ID")
     bool program = false;            // taken before the command (and after it as well)
     std::string_view commands = {};  // the commands that take it, by name, one blank
                                      // between two; kEveryCommand for all of them
     std::string_view summary;        // in the program's help and the manual page's option list
     std::string_view detail = {};    // in a command's own help; empty: the summary
+    bool anyFile = false;  // the command then takes files of any name (for the completion)
 };
 
 inline constexpr std::string_view kEveryCommand = "*";
@@ -131,6 +141,7 @@ std::string CommandHelp(const CommandDef& command);
 int CheckFiles(const Settings& settings, const EngineHooks& hooks);
 int ConvertFiles(const Settings& settings, const EngineHooks& hooks);
 int UndoFiles(const Settings& settings, const EngineHooks& hooks);
+int ListOrRemoveJournals(const Settings& settings, const EngineHooks& hooks);  // journals.cpp
 int PrintVersions(const Settings& settings, const EngineHooks& hooks);
 
 }  // namespace brennick::cli

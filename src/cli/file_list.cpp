@@ -9,10 +9,7 @@ namespace brennick::cli {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// True for ".mdl" in any mix of case.
-bool HasModelExtension(const fs::path& path) {
+bool IsModelName(const fs::path& path) {
     const std::string ext = base::Utf8Of(path.extension());
     if (ext.size() != 4 || ext[0] != '.') return false;
     std::string lower;
@@ -20,6 +17,8 @@ bool HasModelExtension(const fs::path& path) {
         lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
     return lower == "mdl";
 }
+
+namespace {
 
 void Walk(const fs::path& folder, std::vector<Target>& found, std::vector<Target>& errors) {
     std::error_code ec;
@@ -36,9 +35,8 @@ void Walk(const fs::path& folder, std::vector<Target>& found, std::vector<Target
         if (typeError) continue;  // gone since it was listed
         if (fs::is_directory(own)) {
             Walk(entry.path(), found, errors);
-        } else if (HasModelExtension(entry.path()) &&
-                   fs::is_regular_file(entry.status(typeError))) {
-            found.push_back({entry.path(), {}});  // a link to a model file counts too
+        } else if (IsModelName(entry.path()) && fs::is_regular_file(entry.status(typeError))) {
+            found.push_back({entry.path(), {}, true});  // a link to a model file counts too
         }
     }
     if (ec) errors.push_back({folder, "cannot list folder: " + ec.message()});

@@ -10,7 +10,13 @@ namespace brennick::cli {
 struct Target {
     std::filesystem::path path;
     std::string error;  // set when the path cannot be used at all
+    bool inFolder = false;  // found below a folder that was named, not named itself
 };
+
+// Whether the name ends in ".mdl", in any mix of case, after at least one
+// other character: the files a folder stands for, and the only files convert
+// and undo take unless told otherwise.
+bool IsModelName(const std::filesystem::path& path);
 
 // A named file is taken as it is, whatever its extension; a named folder
 // stands for every regular file below it whose extension is ".mdl" in any

@@ -50,6 +50,10 @@ std::string OptionNames(const OptionDef& option) {
     }
     names += "--";
     names.append(option.longName);
+    if (option.role == OptionRole::Value) {
+        names += ' ';
+        names.append(option.valueName);
+    }
     return names;
 }
 

@@ -200,11 +200,12 @@ std::string FinishedInterruptedText(std::int64_t records, bool dryRun) {
            std::to_string(records) + (records == 1 ? " record)" : " records)");
 }
 
-Output::Output(bool json, std::size_t total, bool listRecords)
+Output::Output(bool json, std::size_t total, bool listRecords, bool quiet)
     : json_(json),
       listRecords_(listRecords),
+      quiet_(quiet),
       total_(total),
-      progress_(total > kProgressThreshold) {}
+      progress_(!quiet && total > kProgressThreshold) {}
 
 void Output::Starting(const std::filesystem::path& file) {
     ++done_;
@@ -235,6 +236,18 @@ void Output::Notice(const std::filesystem::path& file, const std::string& messag
     FlushOut();  // the rows before it come first where both streams meet
     const std::string line =
         "brennick-cli: " + ShownName(file) + ": " + EscapeForTerminal(message) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+void Output::Note(const std::filesystem::path& file, const std::string& message) {
+    if (!quiet_) Notice(file, message);
+}
+
+void Output::Closing(const std::string& text) {
+    progress_.Clear();
+    FlushOut();  // every row comes first where both streams meet
+    const std::string line = "brennick-cli: " + text + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
 }
@@ -274,7 +287,7 @@ void Output::CheckResult(const std::filesystem::path& file, const ReferenceCount
             RowWithRecords(line, *records);
         else
             Row(JsonLine(line));
-    } else if (error.empty()) {
+    } else if (error.empty() && !quiet_) {
         progress_.MakeRoomForOutput();
         WriteOut(ShownName(file) + ": " + CountsText(counts) + "\n");
         if (records != nullptr)
@@ -286,7 +299,7 @@ void Output::CheckResult(const std::filesystem::path& file, const ReferenceCount
 
 void Output::ConvertResult(const std::filesystem::path& file, const ConvertReport& report,
                            bool dryRun) {
-    if (report.finishedInterrupted) Notice(file, FinishedInterruptedText(report.finished, dryRun));
+    if (report.finishedInterrupted) Note(file, FinishedInterruptedText(report.finished, dryRun));
     if (json_) {
         Json line;
         PutFileName(line, file);
@@ -297,7 +310,7 @@ void Output::ConvertResult(const std::filesystem::path& file, const ConvertRepor
             report.finishedInterrupted ? Json(report.finished) : Json(nullptr);
         line["error"] = ErrorJson(report.error);
         Row(JsonLine(line));
-    } else if (report.error.empty()) {
+    } else if (report.error.empty() && !quiet_) {
         const ReferenceCounts& b = report.before;
         const ReferenceCounts& a = report.after;
         std::string line = ShownName(file) + ": rockets " + std::to_string(b.Rocket) + " -> " +
@@ -321,12 +334,24 @@ void Output::UndoResult(const std::filesystem::path& file, const UndoReport& rep
         line["restored"] = report.restored;
         line["error"] = ErrorJson(report.error);
         Row(JsonLine(line));
-    } else if (report.error.empty()) {
+    } else if (report.error.empty() && !quiet_) {
         const std::string records = Counted(report.restored, "record", "records");
         Row(ShownName(file) + (dryRun ? ": would restore " + records + " (dry run, nothing written)"
                                       : ": restored " + records));
     }
     if (!report.error.empty()) Notice(file, report.error);
+}
+
+void Output::UndoNothing(const std::filesystem::path& file, const std::string& why) {
+    if (json_) {
+        Json line;
+        PutFileName(line, file);
+        line["restored"] = 0;
+        line["error"] = nullptr;
+        Row(JsonLine(line));
+        return;
+    }
+    if (!quiet_) Row(ShownName(file) + ": " + why);
 }
 
 }  // namespace brennick::cli

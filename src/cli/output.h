@@ -122,8 +122,10 @@ class ProgressLine {
 class Output {
   public:
     // total: the number of files in the batch, for the progress line;
-    // listRecords: whether check rows list their records.
-    Output(bool json, std::size_t total, bool listRecords = false);
+    // listRecords: whether check rows list their records; quiet: failures
+    // and the closing sum only, with no plain rows, notes or progress line
+    // (JSON rows are printed all the same).
+    Output(bool json, std::size_t total, bool listRecords = false, bool quiet = false);
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
@@ -140,9 +142,19 @@ class Output {
     // error, before its row; an error names the references left.
     void ConvertResult(const std::filesystem::path& file, const ConvertReport& report, bool dryRun);
     void UndoResult(const std::filesystem::path& file, const UndoReport& report, bool dryRun);
+    // The row of a file that had nothing to undo, where that is no failure
+    // (a model found in a folder): "FILE: nothing to undo".
+    void UndoNothing(const std::filesystem::path& file, const std::string& why);
 
     // A line about the file on standard error, in the form of a failure.
     void Notice(const std::filesystem::path& file, const std::string& message);
+    // A note about the file that leaves the exit status as it is: a Notice,
+    // unless quiet.
+    void Note(const std::filesystem::path& file, const std::string& message);
+
+    // The line that closes a batch, on standard error after every row:
+    // "brennick-cli: " and the text.
+    void Closing(const std::string& text);
 
     // The rows that were meant for standard output once it was given up
     // (KeepGoingWithoutOutput), the one whose write failed included.
@@ -159,6 +171,7 @@ class Output {
 
     bool json_;
     bool listRecords_;
+    bool quiet_;
     std::size_t total_;
     std::size_t done_ = 0;
     std::size_t rowsLost_ = 0;

@@ -66,6 +66,13 @@ class DurableFile {
     // Windows the rename is made durable through this open handle.
     bool ReplaceOver(const std::filesystem::path& from, const std::filesystem::path& to,
                      std::string& error);
+    // Renames this file, open since Create(from), to to, never replacing
+    // anything (alreadyExists says when to was taken; from is then left as
+    // it is), and closes it. On Windows the new name is made durable through
+    // the open handle; elsewhere it is durable once FlushFolder has flushed
+    // the folder, so that many new names in one folder cost one flush.
+    bool NameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                              bool& alreadyExists, std::string& error);
 
   private:
     // PublishAs's first step: closes a file made by CreateBeside (a failure
@@ -89,6 +96,13 @@ class DurableFile {
 // after a crash to names the old file or the new one.
 bool ReplaceDurably(const std::filesystem::path& from, const std::filesystem::path& to,
                     std::string& error);
+// Makes the entries of a folder durable: the files created, renamed or
+// removed in it stay so after a crash. Nothing to do on Windows, where a
+// rename is made durable through the file (NameWithoutReplacing).
+bool FlushFolder(const std::filesystem::path& folder, std::string& error);
+// Opens an existing file and sends what it holds to the disk. A file that
+// cannot be opened sets error.
+bool FlushExisting(const std::filesystem::path& path, std::string& error);
 // Removes a file and makes its removal durable. A file already gone is no error.
 bool RemoveDurably(const std::filesystem::path& path, std::string& error);
 // Makes the folder, and any missing folder above it, open to their owner

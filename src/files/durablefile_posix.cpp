@@ -30,8 +30,13 @@ auto WhileInterrupted(Call call) {
 // Makes the entries of the folder that holds path durable: a file created,
 // renamed or removed there stays so after a crash.
 bool FlushFolderOf(const std::filesystem::path& path, std::string& error) {
-    const std::filesystem::path folder =
-        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    return FlushFolder(path.has_parent_path() ? path.parent_path() : std::filesystem::path("."),
+                       error);
+}
+
+}  // namespace
+
+bool FlushFolder(const std::filesystem::path& folder, std::string& error) {
     const int fd = WhileInterrupted(
         [&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (fd < 0) {
@@ -48,7 +53,20 @@ bool FlushFolderOf(const std::filesystem::path& path, std::string& error) {
     return false;
 }
 
-}  // namespace
+bool FlushExisting(const std::filesystem::path& path, std::string& error) {
+    const int fd = WhileInterrupted(
+        [&] { return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); });
+    if (fd < 0) {
+        error = "cannot open to flush: " + SystemMessage(errno);
+        return false;
+    }
+    const int synced = WhileInterrupted([&] { return ::fsync(fd); });
+    const int code = errno;
+    ::close(fd);
+    if (synced == 0 || code == EINVAL) return true;
+    error = "cannot flush: " + SystemMessage(code);
+    return false;
+}
 
 bool DurableFile::Create(const std::filesystem::path& path, std::string& error) {
     std::string ignored;
@@ -224,6 +242,25 @@ bool MakePrivateFolder(const std::filesystem::path& path, std::string& error) {
 bool DurableFile::ReplaceOver(const std::filesystem::path& from, const std::filesystem::path& to,
                               std::string& error) {
     return ReplaceDurably(from, to, error);
+}
+
+bool DurableFile::NameWithoutReplacing(const std::filesystem::path& from,
+                                       const std::filesystem::path& to, bool& alreadyExists,
+                                       std::string& error) {
+    alreadyExists = false;
+    if (!Close(error)) return false;
+    int code = 0;
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+        code = errno;
+        if (code == EINVAL || code == ENOSYS) {
+            code = ::link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+            if (code == 0) ::unlink(from.c_str());
+        }
+    }
+    if (code == 0) return true;
+    alreadyExists = code == EEXIST;
+    error = "cannot name: " + SystemMessage(code);
+    return false;
 }
 
 }  // namespace brennick::files

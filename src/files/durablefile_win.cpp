@@ -244,6 +244,50 @@ bool DurableFile::ReplaceOver(const std::filesystem::path& from, const std::file
                    error);
 }
 
+bool DurableFile::NameWithoutReplacing(const std::filesystem::path& from,
+                                       const std::filesystem::path& to, bool& alreadyExists,
+                                       std::string& error) {
+    alreadyExists = false;
+    DWORD code = 0;
+    const HANDLE held = IsOpen() ? Handle(native_) : INVALID_HANDLE_VALUE;
+    const Renamed renamed = RenameDurably(from, to, 0, code, held);
+    std::string ignored;
+    Close(ignored);
+    switch (renamed) {
+        case Renamed::Done:
+            return true;
+        case Renamed::NotFlushed:
+            error = "cannot flush after naming: " + SystemMessage(code);
+            return false;
+        case Renamed::NotRenamed:
+            break;
+    }
+    alreadyExists = code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS;
+    error = "cannot name: " + SystemMessage(code);
+    return false;
+}
+
+bool FlushFolder(const std::filesystem::path& /*folder*/, std::string& /*error*/) {
+    return true;
+}
+
+bool FlushExisting(const std::filesystem::path& path, std::string& error) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        error = "cannot open to flush: " + SystemMessage(GetLastError());
+        return false;
+    }
+    const bool flushed = FlushFileBuffers(h) != 0;
+    const DWORD code = GetLastError();
+    CloseHandle(h);
+    if (flushed) return true;
+    error = "cannot flush: " + SystemMessage(code);
+    return false;
+}
+
 bool RemoveDurably(const std::filesystem::path& path, std::string& error) {
     if (DeleteFileW(path.c_str())) return true;
     const DWORD code = GetLastError();

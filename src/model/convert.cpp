@@ -1,18 +1,20 @@
 #include "model/convert.h"
 
 #include <algorithm>
+#include <ctime>
 #include <optional>
 #include <vector>
 
+#include "base/pathtext.h"
 #include "files/fileidentity.h"
 #include "files/runlock.h"
 #include "model/journal.h"
-#include "model/journalfile.h"
+#include "model/journalstore.h"
 #include "model/plan.h"
 #include "model/prune.h"
 #include "model/recordsection.h"
-#include "model/replay.h"
 #include "model/scan.h"
+#include "model/serve.h"
 
 namespace brennick {
 
@@ -24,6 +26,12 @@ void KeepFirst(std::string& error, const std::string& next) {
 
 const std::string kChangedWhileConverted =
     "cannot convert: the file changed while it was converted";
+const std::string kChangedByAnother =
+    "cannot convert: the file was changed by another program while it was converted";
+
+// Writes between two looks at the file's size: a file cut short by another
+// program is seen before it could be grown back.
+constexpr std::int32_t kWritesBetweenSizeChecks = 64;
 
 // Opens the file for Convert: for update, with the lock that keeps every
 // other Convert or undo of it out, or for reading on a dry run. A file that
@@ -40,266 +48,330 @@ bool OpenForConvert(const std::filesystem::path& path, bool dryRun, files::Regul
     return file.Open(path, files::RegularFile::Mode::Read, error);
 }
 
-// Where a run of Convert stands with its journal and its file. A run begins
-// at Reading, and its phases move it on only along these lines:
-//
-//   state      what holds                                 phase             next
-//   Reading    nothing is written yet; a new journal      FinishInterrupted Blocked, Resumed,
-//              begins with a header                                         Replacing
-//                                                         WriteJournal      Journaled
-//   Blocked    an interrupted Convert could not be        -
-//              finished: the error is set and nothing
-//              more is written
-//   Resumed    an interrupted Convert was finished and    WriteJournal      Journaled
-//              its journal marked complete; this run's
-//              records go on in that journal
-//   Replacing  as Resumed, but that journal cannot be     WriteJournal      Journaled
-//              read back: a new one replaces it
-//   Journaled  the journal of every planned record is     Flush             Flushed
-//              flushed and in place: the passes write
-//   Flushed    every planned record is written and on     MarkComplete      Complete
-//              the disk
-//   Complete   the journal is marked complete             -
-//
-// A phase that fails leaves the state as it was and sets the report's error.
-// A run that writes no record (a dry run, a file that cannot be written, a
-// refusal, nothing to overwrite) ends where its first phases left it. From
-// Resumed on, this run has written or marked the journal.
-enum class State { Reading, Blocked, Resumed, Replacing, Journaled, Flushed, Complete };
+bool SameOffsets(std::span<const JournalRecord> a, std::span<const JournalRecord> b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const JournalRecord& x, const JournalRecord& y) {
+                          return x.offset == y.offset && x.size == y.size;
+                      });
+}
 
-// One run of Convert, phase by phase (Run).
+// Whether writing the plan's filler is finishing what the journal began: each
+// planned record is one of the journal's and holds its original bytes, and
+// every other record of the journal holds its filler.
+bool PlanFinishes(const Serving& serving, std::span<const FillerSpan> plan) {
+    const auto& records = serving.Records();
+    std::size_t p = 0;
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        if (p < plan.size() && plan[p].offset == records[r].offset) {
+            if (plan[p].size != records[r].size || serving.holds[r] != RecordHolds::Original)
+                return false;
+            ++p;
+        } else if (serving.holds[r] != RecordHolds::Filler) {
+            return false;
+        }
+    }
+    return p == plan.size();
+}
+
+}  // namespace
+
+// Where a run of Convert stands. A run begins at Reading, and its phases move
+// it on only along these lines:
+//
+//   state      what holds                                   phase        next
+//   Reading    nothing is kept or written                   Prepare      Refused, Ready,
+//                                                                        Kept
+//   Refused    nothing will be written: the error says why   -
+//              (or there is nothing to write)
+//   Ready      a dry run knows what it would write           -
+//   Kept       the journal of every record to write is       Write        Writing
+//              kept; its name is durable once the group's
+//              folder is flushed
+//   Writing    the records are being written                 Write        Flushed
+//   Flushed    every record written is on the disk           Write        Complete
+//   Complete   the file was hashed again and holds what      -
+//              its journal says
+//
+// A phase that fails sets the report's error and writes nothing more.
+enum class State { Reading, Refused, Ready, Kept, Writing, Flushed, Complete };
+
+// What the passes write: the plan's records under a new journal (Journal),
+// the plan's records under the journal that a cut-short run left (Finish), or
+// the filler a journal lists wherever it is missing (FinishTorn).
+enum class Mode { Journal, Finish, FinishTorn };
+
 class ConvertRun {
   public:
     ConvertRun(const std::filesystem::path& path, const ConvertHooks& hooks,
-               const ConvertOptions& options)
-        : path_(path), hooks_(hooks), options_(options) {}
+               const ConvertOptions& options, JournalStore& store)
+        : path_(path), hooks_(hooks), options_(options), store_(store) {}
 
-    ConvertReport Run() {
+    // Phase one: open, read, decide, keep the journal.
+    void Prepare() {
         std::string cannotWrite;
         const bool opened =
             OpenForConvert(path_, options_.dryRun, file_, report_.error, cannotWrite);
-        if (opened && cannotWrite.empty()) FinishInterrupted();
-        const files::FileStamp read = opened ? files::StampOf(file_) : files::FileStamp{};
-        PlanPasses(opened);
-        // The journal, or no write at all.
-        if (planned_ > 0 && !options_.dryRun && !ReadyToWrite(cannotWrite, read)) planned_ = 0;
-        OverwriteRecords();
-        if (state_ == State::Journaled && report_.overwritten > 0) Flush();
-        if (state_ == State::Flushed) MarkComplete();
+        if (!opened) return Refuse();
+        stamp_ = files::StampOf(file_);
+        plan_ = FindRecords(file_, report_.error);
+        report_.before = Saturated(plan_.counts);
+        left_ = plan_.counts;
+        if (!report_.error.empty()) return Refuse();
+        // Another run works on it: refused whatever the file holds.
+        if (cannotWrite == files::kAnotherRun) {
+            report_.error = cannotWrite;
+            return Refuse();
+        }
+        if (!Decide() || targets_.empty()) return Refuse();
+        if (!cannotWrite.empty()) {
+            report_.error = cannotWrite;
+            return Refuse();
+        }
+        if (options_.dryRun) {
+            state_ = State::Ready;
+            return;
+        }
+        if (KeepJournal()) state_ = State::Kept;
+    }
+
+    // Phase two, once the group's folder is flushed (flushError says why it
+    // could not be, and then nothing is written).
+    ConvertReport Write(const std::string& flushError) {
+        if (state_ == State::Kept) {
+            if (!flushError.empty()) {
+                report_.error = JournalError("cannot write", store_, flushError);
+            } else {
+                Reached(ConvertStep::JournalDurable);
+            }
+        }
+        total_ = ShowCheck(hooks_.showCounts, report_.before);
+        remaining_ = std::max(total_, 0);
+        const bool write = state_ == State::Kept && report_.error.empty() && ReadyToWrite();
+        if (write) state_ = State::Writing;
+        OverwriteRecords(write || state_ == State::Ready);
+        if (state_ == State::Writing && report_.overwritten > 0) Flush();
+        if (state_ == State::Flushed) HashAgain();
+        if (state_ == State::Complete) RemoveLegacy();
         CloseAndShow();
-        if (!options_.dryRun)
-            PruneJournalsNowAndThen(WroteJournal() ? journal_.Path() : std::filesystem::path());
         return report_;
     }
 
   private:
-    bool WroteJournal() const { return state_ >= State::Resumed; }
-
     void Reached(ConvertStep step) const {
         if (options_.reached) options_.reached(step);
     }
+
+    void Refuse() { state_ = State::Refused; }
 
     bool FlushModel(files::InPlaceWriter& writer, std::string& error) const {
         return options_.flush ? options_.flush(writer, error) : writer.Flush(error);
     }
 
-    // Finds the journal of this file (its path stays empty until then); false
-    // when there is no state folder, and so no journal, with error saying so.
-    bool LocateJournal(std::string& error) {
-        if (!journal_.Path().empty()) return true;
+    std::string FileName() const { return base::Utf8Of(path_.filename()); }
+
+    // Decides what to write (model/convert.h); false, with the error set,
+    // when nothing may be. Reads the journals only when one of the file's
+    // size is there to be read.
+    bool Decide() {
+        const bool anyJournal = !store_.OfSize(file_.Size()).empty() ||
+                                !store_.LegacyOfSize(file_.Size()).empty();
+        if (plan_.overwrites.empty() && !anyJournal) return true;
+        if (!ReadingOf(file_, plan_, reading_, report_.error)) return false;
+        if (anyJournal) {
+            ModelView view(file_);
+            found_ = FindServing(view, path_, reading_, store_);
+            if (!found_.error.empty()) {
+                report_.error = found_.error;
+                return false;
+            }
+            if (!found_.damaged.empty()) {
+                report_.error = "the journal of " + FileName() + " is damaged (journal " +
+                                found_.damaged.front()->id + "); nothing was changed";
+                return false;
+            }
+        }
+        const auto torn = std::find_if(found_.serving.begin(), found_.serving.end(),
+                                       [](const Serving& s) { return s.torn; });
+        if (torn != found_.serving.end()) return FinishTorn(*torn);
+        if (reading_.spans.empty()) return true;  // converted already
         const auto identity = files::IdentityOf(file_);
-        if (!identity) {
-            error = "cannot tell the file's identity";
-            return false;
-        }
-        return journal_.Locate(path_, *identity, error);
-    }
-
-    // Appends the complete mark, with the file's stamp now, to the journal
-    // committed or reopened.
-    bool MarkJournalComplete(std::string& error) {
-        std::vector<std::uint8_t> mark;
-        AppendCompleteEntry(mark, files::StampOf(file_));
-        return journal_.Mark(mark, error);
-    }
-
-    // Phase: finish an interrupted run (step 1 of model/convert.h). Each
-    // record of its journal holds its filler, its original bytes, or (cut by a
-    // crash) a mix of the two, and each that does not hold its filler gets it.
-    void FinishInterrupted() {
-        std::vector<RecordHolds> holds;
-        const std::optional<Journal> standing = InterruptedJournal(holds);
-        if (!standing) return;
-        report_.finishedInterrupted = true;
-        report_.finished = std::count_if(holds.begin(), holds.end(),
-                                         [](RecordHolds h) { return h != RecordHolds::Filler; });
-        if (options_.dryRun) return;
-        std::string error;
-        if (!GiveFiller(*standing, holds, error)) {
-            // Nothing more is written; the next Convert tries again.
-            report_.error =
-                error.empty() ? "cannot finish the convert that was interrupted" : error;
-            state_ = State::Blocked;
-            return;
-        }
-        standing_ = journal_.Read();
-        state_ = standing_ ? State::Resumed : State::Replacing;
-    }
-
-    // The journal of this file whose last entries are records: a Convert that
-    // did not finish (or an undo: its last mark says so), with what each of
-    // its records holds now. A journal that fits the file no more (FitOf) was
-    // overtaken by something else writing the file, and is dropped. Nothing,
-    // too, when the file cannot be read (Blocked).
-    std::optional<Journal> InterruptedJournal(std::vector<RecordHolds>& holds) {
-        std::string ignored;
-        if (!LocateJournal(ignored)) return std::nullopt;
-        std::optional<Journal> standing = journal_.Find(file_);
-        if (!standing || standing->state == JournalState::Complete) return std::nullopt;
-        std::string readError;
-        switch (FitOf(file_, *standing, holds, readError)) {
-            case Fit::Fits:
-                return standing;
-            case Fit::ReadFailed:
-                report_.error = readError;
-                state_ = State::Blocked;
-                return std::nullopt;
-            case Fit::Changed:
+        for (const Serving& serving : found_.serving) {
+            if (!serving.byPathOnly && identity && IdentityIs(*serving.journal, *identity) &&
+                PlanFinishes(serving, reading_.spans)) {
+                mode_ = Mode::Finish;
+                serving_ = &serving;
                 break;
+            }
         }
-        if (!options_.dryRun) journal_.Remove(ignored);
-        return std::nullopt;
+        for (const FillerSpan& span : reading_.spans) targets_.push_back(span);
+        if (serving_ && serving_->is == FileIs::PartlyConverted) {
+            report_.finishedInterrupted = true;
+            report_.finished = static_cast<std::int64_t>(targets_.size());
+        }
+        return true;
     }
 
-    // Gives filler to each journaled record that does not hold it, flushes
-    // the file (model/replay.h) and marks the journal complete.
-    bool GiveFiller(const Journal& standing, const std::vector<RecordHolds>& holds,
-                    std::string& error) {
-        ReplayHooks replayHooks;
-        replayHooks.flush = options_.flush;
-        ReplayResult replayed = Replay(file_, standing, holds, ReplayWay::Forward, replayHooks);
-        if (!replayed.error.empty()) {
-            error = std::move(replayed.error);
+    // A record torn by a crash: the journal's filler wherever it is missing,
+    // if every journal that serves the file lists the same records.
+    bool FinishTorn(const Serving& torn) {
+        for (const Serving& other : found_.serving) {
+            if (SameOffsets(other.Records(), torn.Records())) continue;
+            report_.error = std::to_string(found_.serving.size()) +
+                            " journals could finish this file and they do not agree; nothing "
+                            "was changed";
             return false;
         }
-        if (journal_.Reopen(standing, error) && MarkJournalComplete(error)) return true;
-        error = JournalError("cannot mark complete", journal_, error);
-        return false;
+        mode_ = Mode::FinishTorn;
+        serving_ = &torn;
+        const auto& records = torn.Records();
+        for (std::size_t i = 0; i < records.size(); ++i)
+            if (torn.holds[i] != RecordHolds::Filler)
+                targets_.push_back({records[i].offset, records[i].size});
+        report_.finishedInterrupted = true;
+        report_.finished = static_cast<std::int64_t>(targets_.size());
+        return true;
     }
 
-    // Phase: plan. Reads the file once and shows the opening Check; the
-    // passes are to overwrite the records found, unless it could not be read.
-    void PlanPasses(bool opened) {
-        if (opened) plan_ = FindRecords(file_, report_.error);
-        report_.before = Saturated(plan_.counts);
-        left_ = plan_.counts;
-        total_ = ShowCheck(hooks_.showCounts, report_.before);
-        remaining_ = std::max(total_, 0);
-        // The passes overwrite one record each, so no more than remaining.
-        planned_ =
-            std::min<std::size_t>(plan_.overwrites.size(), static_cast<std::size_t>(remaining_));
-        if (!opened || !report_.error.empty()) planned_ = 0;
-    }
-
-    // Just before the first write: the file must be open for update, the
-    // caller must agree, the file must be as it was read, and its journal
-    // in place. False, with the error set, leaves the file as it is.
-    bool ReadyToWrite(const std::string& cannotWrite, const files::FileStamp& read) {
-        if (!cannotWrite.empty()) {
-            report_.error = cannotWrite;
+    // The journal of this run, kept: the one serving the file when this run
+    // finishes it, else a new one of what the records hold now.
+    bool KeepJournal() {
+        Journal journal;
+        if (serving_ && !serving_->journal->legacy) {
+            journal = *serving_->journal->parsed.journal;
+        } else if (serving_) {
+            if (!FromLegacy(journal)) return false;
+        } else if (!JournalOfPlan(journal)) {
             return false;
         }
+        if (options_.reached)
+            store_.beforeNaming = [this] { Reached(ConvertStep::JournalWritten); };
+        std::string error;
+        bool created = false;
+        const bool kept = store_.Keep(journal, journalPath_, created, error);
+        store_.beforeNaming = nullptr;
+        if (!kept) {
+            report_.error = JournalError("cannot write", store_, error);
+            return false;
+        }
+        createdJournal_ = created;
+        journal_ = std::move(journal);
+        Reached(ConvertStep::JournalNamed);
+        return true;
+    }
+
+    Journal Header() const {
+        Journal journal;
+        journal.modelSize = file_.Size();
+        journal.key = reading_.key;
+        journal.identity = files::IdentityOf(file_).value_or(files::FileIdentity{});
+        journal.convertedAt = static_cast<std::int64_t>(std::time(nullptr));
+        journal.model = RecordedPathOf(path_);
+        return journal;
+    }
+
+    // A new journal: every planned record, read back from the file, must
+    // still hold what the read found; its bytes now are its original.
+    bool JournalOfPlan(Journal& journal) {
+        journal = Header();
+        journal.records.reserve(reading_.spans.size());
+        ReadBack readBack(file_, plan_.overwrites, reading_.spans.size());
+        std::string error;
+        for (std::size_t i = 0; i < reading_.spans.size(); ++i) {
+            const auto bytes = readBack.At(i, error);
+            if (!error.empty()) {
+                report_.error = error;
+                return false;
+            }
+            if (!StillHolds(plan_.overwrites[i], bytes)) {
+                report_.error = kChangedWhileConverted;
+                return false;
+            }
+            JournalRecord record;
+            record.offset = reading_.spans[i].offset;
+            record.size = static_cast<std::uint8_t>(reading_.spans[i].size);
+            std::copy_n(bytes.begin(), record.size, record.original.begin());
+            journal.records.push_back(record);
+        }
+        return true;
+    }
+
+    // A journal of 1.0.0 that serves the file, kept in the current format; the
+    // old file goes once the new one is durable and the file converted.
+    bool FromLegacy(Journal& journal) {
+        journal = Header();
+        journal.identity = serving_->journal->old->identity;
+        journal.model = serving_->journal->old->model;
+        journal.records = serving_->Records();
+        std::sort(journal.records.begin(), journal.records.end(),
+                  [](const JournalRecord& a, const JournalRecord& b) { return a.offset < b.offset; });
+        for (std::size_t i = 1; i < journal.records.size(); ++i) {
+            const JournalRecord& last = journal.records[i - 1];
+            if (journal.records[i].offset < last.offset + last.size) {
+                report_.error = "the journal of " + FileName() +
+                                " from Brennick 1.0.0 lists records that overlap; nothing was "
+                                "changed";
+                return false;
+            }
+        }
+        const auto spans = FillerSpansOf(journal.records);
+        if (!KeyOf(file_, spans, journal.key, report_.error)) return false;
+        legacyPath_ = serving_->journal->path;
+        return true;
+    }
+
+    void RemoveLegacy() {
+        if (legacyPath_.empty()) return;
+        std::string ignored;
+        store_.Remove(legacyPath_, ignored);
+    }
+
+    // Just before the first write: the caller must agree, and the file must
+    // be as it was read, at the records to write too. False, with the error
+    // set, leaves the file as it is.
+    bool ReadyToWrite() {
         if (options_.beforeFirstWrite && !options_.beforeFirstWrite(file_, report_.error)) {
             KeepFirst(report_.error, "refused before the first write");
             return false;
         }
-        if (!(files::StampOf(file_) == read)) {
-            // Written by someone else since it was read: the plan is stale.
+        if (!(files::StampOf(file_) == stamp_) || !StillAsRead()) {
             report_.error = kChangedWhileConverted;
             return false;
         }
-        if (!WriteJournal()) return false;
         writer_.emplace(file_);
         return true;
     }
 
-    // Phase: journal (step 2 of model/convert.h). False, with the error set
-    // and nothing written, when the file changed or the journal cannot be
-    // written.
-    bool WriteJournal() {
-        if (!BeginJournal()) return false;
-        Reached(ConvertStep::JournalBegun);
-        if (!JournalRecords()) return false;
-        Reached(ConvertStep::JournalInPlace);
-        state_ = State::Journaled;
-        return true;
-    }
-
-    // Begins the new journal under its own name: with a header, or with the
-    // whole entries of the journal this run goes on in.
-    bool BeginJournal() {
+    bool StillAsRead() {
         std::string error;
-        if (!LocateJournal(error)) {
-            report_.error = "cannot write the journal: " + error;
-            return false;
+        if (mode_ == Mode::FinishTorn) {
+            std::vector<RecordHolds> holds;
+            return InspectRecords(file_, serving_->Records(), holds, error) &&
+                   holds == serving_->holds;
         }
-        std::vector<std::uint8_t> start;
-        if (state_ == State::Resumed) {
-            auto whole = journal_.WholeEntries(*standing_);
-            if (!whole) {
-                report_.error = JournalError("cannot read", journal_, "it changed while in use");
-                return false;
-            }
-            start = std::move(*whole);
-        } else {
-            AppendHeaderEntry(start, journal_.Model(), *files::IdentityOf(file_), file_.Size());
-        }
-        if (journal_.Begin(start, error)) return true;
-        report_.error = JournalError("cannot write", journal_, error);
-        return false;
-    }
-
-    // Reads every planned record back from the file, checks that it still
-    // holds what the scan found, adds its original bytes to the new journal,
-    // and puts the journal in place.
-    bool JournalRecords() {
-        std::string error;
-        ReadBack readBack(file_, plan_.overwrites, planned_);
-        for (std::size_t i = 0; i < planned_; ++i) {
-            const Overwrite& overwrite = plan_.overwrites[i];
+        ReadBack readBack(file_, plan_.overwrites, targets_.size());
+        for (std::size_t i = 0; i < targets_.size(); ++i) {
             const auto bytes = readBack.At(i, error);
-            if (!error.empty()) return AbandonJournal(error);
-            if (!StillHolds(overwrite, bytes)) return AbandonJournal(kChangedWhileConverted);
-            const std::size_t size = FillerSize(overwrite.Offset(), file_.Size());
-            if (!journal_.Add(overwrite.Offset(), bytes.first(size), error))
-                return AbandonJournal(JournalError("cannot write", journal_, error));
+            if (!error.empty() || !StillHolds(plan_.overwrites[i], bytes)) return false;
         }
-        if (!journal_.Commit(error))
-            return AbandonJournal(JournalError("cannot write", journal_, error));
         return true;
     }
 
-    bool AbandonJournal(const std::string& error) {
-        journal_.Abandon();
-        report_.error = error;
-        return false;
-    }
-
-    // Phase: write. The passes, each overwriting the first record left, in
-    // file order; they write only once the journal is in place (on a dry run
-    // they count what they would write).
-    void OverwriteRecords() {
-        for (std::size_t next = 0; next < planned_ && remaining_ > 0; ++next) {
+    // The passes, each overwriting the next record, in file order; they write
+    // only once the journal is durable (on a dry run they count what they
+    // would write).
+    void OverwriteRecords(bool counting) {
+        std::size_t next = 0;
+        const std::size_t targets = counting ? targets_.size() : 0;
+        while (next < targets && (remaining_ > 0 || mode_ == Mode::FinishTorn)) {
             if (options_.stopRequested && options_.stopRequested()) {
                 report_.interrupted = true;
                 return;
             }
-            RunPass();
-            const Overwrite& record = plan_.overwrites[next];
-            if (state_ == State::Journaled && !WriteWhole(record.Offset()))
-                break;  // the file stays as it was left
+            if (remaining_ > 0) RunPass();
+            if (state_ == State::Writing && !WriteWhole(targets_[next])) break;
             ++report_.overwritten;
-            record.SubtractFrom(left_);
+            if (mode_ != Mode::FinishTorn) plan_.overwrites[next].SubtractFrom(left_);
+            ++next;
         }
         // Surplus passes: records that an earlier overwrite already wiped out,
         // or that a file we may not write keeps.
@@ -313,36 +385,60 @@ class ConvertRun {
         ++report_.passes;
     }
 
-    bool WriteWhole(std::uint64_t offset) {
-        const std::size_t size = FillerSize(offset, file_.Size());
-        const RecordWriteSection whole(offset, size);
+    bool WriteWhole(const FillerSpan& target) {
+        if (report_.overwritten % kWritesBetweenSizeChecks == 0 && !SizeAsRead()) return false;
+        const RecordWriteSection whole(target.offset, target.size);
         if (options_.insideRecordWrite) options_.insideRecordWrite(report_.overwritten + 1);
-        return WriteRecordBytes(*writer_, offset, std::span(kFiller).first(size), report_.error);
+        return WriteRecordBytes(*writer_, target.offset, std::span(kFiller).first(target.size),
+                                report_.error);
     }
 
-    // Phase: flush (step 3 of model/convert.h). Flushed only when every
-    // planned record was written and is on the disk; otherwise the journal
-    // stays as it is and the next Convert finishes it.
+    // A file whose size changed under the run was changed by another program:
+    // not one more byte goes to it.
+    bool SizeAsRead() {
+        if (files::StampOf(file_).size == file_.Size()) return true;
+        KeepFirst(report_.error, kChangedByAnother);
+        return false;
+    }
+
+    // Flushed only when every record was written and is on the disk;
+    // otherwise the journal stays as it is and the next Convert finishes it.
     void Flush() {
         std::string flushError;
-        if (!FlushModel(*writer_, flushError))
+        if (SizeAsRead() && !FlushModel(*writer_, flushError))
             KeepFirst(report_.error, flushError.empty() ? "cannot flush" : flushError);
         if (!writer_->StillAt(path_))
             KeepFirst(report_.error, "the file was moved or deleted while it was converted");
-        if (report_.error.empty() && !report_.interrupted &&
-            report_.overwritten == static_cast<std::int32_t>(planned_)) {
+        if (report_.error.empty() && SizeAsRead() && !report_.interrupted &&
+            report_.overwritten == static_cast<std::int32_t>(targets_.size())) {
             state_ = State::Flushed;
             Reached(ConvertStep::ModelFlushed);
         }
     }
 
-    // Phase: mark complete, once the file is flushed.
-    void MarkComplete() {
+    // Rule 13: the file, converted, must have its journal's key.
+    void HashAgain() {
+        ModelKey now;
         std::string error;
-        if (MarkJournalComplete(error))
+        if (!KeyOf(file_, {}, now, error)) {
+            KeepFirst(report_.error, error);
+            return;
+        }
+        if (now == journal_.key) {
             state_ = State::Complete;
-        else
-            KeepFirst(report_.error, JournalError("cannot mark complete", journal_, error));
+            if (mode_ == Mode::FinishTorn) left_ = {};
+            return;
+        }
+        // Changed outside its records since it was read: the journal is kept
+        // again under the key the file has now, so that it still serves it.
+        Journal renamed = journal_;
+        renamed.key = now;
+        std::filesystem::path path;
+        bool created = false;
+        if (store_.Keep(renamed, path, created, error) && store_.FlushFolder(error) &&
+            createdJournal_)
+            store_.Remove(journalPath_, error);
+        KeepFirst(report_.error, kChangedWhileConverted);
     }
 
     // Closes the file and shows the closing Check: the counts from the list,
@@ -353,7 +449,8 @@ class ConvertRun {
         std::string closeError;
         if (!file_.Close(closeError)) KeepFirst(report_.error, closeError);
         report_.after = Saturated(left_);
-        if (!report_.error.empty() && !options_.dryRun) {
+        if ((!report_.error.empty() && !options_.dryRun) ||
+            (mode_ == Mode::FinishTorn && state_ != State::Complete && !options_.dryRun)) {
             const ScanResult last = ScanFile(path_);
             report_.after = last.counts;
             KeepFirst(report_.error, last.error);
@@ -363,29 +460,65 @@ class ConvertRun {
         if (hooks_.beep) hooks_.beep();
     }
 
-    const std::filesystem::path& path_;
-    const ConvertHooks& hooks_;
-    const ConvertOptions& options_;
+    const std::filesystem::path path_;
+    const ConvertHooks hooks_;
+    const ConvertOptions options_;
+    JournalStore& store_;
     ConvertReport report_;
     State state_ = State::Reading;
+    Mode mode_ = Mode::Journal;
     files::RegularFile file_;
-    JournalFile journal_;
-    std::optional<Journal> standing_;  // Resumed: the journal this run goes on in
+    files::FileStamp stamp_;
     Plan plan_;
-    Tally left_{};  // the records a fresh Check would count now
+    FileReading reading_;
+    Found found_;
+    const Serving* serving_ = nullptr;  // Finish, FinishTorn: the journal that serves
+    std::vector<FillerSpan> targets_;   // what the passes write, in file order
+    Journal journal_;                   // Kept on: this run's journal
+    std::filesystem::path journalPath_;
+    bool createdJournal_ = false;
+    std::filesystem::path legacyPath_;  // a 1.0.0 journal to remove once its successor is durable
+    Tally left_{};                      // the records a fresh Check would count now
     std::int32_t total_ = 0;
     std::int32_t remaining_ = 0;
-    // Overwrites the passes make (on a dry run: would make); none when the
-    // file may not be written.
-    std::size_t planned_ = 0;
-    std::optional<files::InPlaceWriter> writer_;  // Journaled on: the passes write through it
+    std::optional<files::InPlaceWriter> writer_;  // Writing on: the passes write through it
 };
 
-}  // namespace
+ConvertGroup::ConvertGroup(JournalStore& store) : store_(store) {}
+ConvertGroup::~ConvertGroup() = default;
+
+void ConvertGroup::Add(const std::filesystem::path& path, const ConvertHooks& hooks,
+                       const ConvertOptions& options) {
+    runs_.push_back(std::make_unique<ConvertRun>(path, hooks, options, store_));
+    runs_.back()->Prepare();
+}
+
+ConvertReport ConvertGroup::Write(std::size_t i) {
+    if (!flushed_) {
+        flushed_ = true;
+        store_.FlushFolder(flushError_);
+    }
+    ConvertReport report = runs_[i]->Write(flushError_);
+    runs_[i].reset();  // closed: its lock goes
+    return report;
+}
 
 ConvertReport RunConvert(const std::filesystem::path& path, const ConvertHooks& hooks,
-                         const ConvertOptions& options) {
-    return ConvertRun(path, hooks, options).Run();
+                         const ConvertOptions& options, JournalStore* store) {
+    JournalStore own;
+    std::string noFolder;
+    if (!store) {
+        store = &own;
+        own.Open(noFolder);
+    }
+    ConvertReport report;
+    {
+        ConvertGroup group(*store);
+        group.Add(path, hooks, options);
+        report = group.Write(0);
+    }
+    if (!options.dryRun) PruneJournalsNowAndThen();
+    return report;
 }
 
 }  // namespace brennick

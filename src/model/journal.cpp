@@ -1,95 +1,35 @@
 #include "model/journal.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cstring>
-#include <random>
-#include <system_error>
-#include <type_traits>
 
 #include "base/bytereader.h"
-#include "base/pathtext.h"
-#include "files/runlock.h"
-#include "files/statefolder.h"
+#include "model/entries.h"
+#include "model/hashing.h"
 
 namespace brennick {
 
 namespace {
 
-enum class Kind : std::uint8_t { Header = 'H', Record = 'R', Complete = 'C', Undoing = 'U' };
+enum Kind : std::uint8_t { kHeader = 'H', kRecord = 'R', kSeal = 'S' };
 
 constexpr std::array<std::uint8_t, 8> kMagic = {'B', 'R', 'N', 'K', 'J', 'R', 'N', 'L'};
-constexpr std::uint16_t kVersion = 1;
-// The same, with the high half of a 128-bit file ID after the file ID.
-constexpr std::uint16_t kVersionWideId = 2;
-// Kind, payload size, checksum.
-constexpr std::size_t kEntryOverhead = 1 + 4 + 4;
-// A header holds a path; nothing else comes near this.
-constexpr std::uint32_t kMostPayload = 1u << 20;
-
-constexpr std::array<std::uint32_t, 256> kCrcTable = [] {
-    std::array<std::uint32_t, 256> table{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-        std::uint32_t c = i;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[i] = c;
-    }
-    return table;
-}();
-
-// CRC-32 as zlib and PNG compute it.
-std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (const std::uint8_t b : bytes) c = kCrcTable[(c ^ b) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
-
-// Appends one entry: kind, size, payload (written by fill), checksum.
-template <typename Fill>
-void AppendEntry(std::vector<std::uint8_t>& out, Kind kind, Fill fill) {
-    const std::size_t start = out.size();
-    out.push_back(static_cast<std::uint8_t>(kind));
-    base::AppendLe(out, std::uint32_t{0});
-    fill(out);
-    base::StoreLe(out.data() + start + 1, static_cast<std::uint32_t>(out.size() - start - 5));
-    base::AppendLe(out, Crc32(std::span(out).subspan(start)));
-}
-
-// A path as its native code units, little-endian: bytes on Linux, UTF-16 on
-// Windows. A journal is only ever read on the system that wrote it.
-using PathUnit = std::filesystem::path::value_type;
-
-void PutPath(std::vector<std::uint8_t>& out, const std::filesystem::path& path) {
-    for (const PathUnit unit : path.native())
-        base::AppendLe(out, static_cast<std::make_unsigned_t<PathUnit>>(unit));
-}
-
-std::optional<std::filesystem::path> GetPath(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() % sizeof(PathUnit) != 0) return std::nullopt;
-    std::filesystem::path::string_type text;
-    for (std::size_t i = 0; i < bytes.size(); i += sizeof(PathUnit))
-        text.push_back(
-            static_cast<PathUnit>(base::LoadLe<std::make_unsigned_t<PathUnit>>(bytes.data() + i)));
-    return std::filesystem::path(std::move(text));
-}
-
-constexpr std::size_t kHeaderFixed = kMagic.size() + 2 + 8 + 8 + 8;
+// 1 and 2 are the journals of 1.0.0 (model/legacyjournal.h).
+constexpr std::uint16_t kVersion = 3;
+constexpr std::size_t kHeaderFixed = kMagic.size() + 2 + 8 + 16 + 8 + 8 + 8 + 8;
 
 bool ReadHeader(std::span<const std::uint8_t> payload, Journal& journal) {
     if (payload.size() < kHeaderFixed || !std::equal(kMagic.begin(), kMagic.end(), payload.begin()))
         return false;
     const std::uint8_t* p = payload.data() + kMagic.size();
-    const std::uint16_t version = base::Le16(p);
-    if (version != kVersion && version != kVersionWideId) return false;
-    const std::size_t fixed = kHeaderFixed + (version == kVersionWideId ? 8 : 0);
-    if (payload.size() < fixed) return false;
+    if (base::Le16(p) != kVersion) return false;
     journal.modelSize = base::Le64(p + 2);
-    journal.identity.device = base::Le64(p + 10);
-    journal.identity.file = base::Le64(p + 18);
-    if (version == kVersionWideId) journal.identity.fileHigh = base::Le64(p + 26);
-    auto model = GetPath(payload.subspan(fixed));
-    if (!model || model->empty()) return false;
+    std::copy(p + 10, p + 26, journal.key.bytes.begin());
+    journal.identity.device = base::Le64(p + 26);
+    journal.identity.file = base::Le64(p + 34);
+    journal.identity.fileHigh = base::Le64(p + 42);
+    journal.convertedAt = base::LoadLe<std::int64_t>(p + 50);
+    auto model = entries::GetPath(payload.subspan(kHeaderFixed));
+    if (!model) return false;
     journal.model = std::move(*model);
     return true;
 }
@@ -101,6 +41,11 @@ bool ReadRecord(std::span<const std::uint8_t> payload, Journal& journal) {
     record.size = static_cast<std::uint8_t>(payload.size() - 8);
     if (record.offset > journal.modelSize || record.size > journal.modelSize - record.offset)
         return false;
+    // In file order, none overlapping: as Convert's plan makes them.
+    if (!journal.records.empty()) {
+        const JournalRecord& last = journal.records.back();
+        if (record.offset < last.offset + last.size) return false;
+    }
     std::copy(payload.begin() + 8, payload.end(), record.original.begin());
     journal.records.push_back(record);
     return true;
@@ -108,91 +53,91 @@ bool ReadRecord(std::span<const std::uint8_t> payload, Journal& journal) {
 
 }  // namespace
 
-void AppendHeaderEntry(std::vector<std::uint8_t>& out, const std::filesystem::path& model,
-                       const files::FileIdentity& identity, std::uint64_t modelSize) {
-    AppendEntry(out, Kind::Header, [&](std::vector<std::uint8_t>& payload) {
+std::uint64_t DigestOf(std::span<const JournalRecord> records) {
+    Xxh3 hash(Xxh3::Width::Bits64);
+    for (const JournalRecord& record : records) {
+        std::array<std::uint8_t, 8 + 1 + kRecordSize> bytes{};
+        base::StoreLe(bytes.data(), record.offset);
+        bytes[8] = record.size;
+        std::copy_n(record.original.begin(), record.size, bytes.begin() + 9);
+        hash.Update(std::span(bytes).first(9 + std::size_t{record.size}));
+    }
+    return hash.Digest64();
+}
+
+std::vector<FillerSpan> FillerSpansOf(std::span<const JournalRecord> records) {
+    std::vector<FillerSpan> spans;
+    spans.reserve(records.size());
+    for (const JournalRecord& record : records) spans.push_back({record.offset, record.size});
+    return spans;
+}
+
+void AppendHeaderEntry(std::vector<std::uint8_t>& out, const Journal& header) {
+    entries::Append(out, kHeader, [&](std::vector<std::uint8_t>& payload) {
         payload.insert(payload.end(), kMagic.begin(), kMagic.end());
-        const bool wide = identity.fileHigh != 0;
-        base::AppendLe(payload, wide ? kVersionWideId : kVersion);
-        base::AppendLe(payload, modelSize);
-        base::AppendLe(payload, identity.device);
-        base::AppendLe(payload, identity.file);
-        if (wide) base::AppendLe(payload, identity.fileHigh);
-        PutPath(payload, model);
+        base::AppendLe(payload, kVersion);
+        base::AppendLe(payload, header.modelSize);
+        payload.insert(payload.end(), header.key.bytes.begin(), header.key.bytes.end());
+        base::AppendLe(payload, header.identity.device);
+        base::AppendLe(payload, header.identity.file);
+        base::AppendLe(payload, header.identity.fileHigh);
+        base::AppendLe(payload, header.convertedAt);
+        entries::PutPath(payload, header.model);
     });
 }
 
-void AppendRecordEntry(std::vector<std::uint8_t>& out, std::uint64_t offset,
-                       std::span<const std::uint8_t> original) {
+void AppendRecordEntry(std::vector<std::uint8_t>& out, const JournalRecord& record) {
     // The one entry written by the thousand: made on the stack, appended at once.
-    original = original.first(std::min(original.size(), kRecordSize));
     std::array<std::uint8_t, 5 + 8 + kRecordSize + 4> entry{};
-    const std::size_t payload = 8 + original.size();
-    entry[0] = static_cast<std::uint8_t>(Kind::Record);
+    const std::size_t payload = 8 + std::size_t{record.size};
+    entry[0] = kRecord;
     base::StoreLe(entry.data() + 1, static_cast<std::uint32_t>(payload));
-    base::StoreLe(entry.data() + 5, offset);
-    std::copy(original.begin(), original.end(), entry.begin() + 13);
-    base::StoreLe(entry.data() + 5 + payload, Crc32(std::span(entry).first(5 + payload)));
+    base::StoreLe(entry.data() + 5, record.offset);
+    std::copy_n(record.original.begin(), record.size, entry.begin() + 13);
+    base::StoreLe(entry.data() + 5 + payload, entries::Crc32(std::span(entry).first(5 + payload)));
     out.insert(out.end(), entry.begin(), entry.begin() + static_cast<std::ptrdiff_t>(payload + 9));
 }
 
-void AppendCompleteEntry(std::vector<std::uint8_t>& out, const files::FileStamp& model) {
-    AppendEntry(out, Kind::Complete, [&](std::vector<std::uint8_t>& payload) {
-        base::AppendLe(payload, model.size);
-        base::AppendLe(payload, model.changed);
+void AppendSealEntry(std::vector<std::uint8_t>& out, std::uint64_t records, std::uint64_t digest) {
+    entries::Append(out, kSeal, [&](std::vector<std::uint8_t>& payload) {
+        base::AppendLe(payload, records);
+        base::AppendLe(payload, digest);
     });
 }
 
-void AppendUndoingEntry(std::vector<std::uint8_t>& out) {
-    AppendEntry(out, Kind::Undoing, [](std::vector<std::uint8_t>&) {});
+std::vector<std::uint8_t> EncodeJournal(const Journal& journal) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(256 + journal.records.size() * (entries::kOverhead + 8 + kRecordSize));
+    AppendHeaderEntry(bytes, journal);
+    for (const JournalRecord& record : journal.records) AppendRecordEntry(bytes, record);
+    AppendSealEntry(bytes, journal.records.size(), DigestOf(journal.records));
+    return bytes;
 }
 
-std::optional<Journal> ParseJournal(std::span<const std::uint8_t> bytes) {
+ParsedJournal ParseJournal(std::span<const std::uint8_t> bytes) {
+    ParsedJournal parsed;
+    const auto header = entries::Next(bytes);
     Journal journal;
+    if (!header || header->kind != kHeader || !ReadHeader(header->payload, journal)) return parsed;
     // Records make up nearly all of a journal.
-    journal.records.reserve(bytes.size() / (kEntryOverhead + 8 + kRecordSize));
-    std::size_t at = 0;
-    bool first = true;
-    while (bytes.size() - at >= kEntryOverhead) {
-        const std::uint8_t* entry = bytes.data() + at;
-        const std::uint32_t size = base::Le32(entry + 1);
-        if (size > kMostPayload || size > bytes.size() - at - kEntryOverhead) break;
-        const auto whole = bytes.subspan(at, 5 + std::size_t{size});
-        if (base::Le32(entry + 5 + size) != Crc32(whole)) break;
-        const auto payload = whole.subspan(5);
-        const auto kind = static_cast<Kind>(entry[0]);
-        if (first != (kind == Kind::Header)) break;
-        bool sound = true;
-        switch (kind) {
-            case Kind::Header:
-                sound = ReadHeader(payload, journal);
-                break;
-            case Kind::Record:
-                sound = ReadRecord(payload, journal);
-                if (sound) journal.state = JournalState::Converting;
-                break;
-            case Kind::Complete:
-                sound = payload.size() == 16;
-                if (sound) {
-                    journal.completed = {base::Le64(payload.data()),
-                                         base::LoadLe<std::int64_t>(payload.data() + 8)};
-                    journal.state = JournalState::Complete;
-                }
-                break;
-            case Kind::Undoing:
-                sound = payload.empty();
-                if (sound) journal.state = JournalState::Undoing;
-                break;
-            default:
-                sound = false;
+    journal.records.reserve(bytes.size() / (entries::kOverhead + 8 + kRecordSize));
+    std::size_t at = header->size;
+    while (true) {
+        const auto entry = entries::Next(bytes.subspan(at));
+        if (!entry) break;
+        at += entry->size;
+        if (entry->kind == kRecord) {
+            if (!ReadRecord(entry->payload, journal)) break;
+            continue;
         }
-        if (!sound) break;
-        first = false;
-        at += whole.size() + 4;
-        journal.wholeBytes = at;
+        parsed.sealed = entry->kind == kSeal && entry->payload.size() == 16 &&
+                        at == bytes.size() &&
+                        base::Le64(entry->payload.data()) == journal.records.size() &&
+                        base::Le64(entry->payload.data() + 8) == DigestOf(journal.records);
+        break;
     }
-    if (first) return std::nullopt;
-    return journal;
+    parsed.journal = std::move(journal);
+    return parsed;
 }
 
 RecordHolds Compare(const JournalRecord& record, std::span<const std::uint8_t> now) {
@@ -206,30 +151,18 @@ RecordHolds Compare(const JournalRecord& record, std::span<const std::uint8_t> n
     return RecordHolds::Mix;
 }
 
-bool InspectRecords(files::RegularFile& model, const Journal& journal,
+bool InspectRecords(files::RegularFile& model, std::span<const JournalRecord> records,
                     std::vector<RecordHolds>& holds, std::string& error) {
     holds.clear();
-    holds.reserve(journal.records.size());
+    holds.reserve(records.size());
     std::array<std::uint8_t, kRecordSize> now{};
-    for (const JournalRecord& record : journal.records) {
+    for (const JournalRecord& record : records) {
         const std::size_t got =
             model.ReadAt(record.offset, std::span(now).first(record.size), error);
         if (!error.empty()) return false;
         holds.push_back(Compare(record, std::span(now).first(got)));
     }
     return true;
-}
-
-Fit FitOf(files::RegularFile& model, const Journal& journal, std::vector<RecordHolds>& holds,
-          std::string& error) {
-    holds.clear();
-    if (model.Size() != journal.modelSize) return Fit::Changed;
-    if (!InspectRecords(model, journal, holds, error)) return Fit::ReadFailed;
-    const bool complete = journal.state == JournalState::Complete;
-    const bool fits = std::all_of(holds.begin(), holds.end(), [complete](RecordHolds h) {
-        return complete ? h == RecordHolds::Filler : h != RecordHolds::Other;
-    });
-    return fits ? Fit::Fits : Fit::Changed;
 }
 
 }  // namespace brennick

@@ -1,33 +1,24 @@
-// The journal of a Convert: what lets an interrupted Convert be finished and
-// a finished one be undone.
+// The journal of a Convert: the only copy of the bytes it overwrites, so that
+// it can be undone and, cut short by a crash, finished.
 //
-// Each model has at most one journal, in the user's state folder
-// (files/statefolder.h), named after the model's identity
-// (files/fileidentity.h): never beside the model. The name and the path in
-// the header only help to find it; whether it belongs to a file is decided by
-// its content (FitOf), so that a hard link, a rename or a drive mounted again
-// still finds it, and a new file that happens to get a deleted one's identity
-// is not taken for it unless it holds, at every journaled record, what that
-// run left there (and then the journal serves it as it would the old one). Only one run at a time works on a model
-// (files/runlock.h). A journal is a sequence of entries, each whole with its
-// own checksum:
+// A journal is written whole and sealed before the model's first byte
+// changes, and never written again: no marks, no state. What a model needs
+// (filler, its bytes back, nothing) is read from the model itself, under the
+// journal that serves it (model/serve.h). A journal is a sequence of
+// entries, each with its own checksum:
 //
-//   header    the model's path, size and identity
+//   header    the model's size and key (model/modelkey.h), its identity and
+//             path when it was converted, and when
 //   record    the offset and the original bytes of one record that Convert
 //             overwrites (20 bytes; fewer where the file ends)
-//   complete  the model was flushed after the last record before it was
-//             written; with the model's size and time of change then
-//   undoing   an undo began: each record may hold its filler, its original
-//             bytes or a mix of the two
-//
-// A journal whose last entry is a record belongs to a Convert that did not
-// finish. A reader takes the journal up to its last whole entry with a good
-// checksum: a tail torn by a crash is no error.
+//   seal      the count of records and a digest of them: the journal is whole
 //
 // On disk an entry is its kind (1 byte), the size of its payload (4 bytes),
 // the payload and a CRC-32 of the three (4 bytes), numbers little-endian.
-// A journal is written whole under a name of its own and then renamed into
-// place; only the marks are appended in place (model/journalfile.h).
+// Anything after the header that is not a sound record or the one seal
+// matching them, a seal missing, or bytes after it, is damage: a sealed
+// journal that reads otherwise was changed by something else, and is never
+// taken for a good one (model/journalstore.h).
 #pragma once
 
 #include <array>
@@ -40,8 +31,8 @@
 #include <vector>
 
 #include "files/fileidentity.h"
-#include "files/inplacewriter.h"
 #include "files/regularfile.h"
+#include "model/modelkey.h"
 #include "model/references.h"
 
 namespace brennick {
@@ -57,35 +48,44 @@ struct JournalRecord {
 
     std::span<const std::uint8_t> Original() const { return {original.data(), size}; }
     std::span<const std::uint8_t> Filler() const { return {kFiller.data(), size}; }
-};
-
-enum class JournalState {
-    Converting,  // records follow the last mark: a Convert that did not finish
-    Complete,
-    Undoing,
+    friend bool operator==(const JournalRecord& a, const JournalRecord& b) {
+        return a.offset == b.offset && a.size == b.size &&
+               std::equal(a.original.begin(), a.original.begin() + a.size, b.original.begin());
+    }
 };
 
 struct Journal {
-    std::filesystem::path model;  // where the model was when it was converted
-    files::FileIdentity identity;
     std::uint64_t modelSize = 0;
-    std::vector<JournalRecord> records;  // in the order they were written
-    JournalState state = JournalState::Converting;
-    files::FileStamp completed;    // the model's at the last complete mark
-    std::uint64_t wholeBytes = 0;  // the length of the whole entries
+    ModelKey key;
+    files::FileIdentity identity;  // the model's, when it was converted
+    std::int64_t convertedAt = 0;  // seconds since 1970-01-01 UTC
+    std::filesystem::path model;   // where the model was then
+    std::vector<JournalRecord> records;  // in file order
 };
 
-// The entries, appended to out.
-void AppendHeaderEntry(std::vector<std::uint8_t>& out, const std::filesystem::path& model,
-                       const files::FileIdentity& identity, std::uint64_t modelSize);
-void AppendRecordEntry(std::vector<std::uint8_t>& out, std::uint64_t offset,
-                       std::span<const std::uint8_t> original);
-void AppendCompleteEntry(std::vector<std::uint8_t>& out, const files::FileStamp& model);
-void AppendUndoingEntry(std::vector<std::uint8_t>& out);
+// The digest of a journal's records, its seal and the last part of its name.
+std::uint64_t DigestOf(std::span<const JournalRecord> records);
 
-// The journal in bytes, up to its last whole entry; nothing when not even its
-// header is whole and sound.
-std::optional<Journal> ParseJournal(std::span<const std::uint8_t> bytes);
+// The spans a journal's filler covers, for KeyOf.
+std::vector<FillerSpan> FillerSpansOf(std::span<const JournalRecord> records);
+
+// The entries, appended to out: a journal is its header, its records and its
+// seal (SealOf, over the same records).
+void AppendHeaderEntry(std::vector<std::uint8_t>& out, const Journal& header);
+void AppendRecordEntry(std::vector<std::uint8_t>& out, const JournalRecord& record);
+void AppendSealEntry(std::vector<std::uint8_t>& out, std::uint64_t records, std::uint64_t digest);
+// The whole journal.
+std::vector<std::uint8_t> EncodeJournal(const Journal& journal);
+
+struct ParsedJournal {
+    // The header and the records that could be read, in order; nothing when
+    // not even the header is whole and sound.
+    std::optional<Journal> journal;
+    // The journal is whole, sealed and sound. Otherwise what was read is all
+    // that can be trusted of it.
+    bool sealed = false;
+};
+ParsedJournal ParseJournal(std::span<const std::uint8_t> bytes);
 
 // What a journaled record of the model holds now.
 enum class RecordHolds {
@@ -98,22 +98,7 @@ RecordHolds Compare(const JournalRecord& record, std::span<const std::uint8_t> n
 
 // Reads what each journaled record holds in the open model. False, with error
 // set, when a read fails; a record cut short by the end of the file is Other.
-bool InspectRecords(files::RegularFile& model, const Journal& journal,
+bool InspectRecords(files::RegularFile& model, std::span<const JournalRecord> records,
                     std::vector<RecordHolds>& holds, std::string& error);
-
-// Whether a journal still fits the model open in file: the one rule that
-// check, the finishing of an interrupted Convert and undo all go by. It fits
-// when the model has the journal's size and every journaled record holds what
-// that run can have left there: after a complete Convert exactly its filler;
-// after one cut short, or an undo cut short, its filler, its original bytes or
-// a mix of the two. Where the journal was found and under which name the model
-// was opened are only hints; this decides. holds gets what each record holds.
-enum class Fit {
-    Fits,
-    Changed,     // the file was changed by something else since
-    ReadFailed,  // error says why
-};
-Fit FitOf(files::RegularFile& model, const Journal& journal, std::vector<RecordHolds>& holds,
-          std::string& error);
 
 }  // namespace brennick

@@ -1,35 +1,58 @@
 #include "model/replay.h"
 
+#include <algorithm>
+
+#include "files/fileidentity.h"
 #include "model/recordsection.h"
 
 namespace brennick {
 
-ReplayResult Replay(files::RegularFile& model, const Journal& journal,
+namespace {
+
+// Writes between two looks at the model's size.
+constexpr std::int64_t kWritesBetweenSizeChecks = 64;
+
+bool SizeAsOpened(files::RegularFile& model, std::string& error) {
+    if (files::StampOf(model).size == model.Size()) return true;
+    error = "the file was changed by another program while it was written";
+    return false;
+}
+
+}  // namespace
+
+ReplayResult Replay(files::RegularFile& model, std::span<const JournalRecord> records,
                     const std::vector<RecordHolds>& holds, ReplayWay way,
                     const ReplayHooks& hooks) {
     const bool forward = way == ReplayWay::Forward;
     const RecordHolds done = forward ? RecordHolds::Filler : RecordHolds::Original;
     files::InPlaceWriter writer(model);
     ReplayResult result;
-    const std::size_t count = std::min(holds.size(), journal.records.size());
-    for (std::size_t n = 0; n < count && result.error.empty(); ++n) {
-        const std::size_t i = forward ? n : count - 1 - n;
+    const std::size_t count = std::min(holds.size(), records.size());
+    const auto total =
+        static_cast<std::int64_t>(count - static_cast<std::size_t>(std::count(
+                                              holds.begin(), holds.begin() + static_cast<std::ptrdiff_t>(count), done)));
+    for (std::size_t i = 0; i < count && result.error.empty(); ++i) {
         if (holds[i] == done) continue;
         if (hooks.stopRequested && hooks.stopRequested()) {
             result.interrupted = true;
             break;
         }
-        const JournalRecord& record = journal.records[i];
+        if (result.written % kWritesBetweenSizeChecks == 0 && !SizeAsOpened(model, result.error))
+            break;
+        const JournalRecord& record = records[i];
         const RecordWriteSection whole(record.offset, record.size);
         if (hooks.insideRecordWrite) hooks.insideRecordWrite(result.written + 1);
         if (WriteRecordBytes(writer, record.offset, forward ? record.Filler() : record.Original(),
                              result.error))
             ++result.written;
+        if (hooks.progress) hooks.progress(result.written, total);
     }
     std::string flushError;
+    if (result.error.empty() && !SizeAsOpened(model, result.error)) return result;
     if (!(hooks.flush ? hooks.flush(writer, flushError) : writer.Flush(flushError)) &&
         result.error.empty())
         result.error = flushError.empty() ? "cannot flush" : flushError;
+    if (result.error.empty()) SizeAsOpened(model, result.error);
     return result;
 }
 

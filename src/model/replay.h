@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,15 +17,17 @@
 namespace brennick {
 
 enum class ReplayWay {
-    Forward,  // filler, records in the order they were journaled
-    Back,     // original bytes, last journaled first: where records overlap,
-              // the bytes of the earlier one come back last
+    Forward,  // filler
+    Back,     // original bytes
 };
 
 struct ReplayHooks {
     // Asked before each record is written: true stops there, between two
     // records (the model is still flushed).
     std::function<bool()> stopRequested;
+    // Called after each record written, with the count written and the count
+    // to write.
+    std::function<void(std::int64_t done, std::int64_t total)> progress;
     // For tests: called inside the section that writes record number n (1 for
     // the first written).
     std::function<void(std::int64_t n)> insideRecordWrite;
@@ -35,14 +38,15 @@ struct ReplayHooks {
 struct ReplayResult {
     std::int64_t written = 0;
     bool interrupted = false;
-    std::string error;  // empty unless a write or the flush failed
+    std::string error;  // empty unless a write or the flush failed, or the file changed size
 };
 
 // Writes every record whose holds does not already say it holds what this way
 // writes, each whole, then flushes the model: always, even when nothing was
-// left to write, since a run cut short may have written without flushing.
-// The journal may be marked or removed only after this succeeded.
-ReplayResult Replay(files::RegularFile& model, const Journal& journal,
+// left to write, since a run cut short may have written without flushing. A
+// model whose size is no longer the one it was opened with was changed by
+// another program: the replay stops writing as soon as it sees it.
+ReplayResult Replay(files::RegularFile& model, std::span<const JournalRecord> records,
                     const std::vector<RecordHolds>& holds, ReplayWay way,
                     const ReplayHooks& hooks = {});
 

@@ -1,16 +1,19 @@
 #include "model/undo.h"
 
 #include <algorithm>
-#include <system_error>
+#include <ctime>
 #include <vector>
 
+#include "base/pathtext.h"
 #include "files/fileidentity.h"
 #include "files/regularfile.h"
 #include "files/runlock.h"
 #include "model/journal.h"
-#include "model/journalfile.h"
+#include "model/journalstore.h"
+#include "model/plan.h"
 #include "model/prune.h"
 #include "model/replay.h"
+#include "model/serve.h"
 
 namespace brennick {
 
@@ -23,99 +26,283 @@ UndoReport Outcome(UndoResult result, std::string error = {}) {
     return report;
 }
 
-}  // namespace
-
-UndoReport RunUndo(const std::filesystem::path& path, const UndoOptions& options) {
-    files::RegularFile file;
-    std::string error;
-    if (!file.Open(
-            path,
-            options.dryRun ? files::RegularFile::Mode::Read : files::RegularFile::Mode::Update,
-            error))
-        return Outcome(UndoResult::Failed, error);
-    if (!options.dryRun && files::TryLockForRun(file, error) == files::RunLock::HeldByAnother)
-        return Outcome(UndoResult::Failed, files::kAnotherRun);
-    const auto identity = files::IdentityOf(file);
-    if (!identity) return Outcome(UndoResult::Failed, "cannot tell the file's identity");
-    JournalFile journal;
-    // Without a state folder no Convert could have kept a journal.
-    if (!journal.Locate(path, *identity, error))
-        return Outcome(UndoResult::NothingToUndo, kNothingToUndo);
-    const auto standing = journal.Find(file);
-    if (!standing) return Outcome(UndoResult::NothingToUndo, kNothingToUndo);
-
-    std::vector<RecordHolds> holds;
-    switch (FitOf(file, *standing, holds, error)) {
-        case Fit::Fits:
-            break;
-        case Fit::Changed:
-            return Outcome(UndoResult::Changed, kChangedSinceConverted);
-        case Fit::ReadFailed:
-            return Outcome(UndoResult::Failed, error);
+// "N journals could undo this file and they do not agree: …; nothing was
+// restored", with the choices.
+UndoReport Choose(std::span<const Serving> among, const std::string& why) {
+    UndoReport report = Outcome(UndoResult::Ambiguous);
+    std::string list;
+    for (const Serving& s : among) {
+        report.choices.push_back({s.journal->id, DescribeJournal(*s.journal)});
+        list += (list.empty() ? "" : "; ") + report.choices.back().description;
     }
-
-    UndoReport report = Outcome(UndoResult::Restored);
-    report.restored = std::count_if(holds.begin(), holds.end(),
-                                    [](RecordHolds h) { return h != RecordHolds::Original; });
-    if (options.dryRun) return report;
-
-    // From here on each record may hold either, and undo can be run again.
-    if (standing->state != JournalState::Undoing) {
-        std::vector<std::uint8_t> mark;
-        AppendUndoingEntry(mark);
-        if (!journal.Reopen(*standing, error) || !journal.Mark(mark, error))
-            return Outcome(UndoResult::Failed, JournalError("cannot write", journal, error));
-    }
-    if (options.reached) options.reached(UndoStep::Marked);
-
-    ReplayHooks hooks;
-    hooks.stopRequested = options.stopRequested;
-    hooks.insideRecordWrite = options.insideRecordWrite;
-    hooks.flush = options.flush;
-    ReplayResult replayed = Replay(file, *standing, holds, ReplayWay::Back, hooks);
-    report.interrupted = replayed.interrupted;
-    const std::int64_t written = replayed.written;
-    error = std::move(replayed.error);
-    if (error.empty() && written > 0 && !files::StillAt(file, path))
-        error = "the file was moved or deleted while it was restored";
-    if (error.empty() && report.interrupted)
-        error = "stopped between two records after restoring " + std::to_string(written) + " of " +
-                std::to_string(report.restored) +
-                " records; every record is whole and the file is flushed; undo again to finish";
-    if (!error.empty()) {
-        report.result = UndoResult::Failed;
-        report.restored = written;
-        report.error = error;
-        return report;
-    }
-    if (options.reached) options.reached(UndoStep::ModelFlushed);
-    if (!journal.Remove(error)) {
-        report.result = UndoResult::Failed;
-        report.error = "restored, but " + JournalError("cannot remove", journal, error);
-        return report;
-    }
-    std::string closeError;
-    file.Close(closeError);
-    PruneJournalsNowAndThen();
+    report.error = std::to_string(among.size()) + (among.size() == 1 ? " journal" : " journals") +
+                   " could undo this file " + why + ": " + list +
+                   "; nothing was restored (name one with --journal)";
     return report;
 }
 
-std::optional<InterruptedWork> FindInterrupted(const std::filesystem::path& path) {
-    files::RegularFile file;
+class UndoRun {
+  public:
+    UndoRun(const std::filesystem::path& path, const UndoOptions& options, JournalStore& store)
+        : path_(path), options_(options), store_(store) {}
+
+    UndoReport Run() {
+        std::string error;
+        if (!file_.Open(path_,
+                        options_.dryRun ? files::RegularFile::Mode::Read
+                                        : files::RegularFile::Mode::Update,
+                        error))
+            return Outcome(UndoResult::Failed, error);
+        if (!options_.dryRun &&
+            files::TryLockForRun(file_, error) == files::RunLock::HeldByAnother)
+            return Outcome(UndoResult::Failed, files::kAnotherRun);
+        const std::uint64_t size = file_.Size();
+        if (store_.OfSize(size).empty() && store_.LegacyOfSize(size).empty()) return NoneServes();
+        const Plan plan = FindRecords(file_, error);
+        FileReading reading;
+        if (!error.empty() || !ReadingOf(file_, plan, reading, error))
+            return Outcome(UndoResult::Failed, error);
+        FindOptions find;
+        find.filledOnly = true;
+        ModelView view(file_);
+        found_ = FindServing(view, path_, reading, store_, find);
+        if (!found_.error.empty()) return Outcome(UndoResult::Failed, found_.error);
+        if (!found_.damaged.empty())
+            return Outcome(UndoResult::Failed, "the journal of " + FileName() +
+                                                   " is damaged (journal " +
+                                                   found_.damaged.front()->id +
+                                                   "); nothing was changed");
+        UndoReport report;
+        const Serving* chosen = ChooseJournal(report);
+        if (!chosen) return report;
+        if (chosen->is == FileIs::Original)
+            return Outcome(UndoResult::NothingToUndo, std::string(kNothingToUndo) + ": " +
+                                                          FileName() +
+                                                          " already holds its bytes from before "
+                                                          "Convert");
+        return Restore(*chosen, std::move(report));
+    }
+
+  private:
+    std::string FileName() const { return base::Utf8Of(path_.filename()); }
+
+    // No journal serves the file: it was never converted, or it was and has
+    // been changed since (another size, a record rewritten), which a journal
+    // recording its path tells.
+    UndoReport NoneServes() {
+        if (store_.AnyRecording(RecordedPathOf(path_)))
+            return Outcome(UndoResult::Changed, kChangedSinceConverted);
+        return Outcome(UndoResult::NothingToUndo, kNothingToUndo);
+    }
+
+    // The journal to undo with (model/serve.h, rules 4, 5 and 12); nothing,
+    // with report saying why, when there is none or the user must choose.
+    const Serving* ChooseJournal(UndoReport& report) {
+        const auto& serving = found_.serving;
+        if (!options_.journal.empty()) return Named(report);
+        if (serving.size() == 1 && !serving.front().byPathOnly) return &serving.front();
+        if (serving.size() == 1) {
+            report = Choose(serving, "by the path it was converted from alone");
+            return nullptr;
+        }
+        if (serving.size() > 1) {
+            const auto identity = files::IdentityOf(file_);
+            const Serving* own = nullptr;
+            int owners = 0;
+            for (const Serving& s : serving)
+                if (identity && IdentityIs(*s.journal, *identity)) {
+                    own = &s;
+                    ++owners;
+                }
+            if (owners == 1) return own;
+            report = Choose(serving, "and they do not agree");
+            return nullptr;
+        }
+        return ChangedOutside(report);
+    }
+
+    // Rule 5: none serves, but journals of the file's size have filler at
+    // every record.
+    const Serving* ChangedOutside(UndoReport& report) {
+        const auto& filled = found_.filledOnly;
+        if (filled.empty()) {
+            report = NoneServes();
+            return nullptr;
+        }
+        if (filled.size() == 1) {
+            const auto identity = files::IdentityOf(file_);
+            const StoredJournal& j = *filled.front().journal;
+            const bool ownPath =
+                j.parsed.journal && j.parsed.journal->model == RecordedPathOf(path_);
+            if ((identity && IdentityIs(j, *identity)) || ownPath) {
+                report.warning = "the file was changed outside its records since it was "
+                                 "converted; those changes stay";
+                return &filled.front();
+            }
+        }
+        report = Choose(filled, "but it was changed outside its records since");
+        return nullptr;
+    }
+
+    // The journal the user named, if it serves the file (or fits it as
+    // rule 5 allows).
+    const Serving* Named(UndoReport& report) {
+        for (const auto* list : {&found_.serving, &found_.filledOnly})
+            for (const Serving& s : *list)
+                if (s.journal->id.compare(0, options_.journal.size(), options_.journal) == 0 &&
+                    options_.journal.size() >= 6)
+                    return &s;
+        report = Outcome(UndoResult::Failed, "journal " + options_.journal +
+                                                 " does not serve this file; nothing was "
+                                                 "restored");
+        return nullptr;
+    }
+
+    UndoReport Restore(const Serving& chosen, UndoReport report) {
+        report.result = UndoResult::Restored;
+        report.restored = std::count_if(chosen.holds.begin(), chosen.holds.end(),
+                                        [](RecordHolds h) { return h != RecordHolds::Original; });
+        if (options_.dryRun) return report;
+        std::string error;
+        if (chosen.journal->legacy && !KeepInCurrentFormat(chosen, error))
+            return Outcome(UndoResult::Failed, JournalError("cannot write", store_, error));
+        if (options_.reached) options_.reached(UndoStep::Chosen);
+
+        ReplayHooks hooks;
+        hooks.stopRequested = options_.stopRequested;
+        hooks.progress = options_.progress;
+        hooks.insideRecordWrite = options_.insideRecordWrite;
+        hooks.flush = options_.flush;
+        ReplayResult replayed =
+            Replay(file_, chosen.Records(), chosen.holds, ReplayWay::Back, hooks);
+        report.interrupted = replayed.interrupted;
+        const std::int64_t written = replayed.written;
+        error = std::move(replayed.error);
+        if (error.empty() && written > 0 && !files::StillAt(file_, path_))
+            error = "the file was moved or deleted while it was restored";
+        if (error.empty() && report.interrupted)
+            error = "stopped between two records after restoring " + std::to_string(written) +
+                    " of " + std::to_string(report.restored) +
+                    " records; every record is whole and the file is flushed; undo again to "
+                    "finish";
+        if (!error.empty()) {
+            report.result = UndoResult::Failed;
+            report.restored = written;
+            report.error = error;
+            return report;
+        }
+        if (options_.reached) options_.reached(UndoStep::ModelFlushed);
+        if (chosen.journal->legacy) {
+            std::string ignored;
+            store_.Remove(chosen.journal->path, ignored);  // its successor is durable
+        }
+        std::string closeError;
+        file_.Close(closeError);
+        return report;
+    }
+
+    // Rule 12: a 1.0.0 journal that serves the file is kept in the current
+    // format before the file is written; the old file goes once the file is
+    // written (Restore).
+    bool KeepInCurrentFormat(const Serving& chosen, std::string& error) {
+        Journal journal;
+        journal.modelSize = file_.Size();
+        journal.identity = chosen.journal->old->identity;
+        journal.convertedAt = static_cast<std::int64_t>(std::time(nullptr));
+        journal.model = chosen.journal->old->model;
+        journal.records = chosen.Records();
+        std::sort(journal.records.begin(), journal.records.end(),
+                  [](const JournalRecord& a, const JournalRecord& b) { return a.offset < b.offset; });
+        const auto spans = FillerSpansOf(journal.records);
+        if (!KeyOf(file_, spans, journal.key, error)) return false;
+        std::filesystem::path path;
+        bool created = false;
+        return store_.Keep(journal, path, created, error) && store_.FlushFolder(error);
+    }
+
+    const std::filesystem::path& path_;
+    const UndoOptions& options_;
+    JournalStore& store_;
+    files::RegularFile file_;
+    Found found_;
+};
+
+// The store a run uses: the one given (listed once for a whole batch), or
+// one of its own.
+JournalStore* StoreFor(JournalStore* given, JournalStore& own, std::string& error) {
+    if (given) return given;
+    return own.Open(error) ? &own : nullptr;
+}
+
+}  // namespace
+
+UndoReport RunUndo(const std::filesystem::path& path, const UndoOptions& options,
+                   JournalStore* store) {
+    JournalStore own;
     std::string error;
+    store = StoreFor(store, own, error);
+    // Without a state folder no Convert could have kept a journal.
+    if (!store) return Outcome(UndoResult::NothingToUndo, kNothingToUndo);
+    UndoReport report = UndoRun(path, options, *store).Run();
+    if (!options.dryRun && report.result == UndoResult::Restored) PruneJournalsNowAndThen();
+    return report;
+}
+
+std::optional<JournalNotice> InspectJournals(const std::filesystem::path& path,
+                                             JournalStore* store) {
+    JournalStore own;
+    std::string error;
+    store = StoreFor(store, own, error);
+    if (!store) return std::nullopt;
+    files::RegularFile file;
     if (!file.Open(path, files::RegularFile::Mode::Read, error)) return std::nullopt;
     // A run in progress is not one that was cut short.
     if (files::LockedByAnotherRun(file)) return std::nullopt;
-    const auto identity = files::IdentityOf(file);
-    if (!identity) return std::nullopt;
-    JournalFile journal;
-    if (!journal.Locate(path, *identity, error)) return std::nullopt;
-    const auto standing = journal.Find(file);
-    if (!standing || standing->state == JournalState::Complete) return std::nullopt;
+    const std::uint64_t size = file.Size();
+    const auto journals = store->OfSize(size);
+    const auto legacy = store->LegacyOfSize(size);
+    if (journals.empty() && legacy.empty()) return std::nullopt;
+    // Only a partly converted file is named: the records are tested first,
+    // and only a journal that finds the file partly converted is hashed.
+    const auto notice = [](const StoredJournal& j, std::span<const RecordHolds> holds,
+                           bool damaged) {
+        JournalNotice n;
+        n.damaged = damaged;
+        n.records = static_cast<std::int64_t>(holds.size());
+        n.filler = std::count(holds.begin(), holds.end(), RecordHolds::Filler);
+        n.journal = j.id;
+        return n;
+    };
+    std::optional<JournalNotice> partly;
     std::vector<RecordHolds> holds;
-    if (FitOf(file, *standing, holds, error) != Fit::Fits) return std::nullopt;
-    return InterruptedWork{standing->state == JournalState::Undoing,
-                           static_cast<std::int64_t>(standing->records.size())};
+    ModelView view(file);
+    for (StoredJournal* j : journals) {
+        store->Load(*j);
+        const auto* records = j->Records();
+        if (j->absent || !records || !view.Inspect(*records, holds, error)) continue;
+        const bool fits = std::none_of(holds.begin(), holds.end(),
+                                       [](RecordHolds h) { return h == RecordHolds::Other; });
+        if (!fits) continue;
+        if (j->Damaged()) {
+            if (j->parsed.journal->modelSize == size) return notice(*j, holds, true);
+            continue;
+        }
+        if (partly || FileIsOf(holds) != FileIs::PartlyConverted) continue;
+        ModelKey key;
+        const auto spans = FillerSpansOf(*records);
+        if (view.Key(spans, key, error) && key == j->key) partly = notice(*j, holds, false);
+    }
+    if (partly) return partly;
+    const auto identity = files::IdentityOf(file);
+    const auto recorded = legacy.empty() ? path : RecordedPathOf(path);
+    for (StoredJournal* j : legacy) {
+        if (!j->old || !view.Inspect(j->old->records, holds, error) ||
+            !LegacyFits(*j->old, holds, size) || FileIsOf(holds) != FileIs::PartlyConverted)
+            continue;
+        if ((identity && j->old->identity == *identity) || j->old->model == recorded)
+            return notice(*j, holds, false);
+    }
+    return std::nullopt;
 }
 
 }  // namespace brennick

@@ -1,20 +1,19 @@
-// Undo: gives a model back the bytes it had before its last Convert, from the
-// journal that Convert kept (model/journal.h), whether it ran from the window
-// or from the command line.
+// Undo: gives a model back the bytes it had before Convert, from the journal
+// that Convert kept (model/journal.h), whether it ran from the window or from
+// the command line.
 //
-// The journal is found by the file's path and identity: a file copied, moved
-// or saved anew since has none. Every journaled record regains its original
-// bytes and nothing else is written: an edit made since, elsewhere in the
-// file, stays. Undo refuses, writing nothing, when the file no longer holds
-// at those offsets exactly what that Convert left there, or has another
-// size. After a Convert that did not finish, or an undo that did not, each
-// record may hold its filler, its original bytes or a mix of the two, and
-// undo takes each back.
+// The journal is the one that serves the file (model/serve.h): found by what
+// the file holds, whatever its name, its folder or its drive now. Every
+// journaled record regains its original bytes and nothing else is written:
+// an edit made since, elsewhere in the file, stays, as long as the file keeps
+// its size and its key. When journals that disagree serve the file, undo
+// takes the one whose recorded identity is the file's, or else refuses and
+// lists them, and the user names one (UndoOptions::journal).
 //
-// Undo is crash-safe as Convert is: it first marks the journal (flushed),
-// then writes each record whole, flushes the file and only then removes the
-// journal. Cut short anywhere, it can be run again; a Convert run instead
-// finishes the Convert again.
+// Undo writes each record whole and flushes the file. Cut short anywhere, it
+// can be run again, and a Convert run instead converts the file again. The
+// journal stays: a copy of the converted model can still be undone, and so
+// can this file once converted again.
 #pragma once
 
 #include <cstdint>
@@ -22,29 +21,37 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "files/inplacewriter.h"
 
 namespace brennick {
 
-// What undo says when it cannot give anything back.
+class JournalStore;
+
+// What undo says when there is no journal for the file.
 inline constexpr const char* kNothingToUndo = "nothing to undo";
 inline constexpr const char* kChangedSinceConverted =
     "changed since it was converted; nothing was restored";
 
-// The moments of an undo where a crash leaves the journal and the file in a
-// state of their own (for tests that stop the program there).
+// The moments of an undo where a crash leaves the file in a state of its own
+// (for tests that stop the program there).
 enum class UndoStep {
-    Marked,        // the journal says an undo began; nothing is restored yet
-    ModelFlushed,  // every record is restored and flushed; the journal is still there
+    Chosen,        // the journal is chosen; nothing is restored yet
+    ModelFlushed,  // every record is restored and flushed
 };
 
 struct UndoOptions {
     bool dryRun = false;  // check and count, write nothing
+    // The id of the journal to undo with (model/journals.h), when the user
+    // names one; empty: the one the rules choose.
+    std::string journal;
     // Asked before each record is restored: true stops there, between two
-    // records; the file is flushed and the journal kept, so that undo can
-    // be run again.
+    // records; the file is flushed, so that undo can be run again.
     std::function<bool()> stopRequested;
+    // Called after each record restored, with the count restored and the
+    // count to restore.
+    std::function<void(std::int64_t done, std::int64_t total)> progress;
     // Makes the restored bytes durable. Empty: writer.Flush.
     std::function<bool(files::InPlaceWriter& writer, std::string& error)> flush;
     // For tests: called inside the section that restores record number n
@@ -56,9 +63,10 @@ struct UndoOptions {
 
 enum class UndoResult {
     Restored,       // every record holds its original bytes again (on a dry run: would)
-    NothingToUndo,  // no journal for this file
-    Changed,        // the file is not as that Convert left it; nothing written
-    Failed,         // the file or the journal could not be read or written
+    NothingToUndo,  // no journal serves the file, or it holds its bytes from before already
+    Changed,        // the file is not as a Convert left it; nothing written
+    Ambiguous,      // journals that disagree serve it: choices lists them; nothing written
+    Failed,         // the file or a journal could not be read or written, or is damaged
 };
 
 struct UndoReport {
@@ -67,19 +75,33 @@ struct UndoReport {
     // failed or was stopped, those it wrote before.
     std::int64_t restored = 0;
     bool interrupted = false;  // stopRequested ended it between two records
-    // Empty when Restored; else kNothingToUndo, kChangedSinceConverted, or why.
+    // Empty when Restored; else why not.
     std::string error;
+    // Restored, but said beside it: the file was changed outside its records.
+    std::string warning;
+    // Ambiguous: the journals to choose from, each described and with its id.
+    struct Choice {
+        std::string id;
+        std::string description;  // "converted DATE from PATH (journal ID)"
+    };
+    std::vector<Choice> choices;
 };
 
-UndoReport RunUndo(const std::filesystem::path& path, const UndoOptions& options = {});
+// With a store of its own, or the one given, as it was listed last
+// (JournalStore::Relist).
+UndoReport RunUndo(const std::filesystem::path& path, const UndoOptions& options = {},
+                   JournalStore* store = nullptr);
 
-// A Convert (or an undo) of the file at path that did not finish: what
-// `check` names. Nothing when there is none, or its journal fits the file
-// no more.
-struct InterruptedWork {
-    bool undo = false;         // an undo, not a Convert, was cut short
-    std::int64_t records = 0;  // records its journal lists
+// What check says of a model's journals: the file is partly converted (a
+// Convert or an undo was cut short), or a damaged journal fits it. Nothing
+// when neither.
+struct JournalNotice {
+    bool damaged = false;      // else partly converted
+    std::int64_t records = 0;  // the journal lists
+    std::int64_t filler = 0;   // of those, holding filler now
+    std::string journal;       // its id
 };
-std::optional<InterruptedWork> FindInterrupted(const std::filesystem::path& path);
+std::optional<JournalNotice> InspectJournals(const std::filesystem::path& path,
+                                             JournalStore* store = nullptr);
 
 }  // namespace brennick

@@ -1,6 +1,7 @@
 // The main window: choosing, checking, converting and undoing a model file from
 // the buttons and the menu, the messages when a run does not do what was
 // asked, the About window, start-up, and the remembered folders.
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 #include <QWindow>
 #include <QtTest>
@@ -29,6 +31,7 @@
 
 #include "about/aboutform.h"
 #include "app/application.h"
+#include "app/elidedlabel.h"
 #include "app/errorbox.h"
 #include "app/filedialog.h"
 #include "app/mainform.h"
@@ -185,6 +188,8 @@ class MainFormTest : public QObject {
     void returnOnTheFocusedButton_data();
     void returnOnTheFocusedButton();
     void fileNameShowsAsPlainText();
+    void longNameLosesItsMiddle_data();
+    void longNameLosesItsMiddle();
     void startingWithAModel_data();
     void startingWithAModel();
     void droppingAModel_data();
@@ -615,12 +620,12 @@ void MainFormTest::undoConvertAndWhatTheWindowSays_data() {
     QTest::addColumn<Holds>("holds");
     QTest::addColumn<bool>("enabledAfter");
 
+    // A Convert or an undo cut short leaves the model partly converted:
+    // the window names it so, and either command goes on from there.
     const QString convertInterrupted = QStringLiteral(
-        "A Convert of m.mdl was interrupted. Convert finishes it; File \u203a Undo Convert goes "
-        "back to the model from before.");
-    const QString undoInterrupted = QStringLiteral(
-        "An undo of m.mdl was interrupted. File \u203a Undo Convert finishes it and gives back "
-        "the model from before the Convert; Convert converts it again.");
+        "m.mdl is partly converted: a Convert or an undo of it was cut short. Convert finishes "
+        "the Convert; File \u203a Undo Convert gives back the model from before.");
+    const QString undoInterrupted = convertInterrupted;
     const QString journal = QStringLiteral(
         "Brennick could not convert m.mdl: its journal cannot be written (\u2026). Nothing was "
         "changed.");
@@ -654,8 +659,8 @@ void MainFormTest::undoConvertAndWhatTheWindowSays_data() {
     QTest::newRow("nothing to undo")
         << Before::Converted << true << QString() << Meanwhile::UndoneElsewhere << true
         << QStringLiteral(
-               "Brennick could not undo the Convert of m.mdl: there is nothing to undo. Nothing "
-               "was changed.")
+               "Brennick could not undo the Convert of m.mdl: it already holds its bytes from "
+               "before the Convert. Nothing was changed.")
         << Holds::AsBefore << false;
     QTest::newRow("interrupted Convert, Convert finishes it")
         << Before::InterruptedConvert << true << convertInterrupted << Meanwhile::Nothing << false
@@ -1017,8 +1022,9 @@ void MainFormTest::interruptedModelAtStartUpIsNamedOnceTheWindowShows() {
     look.start(0);
     QCOMPARE(brennick::RunProgram(*qApp, {path}), 0);
     QCOMPARE(seen, QStringList({"1", "Brennick",
-                                "A Convert of cut short.mdl was interrupted. Convert finishes it; "
-                                "File \u203a Undo Convert goes back to the model from before.",
+                                "cut short.mdl is partly converted: a Convert or an undo of it was "
+                                "cut short. Convert finishes the Convert; File \u203a Undo "
+                                "Convert gives back the model from before.",
                                 "1"}));
 }
 
@@ -1301,6 +1307,82 @@ void MainFormTest::fileNameShowsAsPlainText() {
         QCOMPARE(label->textFormat(), Qt::PlainText);
     }
     QVERIFY(form.Label1->width() >= form.Label1->fontMetrics().horizontalAdvance(name));
+}
+
+void MainFormTest::longNameLosesItsMiddle_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("fits") << QStringLiteral("spit9.mdl") << false;
+    QTest::newRow("too long")
+        << QStringLiteral(
+               "Supermarine Spitfire Mk IX (No. 401 Squadron RCAF, summer 1943) "
+               "with clipped wings and the desert filter.mdl")
+        << true;
+    QTest::newRow("one word, too long")
+        << QString(QStringLiteral("Hurricane").repeated(12) + QStringLiteral("_IIc.mdl")) << true;
+}
+
+// The model's name stays where it is, as wide as its text up to the right
+// edge of the buttons; a longer name loses its middle to "…", keeping its
+// start and its end. The whole name is still the label's text (messages and
+// screen readers use it), and the whole path is its tool tip and its
+// description for screen readers.
+void MainFormTest::longNameLosesItsMiddle() {
+    QFETCH(QString, name);
+    QFETCH(bool, cut);
+    const QString path = ModelPath(name);
+    WriteFile(path, ModelWith({kRocketCode}));
+    const QString other = ModelPath(QStringLiteral("b.mdl"));
+    WriteFile(other, ModelWith({}));
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    ChooseInTurn({path, other});
+    form.Button1->click();
+
+    auto* label = qobject_cast<brennick::MiddleElidedLabel*>(form.Label1);
+    QVERIFY(label);
+    QCOMPARE(label->text(), name);
+    QCOMPARE(label->pos(), QPoint(48, 12));
+    QVERIFY(label->geometry().right() + 1 <= 313);
+    const QString shown = label->shownText();
+    QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->width());
+    if (cut) {
+        QCOMPARE(label->geometry().right() + 1, 313);
+        const QStringList ends = shown.split(QChar(0x2026));
+        QCOMPARE(ends.size(), 2);
+        QVERIFY2(name.startsWith(ends[0]) && name.endsWith(ends[1]), qPrintable(shown));
+        QVERIFY2(ends[0].size() >= 10 && ends[1].size() >= 10, qPrintable(shown));
+    } else {
+        QCOMPARE(shown, name);
+        QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(name));
+    }
+    // It paints what it says it shows, as a plain label of that text does.
+    QLabel plain(label->parentWidget());
+    plain.setTextFormat(Qt::PlainText);
+    plain.setText(shown);
+    plain.setGeometry(label->geometry());
+    QCOMPARE(label->grab().toImage(), plain.grab().toImage());
+
+    const QString whole = QDir::toNativeSeparators(path);
+    QCOMPARE(label->toolTip(), whole);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(label);
+    QVERIFY(iface);
+    QCOMPARE(iface->text(QAccessible::Name), name);
+    QCOMPARE(iface->text(QAccessible::Description), whole);
+    QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), label->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(label, &hover);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), whole);
+    QToolTip::hideText();
+
+    // The next model's name takes the label as the first found it.
+    form.Button1->click();
+    QCOMPARE(label->text(), QStringLiteral("b.mdl"));
+    QCOMPARE(label->shownText(), label->text());
+    QVERIFY(label->width() < 313 - 48);
+    QCOMPARE(label->toolTip(), QDir::toNativeSeparators(other));
+    QVERIFY(form.close());
 }
 
 void MainFormTest::startingWithAModel_data() {

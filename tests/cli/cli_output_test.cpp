@@ -75,16 +75,21 @@ TEST(CliOutput, AReaderThatQuitsEarlyEndsTheToolQuietly) {
     }
 }
 
-// What a write command says once its standard output failed: the reason
-// (the system's words after "cannot write to standard output: "), then how
-// many rows are missing.
+// What a write command says once its standard output failed, after the line
+// that sums the batch up (five files, all done): the reason (the system's
+// words after "cannot write to standard output: "), then how many rows are
+// missing.
 bool SaysRowsMissing(const std::string& err, int rows) {
+    const std::string sum = "brennick-cli: 5 files: 5 ";
+    const std::size_t second = err.find('\n') + 1;
+    if (err.rfind(sum, 0) != 0 || second == 0) return false;
+    const std::string lost = err.substr(second);
     const std::string start = "brennick-cli: cannot write to standard output: ";
     const std::string end = "; the batch went on without it, and the rows of " +
                             std::to_string(rows) + " files are missing\n";
-    return err.size() > start.size() + end.size() && err.rfind(start, 0) == 0 &&
-           err.compare(err.size() - end.size(), end.size(), end) == 0 &&
-           err.find('\n') == err.size() - 1;
+    return lost.size() > start.size() + end.size() && lost.rfind(start, 0) == 0 &&
+           lost.compare(lost.size() - end.size(), end.size(), end) == 0 &&
+           lost.find('\n') == lost.size() - 1;
 }
 
 // A folder of five models, each with its bytes before and after convert.
@@ -167,8 +172,9 @@ TEST(CliOutput, AWriteCommandGoesOnWhenStandardOutputFails) {
             EXPECT_EQ(ending.status, 1);
             EXPECT_FALSE(ending.quietPipeEnd && ending.status != 1);
             EXPECT_TRUE(SaysRowsMissing(ending.err, 5)) << ending.err;
-            if (to == StdoutTo::FailingDevice)
+            if (to == StdoutTo::FailingDevice) {
                 EXPECT_NE(ending.err.find(test::FailingDeviceError()), std::string::npos);
+            }
             EXPECT_TRUE(batch.All(!undo));
         }
     }

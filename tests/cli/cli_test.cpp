@@ -99,7 +99,12 @@ TEST(Cli, ExitStatusAndMessages) {
     const std::string versionHelp = "Try 'brennick-cli version --help' for more information.\n";
     const std::string dashHint = " (put -- before a name that starts with '-')\n";
     const std::string noCommand =
-        "brennick-cli: no command given (check, convert, undo or version)\n";
+        "brennick-cli: no command given (check, convert, undo, journals or version)\n";
+    const std::string checkedOneOfTwo =
+        "brennick-cli: 2 files checked: 1 with references, 0 with none, 1 failed\n";
+    const std::string wouldConvertOneOfTwo =
+        "brennick-cli: 2 files: 1 to convert, 0 with nothing to convert, 1 failed (dry run, "
+        "nothing written)\n";
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -130,6 +135,51 @@ TEST(Cli, ExitStatusAndMessages) {
          2,
          Eq("brennick-cli: version: unknown option '--records'" + dashHint + versionHelp)},
         {{"check", ""}, 2, Eq("brennick-cli: check: an empty name is no file\n" + checkHelp)},
+        // A misspelt option or command names the closest one taken there.
+        {{"convert", "--dryrun", ok},
+         2,
+         Eq("brennick-cli: convert: unknown option '--dryrun' (did you mean --dry-run?)\n" +
+            convertHelp)},
+        {{"convert", "-dry-run", ok},
+         2,
+         Eq("brennick-cli: convert: unknown option '-dry-run' (did you mean --dry-run?)\n" +
+            convertHelp)},
+        {{"convert", "--backpu", ok},
+         2,
+         Eq("brennick-cli: convert: unknown option '--backpu' (did you mean --backup?)\n" +
+            convertHelp)},
+        {{"convert", "--dry", ok},
+         2,
+         Eq("brennick-cli: convert: unknown option '--dry' (did you mean --dry-run?)\n" +
+            convertHelp)},
+        {{"convert", "--quite", ok},
+         2,
+         Eq("brennick-cli: convert: unknown option '--quite' (did you mean --quiet?)\n" +
+            convertHelp)},
+        {{"convert", "--any", ok},
+         2,
+         Eq("brennick-cli: convert: unknown option '--any' (did you mean --any-name?)\n" +
+            convertHelp)},
+        {{"check", "--recrods", ok},
+         2,
+         Eq("brennick-cli: check: unknown option '--recrods' (did you mean --records?)\n" +
+            checkHelp)},
+        {{"--jsno", "check", ok},
+         2,
+         Eq("brennick-cli: unknown option '--jsno' (did you mean --json?)\n" + programHelp)},
+        {{"covert", ok},
+         2,
+         Eq("brennick-cli: unknown command 'covert' (did you mean convert?)\n" + programHelp)},
+        {{"un", ok},
+         2,
+         Eq("brennick-cli: unknown command 'un' (did you mean undo?)\n" + programHelp)},
+        // Nothing close, or an option of another command: the hint alone.
+        {{"convert", "--xyzzy", ok},
+         2,
+         Eq("brennick-cli: convert: unknown option '--xyzzy'" + dashHint + convertHelp)},
+        {{"check", "--backup", ok},
+         2,
+         Eq("brennick-cli: check: unknown option '--backup'" + dashHint + checkHelp)},
         {{"convert", "--dry-run=maybe", ok},
          2,
          Eq("brennick-cli: convert: option '--dry-run' takes no value\n" + convertHelp)},
@@ -149,24 +199,25 @@ TEST(Cli, ExitStatusAndMessages) {
         {{"version", "--json"}, 0, IsEmpty(), Not(IsEmpty())},
         {{"check", ok, missing},
          1,
-         Eq("brennick-cli: " + missing + ": cannot open: " + test::NoSuchFile() + "\n"),
+         Eq("brennick-cli: " + missing + ": cannot open: " + test::NoSuchFile() + "\n" +
+            checkedOneOfTwo),
          Eq(okRow)},
         // A PATH that yields no model file is an error; the rest runs.
         {{"check", "--", empty, ok},
          1,
-         Eq("brennick-cli: " + empty + ": no .mdl files found\n"),
+         Eq("brennick-cli: " + empty + ": no .mdl files found\n" + checkedOneOfTwo),
          Eq(okRow)},
         {{"check", other, ok},
          1,
-         Eq("brennick-cli: " + other + ": no .mdl files found\n"),
+         Eq("brennick-cli: " + other + ": no .mdl files found\n" + checkedOneOfTwo),
          Eq(okRow)},
         {{"convert", "--dry-run", empty, ok},
          1,
-         Eq("brennick-cli: " + empty + ": no .mdl files found\n"),
+         Eq("brennick-cli: " + empty + ": no .mdl files found\n" + wouldConvertOneOfTwo),
          HasSubstr(ok)},
         {{"convert", "-n", other, ok},
          1,
-         Eq("brennick-cli: " + other + ": no .mdl files found\n"),
+         Eq("brennick-cli: " + other + ": no .mdl files found\n" + wouldConvertOneOfTwo),
          HasSubstr(ok)},
     };
     for (const fs::path& device : test::Devices(dir.path())) {
@@ -212,7 +263,7 @@ TEST(Cli, CheckPrintsTheCountsOfEachFile) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, S(dir / "a.mdl") + ": 1 rocket, 2 bombs, 0 drop tanks\n" + S(dir / "b.mdl") +
                          ": 0 rockets, 1 bomb, 3 drop tanks\n");
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "brennick-cli: 2 files checked: 2 with references, 0 with none, 0 failed\n");
 }
 
 TEST(Cli, CheckJsonLines) {
@@ -314,9 +365,11 @@ TEST(Cli, AModelAnotherProgramHoldsOpenForWritingIsLeftAlone) {
     if (!other.ok()) GTEST_SKIP() << other.reason();
     const ProgramResult r = Cli({"convert", S(held), S(free)});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "brennick-cli: " + S(held) +
-                         ": in use by another program; nothing was changed (1 rocket, 1 bomb, 0 "
-                         "drop tanks left)\n");
+    EXPECT_EQ(r.err,
+              "brennick-cli: " + S(held) +
+                  ": in use by another program; nothing was changed (1 rocket, 1 bomb, 0 "
+                  "drop tanks left)\n"
+                  "brennick-cli: 2 files: 1 converted, 0 with nothing to convert, 1 failed\n");
     EXPECT_EQ(ReadBytes(held), model);
     EXPECT_NE(ReadBytes(free), model);
 }
@@ -328,6 +381,172 @@ TEST(Cli, BackupIsSkippedWhenThereIsNothingToConvert) {
     const ProgramResult r = Cli({"convert", "--backup", S(path)});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(fs::exists(dir / "a.mdl.bak"));
+}
+
+// A model folder as a modder keeps it, named file by file as the shell
+// expands "*": convert and undo take the models only and refuse every other
+// name, leaving it as it was, while the batch goes on; --any-name takes such
+// a file all the same; check reads them all.
+TEST(Cli, ConvertAndUndoTakeModelNamesOnly) {
+    TempDir dir;
+    const Bytes model = Model(1, 1, 1);
+    const std::vector<std::string> models = {"plane01.mdl", "plane02.MDL"};
+    const std::vector<std::string> others = {"plane01.mdl.bak", "readme.txt", "texture.bmp",
+                                             "x.mdl~"};
+    for (const std::string& name : models) WriteBytes(dir / name, model);
+    for (const std::string& name : others) WriteBytes(dir / name, model);  // a backup holds a model
+    const std::vector<std::string> star = {"plane01.mdl", "plane01.mdl.bak", "plane02.MDL",
+                                           "readme.txt",  "texture.bmp",     "x.mdl~"};
+    ScopedCurrentPath here(dir.path());
+    const auto run = [&](std::vector<std::string> args) {
+        args.insert(args.end(), star.begin(), star.end());
+        return Cli(args);
+    };
+    std::string refusals;
+    for (const std::string& name : others) {
+        refusals += "brennick-cli: " + name +
+                    ": not taken for a model: its name does not end in .mdl; nothing was changed "
+                    "(--any-name takes it all the same)\n";
+    }
+    const auto keptAsTheyWere = [&] {
+        for (const std::string& name : others) EXPECT_EQ(ReadBytes(dir / name), model) << name;
+        EXPECT_EQ(test::NamesIn(dir.path()), star) << "nothing beside";
+    };
+
+    const ProgramResult dry = run({"convert", "--dry-run"});
+    EXPECT_EQ(dry.status, 1);
+    EXPECT_EQ(dry.err, refusals +
+                           "brennick-cli: 6 files: 2 to convert, 0 with nothing to convert, "
+                           "4 failed (dry run, nothing written)\n");
+    for (const std::string& name : models) EXPECT_EQ(ReadBytes(dir / name), model) << name;
+    keptAsTheyWere();
+
+    const ProgramResult converted = run({"convert"});
+    EXPECT_EQ(converted.status, 1);
+    EXPECT_EQ(converted.out,
+              "plane01.mdl: rockets 1 -> 0, bombs 1 -> 0, drop tanks 1 -> 0\n"
+              "plane02.MDL: rockets 1 -> 0, bombs 1 -> 0, drop tanks 1 -> 0\n");
+    EXPECT_EQ(
+        converted.err,
+        refusals + "brennick-cli: 6 files: 2 converted, 0 with nothing to convert, 4 failed\n");
+    for (const std::string& name : models) EXPECT_EQ(CountReferences(name), ReferenceCounts{});
+    keptAsTheyWere();
+
+    // Check reads any file.
+    const ProgramResult checked = run({"check", "--quiet"});
+    EXPECT_EQ(checked.status, 0) << checked.err;
+    EXPECT_EQ(checked.err,
+              "brennick-cli: 6 files checked: 4 with references, 2 with none, 0 failed\n");
+
+    const ProgramResult undone = run({"--json", "undo"});
+    EXPECT_EQ(undone.status, 1);
+    const auto rows = JsonLines(undone.out);
+    ASSERT_EQ(rows.size(), star.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(star[i]);
+        const bool isModel = std::find(models.begin(), models.end(), star[i]) != models.end();
+        EXPECT_EQ(rows[i]["restored"], isModel ? 3 : 0);
+        EXPECT_EQ(rows[i]["error"].is_null(), isModel);
+    }
+    for (const std::string& name : models) EXPECT_EQ(ReadBytes(dir / name), model) << name;
+    keptAsTheyWere();
+
+    // Insisting, by name.
+    const ProgramResult insisted = Cli({"convert", "--any-name", "--quiet", "plane01.mdl.bak"});
+    EXPECT_EQ(insisted.status, 0) << insisted.err;
+    EXPECT_EQ(insisted.out + insisted.err, "");
+    EXPECT_EQ(CountReferences("plane01.mdl.bak"), ReferenceCounts{});
+    const ProgramResult back = Cli({"undo", "--any-name", "plane01.mdl.bak"});
+    EXPECT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(ReadBytes(dir / "plane01.mdl.bak"), model);
+}
+
+// A batch of two files or more ends with one line on standard error that
+// sums it up; --quiet leaves only the failures and that line, and JSON rows
+// stay as they are either way.
+TEST(Cli, ABatchEndsWithItsSum) {
+    TempDir dir;
+    const Bytes model = Model(2, 0, 1);
+    const auto reset = [&] {
+        WriteBytes(dir / "a.mdl", model);
+        WriteBytes(dir / "b.mdl", model);
+        WriteBytes(dir / "clean.mdl", Model(0, 0, 0));
+    };
+    reset();
+    ScopedCurrentPath here(dir.path());
+    const std::string cannotOpen =
+        "brennick-cli: gone.mdl: cannot open: " + test::NoSuchFile() + "\n";
+    const std::string nothingToUndo = "brennick-cli: clean.mdl: nothing to undo\n";
+    const std::string aConverted = "a.mdl: rockets 2 -> 0, bombs 0 -> 0, drop tanks 1 -> 0\n";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+        Matcher<const std::string&> out;
+    };
+    const std::vector<Case> cases = {
+        // One file: its row says it all.
+        {{"convert", "a.mdl"}, 0, "", Eq(aConverted)},
+        {{"convert", "gone.mdl"}, 1, cannotOpen, IsEmpty()},
+        {{"check", "a.mdl", "gone.mdl", "clean.mdl"},
+         1,
+         cannotOpen + "brennick-cli: 3 files checked: 1 with references, 1 with none, 1 failed\n",
+         HasSubstr("a.mdl: 2 rockets")},
+        {{"convert", "a.mdl", "gone.mdl", "clean.mdl", "b.mdl"},
+         1,
+         cannotOpen + "brennick-cli: 4 files: 2 converted, 1 with nothing to convert, 1 failed\n",
+         HasSubstr(aConverted)},
+        {{"convert", "--quiet", "a.mdl", "gone.mdl", "clean.mdl", "b.mdl"},
+         1,
+         cannotOpen + "brennick-cli: 4 files: 2 converted, 1 with nothing to convert, 1 failed\n",
+         IsEmpty()},
+        {{"convert", "-q", "a.mdl", "b.mdl"},
+         0,
+         "brennick-cli: 2 files: 2 converted, 0 with nothing to convert, 0 failed\n",
+         IsEmpty()},
+        {{"convert", "-q", "a.mdl"}, 0, "", IsEmpty()},
+        {{"convert", "-nq", "a.mdl", "clean.mdl"},
+         0,
+         "brennick-cli: 2 files: 1 to convert, 1 with nothing to convert, 0 failed (dry run, "
+         "nothing written)\n",
+         IsEmpty()},
+        {{"check", "-q", "."},
+         0,
+         "brennick-cli: 3 files checked: 2 with references, 1 with none, 0 failed\n",
+         IsEmpty()},
+        // Undo after a convert of a.mdl: nothing to undo fails undo, and the
+        // sum tells it from a failure.
+        {{"undo", "--quiet", "a.mdl", "clean.mdl", "gone.mdl"},
+         1,
+         nothingToUndo + cannotOpen +
+             "brennick-cli: 3 files: 1 restored, 1 with nothing to undo, 1 failed\n",
+         IsEmpty()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Shown(c.args));
+        reset();
+        if (c.args[0] == "undo") {
+            ASSERT_EQ(Cli({"convert", "a.mdl"}).status, 0);
+        }
+        const ProgramResult r = Cli(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_THAT(r.out, c.out);
+    }
+
+    // JSON: the same rows, quiet or not; the sum on standard error.
+    const std::vector<std::string> batch = {"a.mdl", "gone.mdl", "clean.mdl"};
+    std::vector<std::string> plain = {"--json", "convert", "--dry-run"};
+    plain.insert(plain.end(), batch.begin(), batch.end());
+    std::vector<std::string> quiet = plain;
+    quiet.push_back("--quiet");
+    const ProgramResult loud = Cli(plain);
+    const ProgramResult hushed = Cli(quiet);
+    EXPECT_EQ(JsonLines(loud.out).size(), 3u);
+    EXPECT_EQ(hushed.out, loud.out);
+    EXPECT_EQ(hushed.err, loud.err);
+    EXPECT_THAT(loud.err, ::testing::EndsWith("brennick-cli: 3 files: 1 to convert, 1 with nothing "
+                                              "to convert, 1 failed (dry run, nothing written)\n"));
 }
 
 // What stops convert before its first write: a file that cannot be written
@@ -537,7 +756,9 @@ TEST(Cli, NamesNeverDriveTheTerminal) {
     EXPECT_EQ(plain.status, 1);
     EXPECT_EQ(plain.out, (dir / shown).string() + ": 1 rocket, 1 bomb, 0 drop tanks\n");
     EXPECT_EQ(plain.err, "brennick-cli: " + (dir / "gone\\x1b[31m.mdl").string() +
-                             ": cannot open: No such file or directory\n");
+                             ": cannot open: No such file or directory\n"
+                             "brennick-cli: 2 files checked: 1 with references, 0 with none, "
+                             "1 failed\n");
 
     const ProgramResult converted = Cli({"convert", "--dry-run", (dir / evil).string()});
     EXPECT_EQ(converted.out.find('\x1b'), std::string::npos) << converted.out;
@@ -593,6 +814,21 @@ std::vector<std::string> ProgressDraws(const std::string& err) {
     return draws;
 }
 
+// The line that closes a batch comes last on standard error, after the
+// progress line is cleared: cuts it off err, saying whether it was there (a
+// terminal ends it with "\r\n").
+bool CutClosingLine(std::string& err, const std::string& line) {
+    for (const std::string end : {"\r\n", "\n"}) {
+        const std::string whole = "brennick-cli: " + line + end;
+        if (err.size() >= whole.size() &&
+            err.compare(err.size() - whole.size(), whole.size(), whole) == 0) {
+            err.resize(err.size() - whole.size());
+            return true;
+        }
+    }
+    return false;
+}
+
 // A batch of more than five files shows "[i/n] name" on standard error at a
 // terminal, redrawn in place within the terminal's width (a long name loses
 // its middle) and cleared at the end; never on standard output, never when
@@ -607,18 +843,20 @@ TEST(Cli, TheProgressLineGoesToATerminalOnlyAndFitsIt) {
         WriteBytes(file, Model(1, 0, 0));
         args.push_back(S(file));
     }
+    const std::string sum = "8 files checked: 8 with references, 0 with none, 0 failed";
     const ProgramResult piped = Cli(args);
     EXPECT_EQ(piped.status, 0);
-    EXPECT_EQ(piped.err, "");
+    EXPECT_EQ(piped.err, "brennick-cli: " + sum + "\n");
     EXPECT_EQ(JsonLines(piped.out).size(), 8u);
     if (const std::string why = test::CannotGiveATerminal(); !why.empty()) GTEST_SKIP() << why;
 
     // 0: a terminal that does not say its width, taken as 80 columns.
     for (const unsigned short columns : std::vector<unsigned short>{0, 40, 12, 200}) {
         SCOPED_TRACE(columns);
-        const ProgramResult r = Cli(args, test::StderrTo::Terminal, columns);
+        ProgramResult r = Cli(args, test::StderrTo::Terminal, columns);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, piped.out);
+        EXPECT_TRUE(CutClosingLine(r.err, sum)) << r.err;
         EXPECT_EQ(r.err.find('\n'), std::string::npos) << "never a new line: " << r.err;
         const auto all = ProgressDraws(r.err);
         ASSERT_FALSE(all.empty());
@@ -644,9 +882,17 @@ TEST(Cli, TheProgressLineGoesToATerminalOnlyAndFitsIt) {
             EXPECT_EQ(draws[7], "[8/8] " + args[9]);
         }
     }
-    // A short batch shows none.
-    const ProgramResult few = Cli({"check", args[2], args[3]}, test::StderrTo::Terminal);
+    // A short batch shows none; nor does a quiet one.
+    ProgramResult few = Cli({"check", args[2], args[3]}, test::StderrTo::Terminal);
+    EXPECT_TRUE(
+        CutClosingLine(few.err, "2 files checked: 2 with references, 0 with none, 0 failed"));
     EXPECT_EQ(few.err, "");
+    std::vector<std::string> quiet = args;
+    quiet.insert(quiet.begin() + 1, "--quiet");
+    ProgramResult hushed = Cli(quiet, test::StderrTo::Terminal);
+    EXPECT_EQ(hushed.out, piped.out) << "JSON rows stay";
+    EXPECT_TRUE(CutClosingLine(hushed.err, sum));
+    EXPECT_EQ(hushed.err, "");
 }
 
 TEST(Cli, TheProgressLineNeverCutsACharacter) {
@@ -660,8 +906,9 @@ TEST(Cli, TheProgressLineNeverCutsACharacter) {
         WriteBytes(file, Model(1, 0, 0));
         args.push_back(file.string());
     }
-    const ProgramResult r = Cli(args, test::StderrTo::Terminal, 30);
+    ProgramResult r = Cli(args, test::StderrTo::Terminal, 30);
     EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(CutClosingLine(r.err, "6 files checked: 6 with references, 0 with none, 0 failed"));
     const auto draws = ProgressDraws(r.err);
     EXPECT_EQ(draws.size(), 7u) << r.err;
     for (const std::string& draw : draws) {
@@ -704,6 +951,7 @@ TEST(Cli, HelpAndVersion) {
         {{"--json", "convert", "-h"}, "convert.txt"},
         {{"undo", "--help"}, "undo.txt"},
         {{"version", "--help"}, "version.txt"},
+        {{"journals", "--help"}, "journals.txt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Shown(c.args));

@@ -6,6 +6,10 @@
 #
 #   remount_test.sh BRENNICK_CLI SAMPLE_MODEL
 set -euo pipefail
+if [ "$(id -u)" != 0 ]; then
+    echo "skipped: loop mounts in a mount namespace of its own need root"
+    exit 77
+fi
 cli=$1
 sample=$2
 work=$(mktemp -d)
@@ -36,7 +40,7 @@ umount "$work/mnt"
 rm -f "$work/state/brennick/pruned"
 "$cli" convert "$work/elsewhere/other.mdl" >/dev/null
 [ -e "$work/state/brennick/pruned" ] || fail "the Convert elsewhere did not prune"
-ls "$work/state/brennick/"*.journal | grep -q . || fail "the journal of the unplugged drive's model was pruned"
+ls "$work/state/brennick/"*.undo | grep -q . || fail "the journal of the unplugged drive's model was pruned"
 
 # Back, under another device number: another loop device holds the first one.
 holder=$(losetup -f --show "$work/other.img")

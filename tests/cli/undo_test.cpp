@@ -2,6 +2,7 @@
 // journal: a convert finished after an interruption, a file left half
 // converted, and the program ended at once (as by kill -9 or a power cut) at
 // each moment of convert and undo (test::CliStoppedAt).
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,6 +33,12 @@ using test::ProgramResult;
 using test::ReadBytes;
 using test::TempDir;
 using test::TestStateFolder;
+
+// What check says of a file that a convert or an undo left partly converted.
+constexpr const char* kPartlyConverted =
+    "this file is partly converted: a convert or an undo of it was cut short; run "
+    "\"brennick-cli convert\" on it to finish the convert, or \"brennick-cli undo\" to go "
+    "back";
 using test::WriteBytes;
 
 namespace fs = std::filesystem;
@@ -71,7 +78,7 @@ class Undo : public ::testing::Test {
     fs::path path_ = dir_ / "m.mdl";
 };
 
-TEST_F(Undo, RestoresEveryByteOnceAndRemovesTheJournal) {
+TEST_F(Undo, RestoresEveryByteOnceAndKeepsTheJournal) {
     const Bytes original = ReadBytes(BRENNICK_SAMPLE_FILE);
     WriteBytes(path_, original);
     ASSERT_EQ(Cli({"convert", S(path_)}).status, 0);
@@ -83,13 +90,17 @@ TEST_F(Undo, RestoresEveryByteOnceAndRemovesTheJournal) {
     EXPECT_EQ(undo.out, S(path_) + ": restored 6 records\n");
     EXPECT_EQ(undo.err, "");
     EXPECT_EQ(ReadBytes(path_), original);
-    for (const std::string& name : state_.Files())
-        EXPECT_EQ(name.find(".journal"), std::string::npos) << name;
+    // The journal stays, sealed as it was, for a copy or the next convert.
+    const auto journals = state_.Files();
+    EXPECT_EQ(std::count_if(journals.begin(), journals.end(),
+                            [](const std::string& name) { return name.ends_with(".undo"); }),
+              1)
+        << ::testing::PrintToString(journals);
 
     const ProgramResult again = Cli({"undo", S(path_)});
     EXPECT_EQ(again.status, 1);
     EXPECT_EQ(again.out, "");
-    EXPECT_EQ(again.err, Err("nothing to undo"));
+    EXPECT_EQ(again.err, Err("nothing to undo: m.mdl already holds its bytes from before Convert"));
     EXPECT_EQ(ReadBytes(path_), original);
     EXPECT_EQ(NamesIn(dir_.path()), std::vector<std::string>{"m.mdl"});
 }
@@ -150,17 +161,29 @@ TEST_F(Undo, RefusesAChangedFileAndOneWithNothingToUndo) {
         EXPECT_EQ(ReadBytes(path_), now);
     }
 
+    // Never converted, with no journal of its size: nothing to undo. The
+    // same bytes as a model that was converted: they are its bytes from
+    // before already.
+    const fs::path other = dir_ / "other.mdl";
+    WriteBytes(other, ModelBytes({test::kBomb}));
+    const ProgramResult never = Cli({"undo", S(other)});
+    EXPECT_EQ(never.status, 1);
+    EXPECT_EQ(never.err, "brennick-cli: " + S(other) + ": nothing to undo\n");
     const fs::path fresh = dir_ / "fresh.mdl";
     WriteBytes(fresh, FiveRecords());
-    const ProgramResult never = Cli({"undo", S(fresh)});
-    EXPECT_EQ(never.status, 1);
-    EXPECT_EQ(never.err, "brennick-cli: " + S(fresh) + ": nothing to undo\n");
+    const ProgramResult same = Cli({"undo", S(fresh)});
+    EXPECT_EQ(same.status, 1);
+    EXPECT_EQ(same.err, "brennick-cli: " + S(fresh) +
+                            ": nothing to undo: fresh.mdl already holds its bytes from before "
+                            "Convert\n");
+
+    // A copy of a converted model is undone by the same journal.
     ASSERT_EQ(Cli({"convert", S(fresh)}).status, 0);
     fs::copy_file(fresh, dir_ / "copy.mdl");
     const ProgramResult copy = Cli({"undo", S(dir_ / "copy.mdl")});
-    EXPECT_EQ(copy.status, 1);
-    EXPECT_EQ(copy.err, "brennick-cli: " + S(dir_ / "copy.mdl") + ": nothing to undo\n");
-    EXPECT_EQ(ReadBytes(dir_ / "copy.mdl"), converted);
+    EXPECT_EQ(copy.status, 0) << copy.err;
+    EXPECT_EQ(ReadBytes(dir_ / "copy.mdl"), FiveRecords());
+    EXPECT_EQ(ReadBytes(fresh), converted);
 }
 
 // A converted file that cannot be written now is refused, with the same
@@ -195,28 +218,33 @@ TEST_F(Undo, FoldersJsonAndDryRun) {
     const std::string a = S(fs::path(dir_ / "a.mdl").make_preferred());
     const std::string b = S(fs::path(dir_ / "sub" / "b.mdl").make_preferred());
 
+    // Found in a folder, a model with nothing to undo is no failure.
     const ProgramResult dry = Cli({"undo", "--dry-run", S(dir_.path())});
-    EXPECT_EQ(dry.status, 1);
-    EXPECT_EQ(dry.out, a + ": would restore 5 records (dry run, nothing written)\n");
-    EXPECT_EQ(dry.err, "brennick-cli: " + b + ": nothing to undo\n");
+    EXPECT_EQ(dry.status, 0);
+    EXPECT_EQ(dry.out, a + ": would restore 5 records (dry run, nothing written)\n" + b +
+                           ": nothing to undo\n");
+    EXPECT_EQ(dry.err,
+              "brennick-cli: 2 files: 1 to restore, 1 with nothing to undo, 0 failed "
+              "(dry run, nothing written)\n");
     EXPECT_EQ(ReadBytes(dir_ / "a.mdl"), converted);
 
     const ProgramResult dryJson = Cli({"--json", "undo", "-n", S(dir_.path())});
     const auto dryRows = JsonLines(dryJson.out);
     ASSERT_EQ(dryRows.size(), 2u) << dryJson.out;
     EXPECT_EQ(dryRows[0], (json{{"file", a}, {"restored", 5}, {"error", nullptr}}));
-    EXPECT_EQ(dryRows[1], (json{{"file", b}, {"restored", 0}, {"error", "nothing to undo"}}));
+    EXPECT_EQ(dryRows[1], (json{{"file", b}, {"restored", 0}, {"error", nullptr}}));
     EXPECT_EQ(ReadBytes(dir_ / "a.mdl"), converted);
 
     const ProgramResult undo = Cli({"undo", "--json", S(dir_.path())});
-    EXPECT_EQ(undo.status, 1);
+    EXPECT_EQ(undo.status, 0);
     EXPECT_EQ(JsonLines(undo.out), dryRows);
     EXPECT_EQ(ReadBytes(dir_ / "a.mdl"), original);
     EXPECT_EQ(ReadBytes(dir_ / "sub" / "b.mdl"), untouched);
 }
 
 // Ctrl-C and the like stop undo between two records: the row says so, the
-// batch ends with the signal's status, and undo run again finishes.
+// batch ends with its sum and the signal's status, and undo run again
+// finishes.
 TEST_F(Undo, AnInterruptedUndoCanBeRunAgain) {
     const Bytes original = FiveRecords();
     WriteBytes(path_, original);
@@ -228,11 +256,19 @@ TEST_F(Undo, AnInterruptedUndoCanBeRunAgain) {
         EXPECT_EQ(r.out, "");
         // SIGINT here, Ctrl-C on Windows.
         EXPECT_EQ(r.err.rfind("brennick-cli: " + S(path_) + ": interrupted by ", 0), 0u) << r.err;
+        const std::string row = r.err.substr(0, r.err.find('\n') + 1);
+        const std::string sum = r.err.substr(row.size());
         EXPECT_TRUE(
-            r.err.ends_with(": stopped between two records after restoring 2 of 5 "
-                            "records; every record is whole and the file is flushed; "
-                            "undo again to finish\n"))
+            row.ends_with(": stopped between two records after restoring 2 of 5 "
+                          "records; every record is whole and the file is flushed; "
+                          "undo again to finish\n"))
             << r.err;
+        EXPECT_EQ(sum.rfind("brennick-cli: 2 files: 0 restored, 0 with nothing to undo, 1 failed, "
+                            "1 not reached (interrupted by ",
+                            0),
+                  0u)
+            << r.err;
+        EXPECT_TRUE(sum.ends_with(")\n")) << r.err;
     }
     const ProgramResult again = Cli({"undo", S(dir_.path())});
     EXPECT_EQ(again.status, 0) << again.err;
@@ -242,7 +278,8 @@ TEST_F(Undo, AnInterruptedUndoCanBeRunAgain) {
 
 // A convert cut short at once: check names the file and how to go on, with
 // its counts and status as ever; convert (a dry run first) says it finishes
-// the earlier one, on standard error and in its JSON row.
+// the earlier one, on standard error and in its JSON row. Both are notes,
+// which --quiet leaves out.
 TEST_F(Undo, CheckNamesAnInterruptedConvertAndConvertFinishesIt) {
     const Bytes original = FiveRecords();
     WriteBytes(path_, original);
@@ -251,9 +288,13 @@ TEST_F(Undo, CheckNamesAnInterruptedConvertAndConvertFinishesIt) {
     const ProgramResult check = Cli({"check", S(path_)});
     EXPECT_EQ(check.status, 0);
     EXPECT_EQ(check.out, S(path_) + ": 1 rocket, 1 bomb, 1 drop tank\n");
-    EXPECT_EQ(check.err,
-              Err("a convert of this file was interrupted; run \"brennick-cli convert\" on it "
-                  "to finish it, or \"brennick-cli undo\" to go back"));
+    EXPECT_EQ(check.err, Err(kPartlyConverted));
+    const ProgramResult quietCheck = Cli({"check", "--quiet", S(path_)});
+    EXPECT_EQ(quietCheck.status, 0);
+    EXPECT_EQ(quietCheck.out + quietCheck.err, "");
+    const ProgramResult quietDry = Cli({"convert", "-nq", S(path_)});
+    EXPECT_EQ(quietDry.status, 0);
+    EXPECT_EQ(quietDry.out + quietDry.err, "");
 
     const ProgramResult dry = Cli({"convert", "--dry-run", "--json", S(path_)});
     EXPECT_EQ(dry.status, 0) << dry.err;
@@ -283,8 +324,9 @@ TEST_F(Undo, KilledDuringConvert) {
     const Bytes original = FiveRecords();
     const Bytes converted = Converted(original);
     const char* points[] = {
-        "before-journal",    "journal-begun",   "journal-in-place", "between-records:1",
-        "between-records:4", "inside-record:2", "inside-record:3",  "model-flushed",
+        "journal-written",   "journal-named",   "journal-durable", "before-write",
+        "between-records:1", "between-records:4", "inside-record:2", "inside-record:3",
+        "model-flushed",
     };
     for (const char* point : points) {
         for (const char* next : {"convert", "undo"}) {
@@ -302,10 +344,15 @@ TEST_F(Undo, KilledDuringConvert) {
                 EXPECT_EQ(r.status, 0) << r.err;
                 EXPECT_EQ(ReadBytes(path_), converted);
                 EXPECT_EQ(Cli({"undo", S(path_)}).status, 0);
-            } else if (std::string(point) == "before-journal" ||
-                       std::string(point) == "journal-begun") {
-                // No journal was in place: nothing was written either.
+            } else if (std::string(point) == "journal-written") {
+                // No journal was named: nothing was written either.
                 EXPECT_EQ(r.err, Err("nothing to undo"));
+            } else if (std::string(point).starts_with("journal-") ||
+                       std::string(point) == "before-write" ||
+                       std::string(point) == "between-records:1") {
+                // The journal is there, and the file holds its bytes from before.
+                EXPECT_EQ(r.err,
+                          Err("nothing to undo: m.mdl already holds its bytes from before Convert"));
             } else {
                 EXPECT_EQ(r.status, 0) << r.err;
             }
@@ -315,25 +362,66 @@ TEST_F(Undo, KilledDuringConvert) {
     }
 }
 
+// A batch converts its files in a group: their journals are named, the
+// state folder flushed once, and only then is the first file written. Ended
+// at once at any step, with some files journaled and none or some written,
+// the next convert of the folder converts them all and undo gives back every
+// byte.
+TEST_F(Undo, KilledInsideAGroup) {
+    std::vector<Bytes> originals;
+    for (std::uint8_t i = 0; i < 3; ++i) {
+        Bytes bytes = FiveRecords();
+        bytes[1] = i;  // three models, three journals
+        originals.push_back(bytes);
+    }
+    const auto name = [](std::size_t i) { return "g" + std::to_string(i) + ".mdl"; };
+    for (const char* point : {"journal-written", "journal-named", "journal-durable", "before-write",
+                              "between-records:2", "model-flushed"}) {
+        SCOPED_TRACE(point);
+        TestStateFolder state;
+        for (std::size_t i = 0; i < 3; ++i) WriteBytes(dir_ / "group" / name(i), originals[i]);
+        EXPECT_NE(test::CliStoppedAt("kill", point, {"convert", S(dir_ / "group")}).status, 0);
+        const ProgramResult again = Cli({"convert", S(dir_ / "group")});
+        EXPECT_EQ(again.status, 0) << again.err;
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(ReadBytes(dir_ / "group" / name(i)), Converted(originals[i])) << name(i);
+        const ProgramResult undo = Cli({"undo", S(dir_ / "group")});
+        EXPECT_EQ(undo.status, 0) << undo.err;
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(ReadBytes(dir_ / "group" / name(i)), originals[i]) << name(i);
+        const auto journals = state.Files();
+        EXPECT_EQ(std::count_if(journals.begin(), journals.end(),
+                                [](const std::string& n) { return n.ends_with(".undo"); }),
+                  3);
+    }
+}
+
 // The tool ended at once inside undo: check names the file; undo run again
 // gives the original, and convert the converted file.
 TEST_F(Undo, KilledDuringUndo) {
     const Bytes original = FiveRecords();
     const Bytes converted = Converted(original);
-    for (const char* point : {"undo-marked", "undo-inside:1", "undo-inside:3", "undo-flushed"}) {
+    for (const char* point : {"undo-chosen", "undo-inside:1", "undo-inside:3", "undo-flushed"}) {
         for (const char* next : {"undo", "convert"}) {
             SCOPED_TRACE(std::string(point) + ", then " + next);
             TestStateFolder state;
             WriteBytes(path_, original);
             ASSERT_EQ(Cli({"convert", S(path_)}).status, 0);
             EXPECT_NE(test::CliStoppedAt("kill", point, {"undo", S(path_)}).status, 0);
+            // What the kill left: the converted file, the original, or a mix.
+            const Bytes left = ReadBytes(path_);
+            if (std::string(point) == "undo-chosen") {
+                EXPECT_EQ(left, converted);
+            } else if (std::string(point) != "undo-inside:1") {
+                EXPECT_NE(left, converted);
+            }
+            const bool partly = left != original && left != converted;
             const ProgramResult check = Cli({"check", S(path_)});
             EXPECT_EQ(check.status, 0);
-            EXPECT_EQ(check.err, Err("an undo of this file was interrupted; run \"brennick-cli "
-                                     "undo\" on it to finish it, or \"brennick-cli convert\" to "
-                                     "convert it again"));
+            EXPECT_EQ(check.err, partly ? Err(kPartlyConverted) : "");
             const ProgramResult r = Cli({next, S(path_)});
-            EXPECT_EQ(r.status, 0) << r.err;
+            const bool nothing = std::string(next) == "undo" && left == original;
+            EXPECT_EQ(r.status, nothing ? 1 : 0) << r.err;
             EXPECT_EQ(ReadBytes(path_), std::string(next) == "undo" ? original : converted);
             EXPECT_EQ(NamesIn(dir_.path()), std::vector<std::string>{"m.mdl"});
         }

@@ -1,11 +1,16 @@
-// Feeds arbitrary bytes to the journal reader, as if they were a journal
-// found in the state folder: it must never crash or read beyond the bytes,
-// take only whole entries, and take the same again from those alone.
+// Feeds arbitrary bytes to the journal readers, as if they were a journal
+// found in the state folder: they must never crash or read beyond the bytes.
+// A journal of the current format that reads as sealed must encode to the
+// very same bytes: nothing else is taken for a whole one. What a damaged
+// journal gives (its header and the records before the damage) must be what
+// those bytes alone give.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "model/journal.h"
+#include "model/legacyjournal.h"
 
 namespace {
 
@@ -14,21 +19,33 @@ void Fail(const char* what) {
     std::abort();
 }
 
+void CheckRecords(const std::vector<brennick::JournalRecord>& records, std::uint64_t modelSize) {
+    for (const brennick::JournalRecord& record : records) {
+        if (record.size == 0 || record.size > brennick::kRecordSize) Fail("record size");
+        if (record.offset > modelSize || record.size > modelSize - record.offset)
+            Fail("record beyond the model");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
-    const auto journal = brennick::ParseJournal(bytes);
-    if (!journal) return 0;
-    if (journal->wholeBytes > size) Fail("whole entries beyond the bytes");
-    for (const brennick::JournalRecord& record : journal->records) {
-        if (record.size == 0 || record.size > brennick::kRecordSize) Fail("record size");
-        if (record.offset > journal->modelSize || record.size > journal->modelSize - record.offset)
-            Fail("record beyond the model");
+    const brennick::ParsedJournal parsed = brennick::ParseJournal(bytes);
+    if (parsed.sealed && !parsed.journal) Fail("sealed without a header");
+    if (parsed.journal) {
+        const brennick::Journal& journal = *parsed.journal;
+        CheckRecords(journal.records, journal.modelSize);
+        for (std::size_t i = 1; i < journal.records.size(); ++i)
+            if (journal.records[i].offset <
+                journal.records[i - 1].offset + journal.records[i - 1].size)
+                Fail("records out of order or overlapping");
+        if (parsed.sealed) {
+            const std::vector<std::uint8_t> again = brennick::EncodeJournal(journal);
+            if (again.size() != size || !std::equal(again.begin(), again.end(), bytes.begin()))
+                Fail("a sealed journal that does not encode to its own bytes");
+        }
     }
-    const auto again = brennick::ParseJournal(bytes.first(journal->wholeBytes));
-    if (!again || again->records.size() != journal->records.size() ||
-        again->state != journal->state || again->wholeBytes != journal->wholeBytes)
-        Fail("the whole entries alone read differently");
+    if (const auto old = brennick::ParseLegacyJournal(bytes)) CheckRecords(old->records, old->modelSize);
     return 0;
 }

@@ -122,6 +122,8 @@ check "--version" brennick-cli check --v    # the program's, after a command too
 check "B.MDL a.mdl sub" brennick-cli check ""
 check "B.MDL a.mdl sub" brennick-cli --json convert -n ""
 check "B.MDL a.mdl notes.txt sub" brennick-cli version ""
+check "B.MDL a.mdl notes.txt sub" brennick-cli convert --any-name ""   # any name, then
+check "B.MDL a.mdl sub" brennick-cli undo -- --any-name ""              # a name, after --
 # Each command is offered the options its help lists, each once, and the
 # program's.
 for command in $commands; do

@@ -71,18 +71,19 @@ std::optional<StopPoint> StopPoint::Named(const std::string& name) {
     struct Entry {
         std::string_view name;
         Where where;
-        ConvertStep convertStep = ConvertStep::JournalBegun;
-        UndoStep undoStep = UndoStep::Marked;
+        ConvertStep convertStep = ConvertStep::JournalWritten;
+        UndoStep undoStep = UndoStep::Chosen;
     };
     static const Entry kList[] = {
+        {"journal-written", Where::ConvertStep, ConvertStep::JournalWritten},
+        {"journal-named", Where::ConvertStep, ConvertStep::JournalNamed},
+        {"journal-durable", Where::ConvertStep, ConvertStep::JournalDurable},
         {"backup", Where::Backup},
-        {"before-journal", Where::BeforeJournal},
-        {"journal-begun", Where::ConvertStep, ConvertStep::JournalBegun},
-        {"journal-in-place", Where::ConvertStep, ConvertStep::JournalInPlace},
+        {"before-write", Where::BeforeWrite},
         {"between-records", Where::BetweenRecords},
         {"inside-record", Where::InsideRecord},
         {"model-flushed", Where::ConvertStep, ConvertStep::ModelFlushed},
-        {"undo-marked", Where::UndoStep, {}, UndoStep::Marked},
+        {"undo-chosen", Where::UndoStep, {}, UndoStep::Chosen},
         {"undo-between", Where::UndoBetween},
         {"undo-inside", Where::UndoInside},
         {"undo-flushed", Where::UndoStep, {}, UndoStep::ModelFlushed},
@@ -120,7 +121,7 @@ bool StopPoint::OfUndo() const {
 void StopPoint::Arm(ConvertOptions& options, std::function<void()> act) const {
     switch (where_) {
         case Where::Backup:
-        case Where::BeforeJournal: {
+        case Where::BeforeWrite: {
             const bool first = where_ == Where::Backup;
             options.beforeFirstWrite = [first, act, inner = std::move(options.beforeFirstWrite)](
                                            files::RegularFile& file, std::string& error) {

@@ -4,13 +4,15 @@
 // so that an action of the test's runs there: ending the program at once, as
 // kill -9 or a power cut would, or raising a request to end.
 //
-// Convert's points:
+// Convert's points, in the order a run reaches them:
+//   journal-written            a new journal is written and flushed under its
+//                              private name, not named yet
+//   journal-named              it has its name; the state folder is not
+//                              flushed yet
+//   journal-durable            the folder is flushed; the file is untouched
 //   backup                     as the tool's backup copy begins (before
-//                              before-journal when there is no backup)
-//   before-journal             after the file was read and backed up, before
-//                              its journal
-//   journal-begun              the new journal holds its first entries only
-//   journal-in-place           the journal is in place, the file untouched
+//                              before-write when there is no backup)
+//   before-write               the file was backed up, before its first write
 //   between-records:N          just before record N (1 for the first) is written
 //   inside-record:N            inside the write of record N: a signal raised
 //                              there waits until the record is whole, an end
@@ -18,14 +20,13 @@
 //   inside-record:N:AT:BYTES   the same, with record N (at offset AT) torn
 //                              first: its first BYTES bytes of filler written,
 //                              as a write cut at a page boundary leaves it
-//   model-flushed              every record written and flushed, the journal
-//                              not yet complete
+//   model-flushed              every record written and flushed, the file
+//                              not yet hashed again
 // Undo's points:
-//   undo-marked                the journal says an undo began
+//   undo-chosen                the journal is chosen; nothing is restored yet
 //   undo-between:N             just before record N (1 for the first) is restored
 //   undo-inside:N              inside the write of record N
-//   undo-flushed               every record restored and flushed, the journal
-//                              still there
+//   undo-flushed               every record restored and flushed
 #pragma once
 
 #include <cstdint>
@@ -54,7 +55,7 @@ class StopPoint {
   private:
     enum class Where {
         Backup,
-        BeforeJournal,
+        BeforeWrite,
         ConvertStep,
         BetweenRecords,
         InsideRecord,
@@ -65,8 +66,8 @@ class StopPoint {
 
     std::string name_;
     Where where_ = Where::ConvertStep;
-    ConvertStep convertStep_ = ConvertStep::JournalBegun;
-    UndoStep undoStep_ = UndoStep::Marked;
+    ConvertStep convertStep_ = ConvertStep::JournalWritten;
+    UndoStep undoStep_ = UndoStep::Chosen;
     std::int64_t record_ = 0;  // N of the numbered points
     std::optional<std::uint64_t> tearAt_;
     std::size_t tearBytes_ = 0;

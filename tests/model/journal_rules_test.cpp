@@ -1,0 +1,437 @@
+// The rules that find, choose and keep journals (model/serve.h), each with a
+// case that breaks a simpler design: journals named or pruned by where a
+// model lives lose originals to a rename, a copy or a reused drive number;
+// journals judged by content alone mix up models that convert alike.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "files/fileidentity.h"
+#include "model/convert.h"
+#include "model/journal.h"
+#include "model/journals.h"
+#include "model/journalstore.h"
+#include "model/legacyjournal.h"
+#include "model/modelkey.h"
+#include "model/prune.h"
+#include "model/scan.h"
+#include "model/undo.h"
+#include "support/host.h"
+#include "support/model_bytes.h"
+#include "support/state_folder.h"
+#include "support/test_files.h"
+#include "five_records.h"
+
+namespace brennick {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::ReadBytes;
+using test::TempDir;
+using test::TestStateFolder;
+using test::WriteBytes;
+
+Bytes Converted(const Bytes& original) {
+    TempDir dir;
+    const TestStateFolder own;
+    WriteBytes(dir / "c.mdl", original);
+    EXPECT_EQ(RunConvert(dir / "c.mdl", {}).error, "");
+    return ReadBytes(dir / "c.mdl");
+}
+
+std::vector<std::string> JournalNames(const TestStateFolder& state) {
+    std::vector<std::string> names;
+    for (const std::string& name : state.Files())
+        if (name.ends_with(".undo")) names.push_back(name);
+    return names;
+}
+
+// Makes every file in the state folder look a year old, and the last prune
+// too, so that the next run that writes prunes.
+void AgeStateFolder(const TestStateFolder& state) {
+    const auto then = fs::file_time_type::clock::now() - std::chrono::hours(24 * 366);
+    for (const auto& entry : fs::directory_iterator(state.Journals()))
+        fs::last_write_time(entry.path(), then);
+}
+
+class JournalRules : public ::testing::Test {
+  protected:
+    TestStateFolder state_;
+    TempDir dir_;
+};
+
+// Keys live in journal names for good: the tag, the bytes hashed and the
+// hash never change. (The answers were checked with another implementation
+// of XXH3: python3-xxhash.)
+TEST(ModelKey, KnownAnswers) {
+    const Bytes empty;
+    EXPECT_EQ(HexOf(KeyOfBytes(empty, {})), "60056f5ffcefd80583bfa33313a3193c");
+    Bytes bytes(64, 0x5A);
+    test::PutRecord(bytes, 10, test::kRocket);
+    const FillerSpan span{10, 20};
+    EXPECT_EQ(HexOf(KeyOfBytes(bytes, {&span, 1})), "7a12ddb3b3ba0cac7f8df4eb98492648");
+    // The converted form is hashed: the file with filler laid over is the
+    // converted file.
+    Bytes converted = bytes;
+    for (std::size_t i = 10; i < 30; i += 2) converted[i] = 0x02, converted[i + 1] = 0x00;
+    EXPECT_EQ(KeyOfBytes(converted, {}), KeyOfBytes(bytes, {&span, 1}));
+    ModelKey parsed;
+    EXPECT_TRUE(ParseKey("7a12ddb3b3ba0cac7f8df4eb98492648", parsed));
+    EXPECT_EQ(parsed, KeyOfBytes(bytes, {&span, 1}));
+    EXPECT_FALSE(ParseKey("D51F98A03A9F8DD2390CF1F87E4DC4FE", parsed));
+}
+
+// A rename, a hard link whose first name is gone, the old name filled again
+// with a copy of the original, a copy to another file system: each is found
+// by what it holds, also after a prune that is due a year on, and every copy
+// is undone.
+TEST_F(JournalRules, NamesAndPlacesDoNotMatterAndPrunesKeepEveryJournal) {
+    const Bytes original = test::FiveRecords();
+    const Bytes converted = Converted(original);
+    WriteBytes(dir_ / "plane.mdl", original);
+    ASSERT_EQ(RunConvert(dir_ / "plane.mdl", {}).error, "");
+
+    fs::rename(dir_ / "plane.mdl", dir_ / "plane-cfs2.mdl");
+    fs::create_hard_link(dir_ / "plane-cfs2.mdl", dir_ / "linked.mdl");
+    fs::remove(dir_ / "plane-cfs2.mdl");
+    WriteBytes(dir_ / "plane.mdl", original);  // the old name filled again
+    TempDir memory(test::MemoryFolder());
+    fs::copy_file(dir_ / "linked.mdl", memory / "copy.mdl");
+
+    for (int prune = 0; prune < 2; ++prune) {
+        AgeStateFolder(state_);
+        WriteBytes(dir_ / "other.mdl", test::Model(1, 0, 0));
+        ASSERT_EQ(RunConvert(dir_ / "other.mdl", {}).error, "");
+        EXPECT_EQ(PruneJournals(), 0u);
+    }
+    ASSERT_EQ(JournalNames(state_).size(), 2u);
+
+    EXPECT_EQ(UndoResult::Restored, RunUndo(dir_ / "linked.mdl").result);
+    EXPECT_EQ(ReadBytes(dir_ / "linked.mdl"), original);
+    EXPECT_EQ(UndoResult::Restored, RunUndo(memory / "copy.mdl").result);
+    EXPECT_EQ(ReadBytes(memory / "copy.mdl"), original);
+    const UndoReport refilled = RunUndo(dir_ / "plane.mdl");
+    EXPECT_EQ(refilled.result, UndoResult::NothingToUndo);
+    EXPECT_EQ(refilled.error, "nothing to undo: plane.mdl already holds its bytes from before "
+                              "Convert");
+    // Converted again, the copy keeps the one journal there is.
+    ASSERT_EQ(RunConvert(memory / "copy.mdl", {}).error, "");
+    EXPECT_EQ(ReadBytes(memory / "copy.mdl"), converted);
+    EXPECT_EQ(JournalNames(state_).size(), 2u);
+}
+
+// Two variants of one model that differ in one record's code convert to the
+// same bytes: each undoes to its own bytes, by the identity its journal
+// recorded. Moved to another drive (another identity), the variant is
+// refused with both journals listed, and the user's choice undoes it.
+TEST_F(JournalRules, VariantsThatConvertAlikeEachGetTheirOwnBytesBack) {
+    Bytes rocket(4096, 0x5A);
+    test::PutRecord(rocket, 64, test::kRocket);
+    Bytes bomb = rocket;
+    test::PutRecord(bomb, 64, test::kBomb);
+    WriteBytes(dir_ / "rocket.mdl", rocket);
+    WriteBytes(dir_ / "bomb.mdl", bomb);
+    ASSERT_EQ(RunConvert(dir_ / "rocket.mdl", {}).error, "");
+    ASSERT_EQ(RunConvert(dir_ / "bomb.mdl", {}).error, "");
+    ASSERT_EQ(ReadBytes(dir_ / "rocket.mdl"), ReadBytes(dir_ / "bomb.mdl"));
+    ASSERT_EQ(JournalNames(state_).size(), 2u);
+
+    EXPECT_EQ(RunUndo(dir_ / "bomb.mdl").result, UndoResult::Restored);
+    EXPECT_EQ(ReadBytes(dir_ / "bomb.mdl"), bomb);
+    ASSERT_EQ(RunConvert(dir_ / "bomb.mdl", {}).error, "");
+
+    // Another drive: a copy under a new identity, the first name gone.
+    TempDir memory(test::MemoryFolder());
+    fs::copy_file(dir_ / "rocket.mdl", memory / "rocket.mdl");
+    fs::remove(dir_ / "rocket.mdl");
+    const UndoReport asked = RunUndo(memory / "rocket.mdl");
+    EXPECT_EQ(asked.result, UndoResult::Ambiguous);
+    ASSERT_EQ(asked.choices.size(), 2u);
+    EXPECT_NE(asked.error.find("2 journals could undo this file and they do not agree: converted "),
+              std::string::npos)
+        << asked.error;
+    EXPECT_EQ(ReadBytes(memory / "rocket.mdl"), ReadBytes(dir_ / "bomb.mdl")) << "nothing written";
+    for (const auto& choice : asked.choices) {
+        if (choice.description.find("rocket.mdl") == std::string::npos) continue;
+        UndoOptions chosen;
+        chosen.journal = choice.id;
+        EXPECT_EQ(RunUndo(memory / "rocket.mdl", chosen).result, UndoResult::Restored);
+    }
+    EXPECT_EQ(ReadBytes(memory / "rocket.mdl"), rocket);
+    UndoOptions wrong;
+    wrong.journal = "000000";
+    EXPECT_EQ(RunUndo(dir_ / "bomb.mdl", wrong).result, UndoResult::Failed);
+}
+
+// One model has records at 64 and 128; the other the same record at 64 and
+// ten filler words at 128: byte for byte the first, partly converted. Each
+// undoes to its own bytes: the second never gets a drop tank it never had.
+TEST_F(JournalRules, FillerWhereTheOtherHasARecord) {
+    Bytes two(1024, 0x5A);
+    test::PutRecord(two, 64, test::kBomb);
+    test::PutRecord(two, 128, test::kDropTank);
+    Bytes one = two;
+    for (std::size_t i = 128; i < 148; i += 2) one[i] = 0x02, one[i + 1] = 0x00;
+    WriteBytes(dir_ / "two.mdl", two);
+    WriteBytes(dir_ / "one.mdl", one);
+    ASSERT_EQ(RunConvert(dir_ / "two.mdl", {}).error, "");
+    const ConvertReport second = RunConvert(dir_ / "one.mdl", {});
+    ASSERT_EQ(second.error, "");
+    EXPECT_FALSE(second.finishedInterrupted) << "another file, not the first one cut short";
+    EXPECT_EQ(RunUndo(dir_ / "one.mdl").result, UndoResult::Restored);
+    EXPECT_EQ(ReadBytes(dir_ / "one.mdl"), one);
+    EXPECT_EQ(RunUndo(dir_ / "two.mdl").result, UndoResult::Restored);
+    EXPECT_EQ(ReadBytes(dir_ / "two.mdl"), two);
+    EXPECT_EQ(ScanFile(dir_ / "one.mdl").counts, (ReferenceCounts{0, 1, 0}));
+}
+
+// A copy torn by a crash (a record half filler) next to an untouched copy:
+// the untouched one is converted first and keeps the one journal; the torn
+// one still finishes under it, and then undoes to the original.
+TEST_F(JournalRules, ATornCopyFinishesUnderItsTwinsJournal) {
+    const Bytes original = test::FiveRecords();
+    const Bytes converted = Converted(original);
+    WriteBytes(dir_ / "twin.mdl", original);
+    ASSERT_EQ(RunConvert(dir_ / "twin.mdl", {}).error, "");
+    // The first record whole, the second (across a page) with its first 6
+    // bytes of filler only.
+    Bytes torn = test::FirstOverwritten(1, original);
+    const std::size_t at = test::kFiveAt[1];
+    for (std::size_t i = 0; i < 6; i += 2) torn[at + i] = 0x02, torn[at + i + 1] = 0x00;
+    WriteBytes(dir_ / "torn.mdl", torn);
+
+    const auto notice = InspectJournals(dir_ / "torn.mdl");
+    ASSERT_TRUE(notice.has_value());
+    EXPECT_FALSE(notice->damaged);
+    const ConvertReport finish = RunConvert(dir_ / "torn.mdl", {});
+    EXPECT_EQ(finish.error, "");
+    EXPECT_TRUE(finish.finishedInterrupted);
+    EXPECT_EQ(finish.finished, 4);
+    EXPECT_EQ(ReadBytes(dir_ / "torn.mdl"), converted);
+    EXPECT_FALSE(InspectJournals(dir_ / "torn.mdl").has_value());
+    EXPECT_EQ(RunUndo(dir_ / "torn.mdl").result, UndoResult::Restored);
+    EXPECT_EQ(ReadBytes(dir_ / "torn.mdl"), original);
+    EXPECT_EQ(JournalNames(state_).size(), 1u);
+}
+
+// A flipped bit or a cut inside a sealed journal is damage: check names it,
+// Convert and undo refuse and change nothing, the listing shows it, and
+// once the user removes it the file is a stranger with nothing to undo.
+TEST_F(JournalRules, ADamagedJournalBlocksTheFilesItFitsAndIsNeverHalfApplied) {
+    const Bytes original = test::FiveRecords();
+    struct Case {
+        const char* name;
+        void (*spoil)(Bytes&);
+    };
+    const Case cases[] = {
+        {"a flipped bit in a record", [](Bytes& j) { j[j.size() - 60] ^= 0x10; }},
+        {"a flipped bit in the seal", [](Bytes& j) { j[j.size() - 5] ^= 0x01; }},
+        {"cut before the seal", [](Bytes& j) { j.resize(j.size() - 25); }},
+        {"cut inside a record", [](Bytes& j) { j.resize(j.size() - 40); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TestStateFolder state;
+        WriteBytes(dir_ / "m.mdl", original);
+        ASSERT_EQ(RunConvert(dir_ / "m.mdl", {}).error, "");
+        const Bytes converted = ReadBytes(dir_ / "m.mdl");
+        ASSERT_EQ(JournalNames(state).size(), 1u);
+        const fs::path journal = state.Journals() / JournalNames(state)[0];
+        Bytes bytes = ReadBytes(journal);
+        c.spoil(bytes);
+        WriteBytes(journal, bytes);
+
+        const auto notice = InspectJournals(dir_ / "m.mdl");
+        ASSERT_TRUE(notice.has_value());
+        EXPECT_TRUE(notice->damaged);
+        const UndoReport undo = RunUndo(dir_ / "m.mdl");
+        EXPECT_EQ(undo.result, UndoResult::Failed);
+        EXPECT_NE(undo.error.find("the journal of m.mdl is damaged"), std::string::npos)
+            << undo.error;
+        EXPECT_EQ(undo.restored, 0);
+        EXPECT_EQ(ReadBytes(dir_ / "m.mdl"), converted);
+
+        // Partly converted, the file is refused by Convert too.
+        WriteBytes(dir_ / "m.mdl", test::FirstOverwritten(2, original));
+        const ConvertReport convert = RunConvert(dir_ / "m.mdl", {});
+        EXPECT_NE(convert.error.find("the journal of m.mdl is damaged"), std::string::npos)
+            << convert.error;
+        EXPECT_EQ(ReadBytes(dir_ / "m.mdl"), test::FirstOverwritten(2, original));
+        EXPECT_EQ(ReadBytes(journal), bytes) << "a damaged journal is never written";
+
+        std::vector<JournalEntry> listed;
+        std::string error;
+        ASSERT_TRUE(ListJournals(listed, error)) << error;
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0].kind, JournalEntry::Kind::Damaged);
+        EXPECT_EQ(RemoveJournal(listed[0].id, false, error), RemoveResult::Needed);
+        EXPECT_EQ(RemoveJournal(listed[0].id, true, error), RemoveResult::Removed);
+    }
+}
+
+// A journal of another model of the same size blocks nothing, damaged or
+// not: a model with a natural run of filler where the other had a record
+// is converted and undone on its own.
+TEST_F(JournalRules, StrangersOfTheSameSizeAreNeverServed) {
+    Bytes first(512, 0x33);
+    test::PutRecord(first, 200, test::kRocket);
+    Bytes second(512, 0x44);
+    for (std::size_t i = 200; i < 220; i += 2) second[i] = 0x02, second[i + 1] = 0x00;
+    test::PutRecord(second, 300, test::kBomb);
+    WriteBytes(dir_ / "first.mdl", first);
+    WriteBytes(dir_ / "second.mdl", second);
+    ASSERT_EQ(RunConvert(dir_ / "first.mdl", {}).error, "");
+    EXPECT_FALSE(InspectJournals(dir_ / "second.mdl").has_value());
+    // Filler at every record of the first's journal, but not its key: undo
+    // does not take it for the second's, lists it and writes nothing.
+    const UndoReport stranger = RunUndo(dir_ / "second.mdl");
+    EXPECT_EQ(stranger.result, UndoResult::Ambiguous);
+    EXPECT_EQ(stranger.choices.size(), 1u);
+    EXPECT_EQ(ReadBytes(dir_ / "second.mdl"), second);
+    const ConvertReport report = RunConvert(dir_ / "second.mdl", {});
+    EXPECT_EQ(report.error, "");
+    EXPECT_FALSE(report.finishedInterrupted);
+    EXPECT_EQ(RunUndo(dir_ / "second.mdl").result, UndoResult::Restored);
+    EXPECT_EQ(ReadBytes(dir_ / "second.mdl"), second);
+}
+
+// A journal of 1.0.0 still serves its model, beside a journal of a variant
+// that converts alike; the first undo that writes keeps it in the current
+// format and removes the old file only then. A dry run rewrites nothing.
+TEST_F(JournalRules, AJournalOf100ServesAndIsKeptAnew) {
+    Bytes rocket(2048, 0x5A);
+    test::PutRecord(rocket, 64, test::kRocket);
+    Bytes bomb = rocket;
+    test::PutRecord(bomb, 64, test::kBomb);
+    WriteBytes(dir_ / "bomb.mdl", bomb);
+    ASSERT_EQ(RunConvert(dir_ / "bomb.mdl", {}).error, "");
+    // The rocket variant, converted by 1.0.0: its journal named after its
+    // identity, complete.
+    const Bytes converted = ReadBytes(dir_ / "bomb.mdl");
+    WriteBytes(dir_ / "rocket.mdl", converted);
+    files::RegularFile open;
+    std::string error;
+    ASSERT_TRUE(open.Open(dir_ / "rocket.mdl", files::RegularFile::Mode::Read, error));
+    const auto identity = files::IdentityOf(open);
+    ASSERT_TRUE(identity.has_value());
+    Bytes legacy;
+    AppendLegacyHeader(legacy, fs::canonical(dir_ / "rocket.mdl"), *identity, rocket.size());
+    JournalRecord record;
+    record.offset = 64;
+    record.size = 20;
+    std::copy_n(rocket.begin() + 64, 20, record.original.begin());
+    AppendLegacyRecord(legacy, record);
+    AppendLegacyComplete(legacy, files::StampOf(open));
+    open.Close(error);
+    const fs::path old = state_.Journals() / "0000000000000801-000000000000000c.journal";
+    WriteBytes(old, legacy);
+
+    UndoOptions dry;
+    dry.dryRun = true;
+    EXPECT_EQ(RunUndo(dir_ / "rocket.mdl", dry).result, UndoResult::Restored);
+    EXPECT_TRUE(fs::exists(old));
+    EXPECT_EQ(RunUndo(dir_ / "rocket.mdl").result, UndoResult::Restored);
+    EXPECT_EQ(ReadBytes(dir_ / "rocket.mdl"), rocket);
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_EQ(JournalNames(state_).size(), 2u);
+    // Kept anew, it serves as any journal does.
+    ASSERT_EQ(RunConvert(dir_ / "rocket.mdl", {}).error, "");
+    EXPECT_EQ(RunUndo(dir_ / "rocket.mdl").result, UndoResult::Restored);
+    EXPECT_EQ(ReadBytes(dir_ / "rocket.mdl"), rocket);
+    EXPECT_EQ(RunUndo(dir_ / "bomb.mdl").result, UndoResult::Restored);
+    EXPECT_EQ(ReadBytes(dir_ / "bomb.mdl"), bomb);
+}
+
+// 1.0.0's prune removes every ".journal" it cannot read and every ".new"
+// left an hour: nothing the current runs leave in the state folder, pending
+// journals aside, has either name.
+TEST_F(JournalRules, NothingKeptIsAFileThat100WouldPrune) {
+    WriteBytes(dir_ / "a.mdl", test::FiveRecords());
+    WriteBytes(dir_ / "b.mdl", test::Model(2, 1, 1));
+    ASSERT_EQ(RunConvert(dir_ / "a.mdl", {}).error, "");
+    ASSERT_EQ(RunConvert(dir_ / "b.mdl", {}).error, "");
+    ASSERT_EQ(RunUndo(dir_ / "a.mdl").result, UndoResult::Restored);
+    for (const std::string& name : state_.Files()) {
+        EXPECT_FALSE(name.ends_with(".journal")) << name;
+        EXPECT_FALSE(name.ends_with(".new")) << name;
+    }
+}
+
+// A prune beside a Convert never takes its journal: pruning only removes
+// what a dead run left unnamed for an hour.
+TEST_F(JournalRules, APruneRacingAConvertTakesNothing) {
+    const Bytes original = test::FiveRecords();
+    std::atomic<bool> stop{false};
+    std::thread pruner([&] {
+        while (!stop) PruneJournals();
+    });
+    for (int i = 0; i < 40; ++i) {
+        const fs::path path = dir_ / ("m" + std::to_string(i) + ".mdl");
+        Bytes bytes = original;
+        bytes[1] = static_cast<std::uint8_t>(i);  // each its own key
+        WriteBytes(path, bytes);
+        ASSERT_EQ(RunConvert(path, {}).error, "");
+    }
+    stop = true;
+    pruner.join();
+    EXPECT_EQ(JournalNames(state_).size(), 40u);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(RunUndo(dir_ / ("m" + std::to_string(i) + ".mdl")).result, UndoResult::Restored);
+}
+
+// A journal left under its private name by a run that died goes after an
+// hour, and only then.
+TEST_F(JournalRules, PendingJournalsOfDeadRunsGoAfterAnHour) {
+    fs::create_directories(state_.Journals());
+    const fs::path fresh = state_.Journals() / "x.undo.0123456789abcdef.new";
+    const fs::path old = state_.Journals() / "y.undo.fedcba9876543210.new";
+    WriteBytes(fresh, Bytes(10, 1));
+    WriteBytes(old, Bytes(10, 2));
+    fs::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::hours(2));
+    EXPECT_EQ(PruneJournals(), 1u);
+    EXPECT_TRUE(fs::exists(fresh));
+    EXPECT_FALSE(fs::exists(old));
+}
+
+// Grouped, the files of a batch share one flush of the state folder, and
+// each is read back before its first write: a file changed between its plan
+// and its write is refused, the others are converted.
+TEST_F(JournalRules, AGroupWritesEachFileAsItWasRead) {
+    const Bytes original = test::FiveRecords();
+    JournalStore store;
+    std::string error;
+    ASSERT_TRUE(store.Open(error)) << error;
+    std::vector<fs::path> paths;
+    for (int i = 0; i < 3; ++i) {
+        paths.push_back(dir_ / ("g" + std::to_string(i) + ".mdl"));
+        Bytes bytes = original;
+        bytes[3] = static_cast<std::uint8_t>(i);
+        WriteBytes(paths.back(), bytes);
+    }
+    ConvertGroup group(store);
+    for (const fs::path& path : paths) group.Add(path, {}, {});
+    // Changed behind the group's back, in place, with the same size.
+    {
+        Bytes changed = ReadBytes(paths[1]);
+        changed[test::kFiveAt[2] + 16] = 0x77;
+        files::RegularFile file;
+        ASSERT_TRUE(file.Open(paths[1], files::RegularFile::Mode::Read, error));
+        file.Close(error);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        WriteBytes(paths[1], changed);
+    }
+    EXPECT_EQ(group.Write(0).error, "");
+    EXPECT_EQ(group.Write(1).error, "cannot convert: the file changed while it was converted");
+    EXPECT_EQ(group.Write(2).error, "");
+    EXPECT_EQ(ScanFile(paths[0]).counts, ReferenceCounts{});
+    EXPECT_EQ(ScanFile(paths[2]).counts, ReferenceCounts{});
+    EXPECT_NE(ScanFile(paths[1]).counts, ReferenceCounts{});
+}
+
+}  // namespace
+}  // namespace brennick
