@@ -303,7 +303,7 @@ QString TForm1::Check() {
         ShowReferenceCounts(scanned.counts.Rocket, scanned.counts.Bomb, scanned.counts.DropTank);
     UpdateUndo();
     if (scanned.error.empty()) return {};
-    return brennick::CheckMessage(Label1->text(), scanned.error);
+    return brennick::CheckMessage(Label1->text(), scanned.failure);
 }
 
 void TForm1::UpdateUndo() {

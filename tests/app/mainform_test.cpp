@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QTimer>
 #include <QToolTip>
@@ -115,22 +116,6 @@ bool MessageMatches(const QString& expected, const QString& shown) {
         .hasMatch();
 }
 
-#ifdef _WIN32
-// Windows error codes (winerror.h), without the Windows API's macros.
-constexpr int kErrorAccessDenied = 5;
-constexpr int kErrorSharingViolation = 32;
-constexpr int kErrorLockViolation = 33;
-#endif
-
-// The system's words for an error code, as the engine writes them.
-std::string SystemWords(int code) {
-#ifdef _WIN32
-    return std::system_category().message(code);
-#else
-    return std::generic_category().message(code);
-#endif
-}
-
 // What a read-only model is called: as root on Linux it is made so with the
 // immutable flag, as another user with its permission bits; on Windows a
 // model that another program holds open refuses writing the same way.
@@ -179,6 +164,7 @@ class MainFormTest : public QObject {
     void interruptedModelAtStartUpIsNamedOnceTheWindowShows();
     void reasonsInTheWindowsWords_data();
     void reasonsInTheWindowsWords();
+    void everyFailureKindHasWindowWords();
     void messagesSayHowFarARunGot_data();
     void messagesSayHowFarARunGot();
     void menuItemsBehaveAsButtons_data();
@@ -1029,122 +1015,117 @@ void MainFormTest::interruptedModelAtStartUpIsNamedOnceTheWindowShows() {
 }
 
 void MainFormTest::reasonsInTheWindowsWords_data() {
-    // The engine's error texts (those brennick-cli prints) and the window's
-    // words for them; a text with no row of its own is shown as it is.
-    QTest::addColumn<QString>("error");
+    // Each kind of failure the engine reports, with the system's words it may
+    // carry, and the window's words for it.
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("system");
     QTest::addColumn<QString>("reason");
-    const auto cannotOpenForWriting = [](int code) {
-        return QString::fromStdString("cannot open for writing: " + SystemWords(code));
+    using K = brennick::FailureKind;
+    const auto row = [](const char* name, K kind, const char* system, const char* reason) {
+        QTest::newRow(name) << static_cast<int>(kind) << QString::fromUtf8(system)
+                            << QString::fromUtf8(reason);
     };
-#ifdef _WIN32
-    QTest::newRow("access denied") << cannotOpenForWriting(kErrorAccessDenied) << "it is read-only";
-    QTest::newRow("held open by another program")
-        << cannotOpenForWriting(kErrorSharingViolation) << "it is in use by another program";
-    QTest::newRow("locked by another program")
-        << cannotOpenForWriting(kErrorLockViolation) << "it is in use by another program";
-#else
-    QTest::newRow("no permission") << cannotOpenForWriting(EACCES) << "it is read-only";
-    QTest::newRow("immutable") << cannotOpenForWriting(EPERM) << "it is read-only";
-    QTest::newRow("read-only file system") << cannotOpenForWriting(EROFS) << "it is read-only";
-#endif
-    QTest::newRow("another run holds the lock")
-        << "another convert or undo of this file is running; nothing was changed"
-        << "another Convert or undo of it is running";
-    QTest::newRow("open for writing in another program")
-        << "in use by another program; nothing was changed"
-        << "it is in use by another program";
-    QTest::newRow("changed between reading and writing")
-        << "cannot convert: the file changed while it was converted"
-        << "it changed since it was read";
-    QTest::newRow("changed since converted")
-        << QString::fromLatin1(brennick::kChangedSinceConverted)
-        << "it changed since it was converted";
-    QTest::newRow("nothing to undo")
-        << QString::fromLatin1(brennick::kNothingToUndo) << "there is nothing to undo";
-    QTest::newRow("journal") << "cannot write the journal in /s/brennick: No space left on device"
-                             << "its journal cannot be written (in /s/brennick: No space left on "
-                                "device)";
-    QTest::newRow("read error") << "cannot read: Input/output error"
-                                << "it could not be read (Input/output error)";
-    QTest::newRow("write error") << "cannot write: No space left on device"
-                                 << "it could not be written (No space left on device)";
-#ifdef _WIN32
-    QTest::newRow("missing") << QString::fromStdString("cannot open: " + SystemWords(2))
-                             << "there is no such file";
-    QTest::newRow("missing folder")
-        << QString::fromStdString("cannot open: " + SystemWords(3)) << "there is no such file";
-    QTest::newRow("held by another program")
-        << QString::fromStdString("cannot open: " + SystemWords(kErrorSharingViolation))
-        << "it is in use by another program";
-#else
-    QTest::newRow("missing") << QString::fromStdString("cannot open: " + SystemWords(ENOENT))
-                             << "there is no such file";
-    QTest::newRow("missing folder")
-        << QString::fromStdString("cannot open: " + SystemWords(ENOTDIR))
-        << "there is no such file";
-    QTest::newRow("may not read") << QString::fromStdString("cannot open: " + SystemWords(EACCES))
-                                  << "you may not read it";
-#endif
-    QTest::newRow("a folder") << "cannot open: is a folder"
-                              << "it is a folder";
-    QTest::newRow("a device") << "cannot open: not a regular file"
-                              << "it is not a regular file";
-    QTest::newRow("cannot open otherwise") << "cannot open: Input/output error"
-                                           << "it cannot be opened (Input/output error)";
-    QTest::newRow("a reason of its own") << "something else"
-                                         << "something else";
+    row("read-only", K::ReadOnly, "Permission denied", "it is read-only");
+    row("in use", K::InUseByAnotherProgram, "", "it is in use by another program");
+    row("another run", K::AnotherRun, "", "another Convert or undo of it is running");
+    row("missing", K::Missing, "No such file or directory", "there is no such file");
+    row("may not read", K::NotPermitted, "Permission denied", "you may not read it");
+    row("a folder", K::Folder, "is a folder", "it is a folder");
+    row("a device", K::NotAFile, "not a regular file", "it is not a regular file");
+    row("changed since read", K::ChangedSinceRead, "", "it changed since it was read");
+    row("changed by another program", K::ChangedByAnotherProgram, "",
+        "another program changed it while Brennick worked on it");
+    row("changed since converted", K::ChangedSinceConverted, "",
+        "it changed since it was converted");
+    row("nothing to undo", K::NothingToUndo, "", "there is nothing to undo");
+    row("journal unwritable", K::JournalUnwritable, "No space left on device",
+        "its journal cannot be written (No space left on device)");
+    row("journal damaged", K::JournalDamaged, "", "its journal is damaged");
+    row("journals disagree", K::JournalsDisagree, "",
+        "more than one journal could serve it, and they do not agree");
+    row("read error", K::ReadError, "Input/output error",
+        "it could not be read (Input/output error)");
+    row("write error", K::WriteError, "No space left on device",
+        "it could not be written (No space left on device)");
+    row("write error, no words", K::WriteError, "", "it could not be written");
 }
 
 void MainFormTest::reasonsInTheWindowsWords() {
-    QFETCH(QString, error);
+    QFETCH(int, kind);
+    QFETCH(QString, system);
     QFETCH(QString, reason);
-    QCOMPARE(brennick::WindowReason(error.toStdString()), reason);
+    const brennick::Failure failure{static_cast<brennick::FailureKind>(kind),
+                                    system.toStdString()};
+    QCOMPARE(brennick::WindowReason(failure), reason);
+}
+
+// Every kind the engine can report has words of its own in the window: none
+// falls back to the words for no kind, and no two kinds share words.
+void MainFormTest::everyFailureKindHasWindowWords() {
+    const QString fallback = brennick::WindowReason({});
+    QSet<QString> seen;
+    for (int kind = 1; kind <= static_cast<int>(brennick::kLastFailureKind); ++kind) {
+        const QString words =
+            brennick::WindowReason({static_cast<brennick::FailureKind>(kind), {}});
+        QVERIFY2(!words.isEmpty() && words != fallback, qPrintable(QString::number(kind)));
+        QVERIFY2(!seen.contains(words), qPrintable(words));
+        seen.insert(words);
+    }
 }
 
 void MainFormTest::messagesSayHowFarARunGot_data() {
     QTest::addColumn<bool>("undo");
     QTest::addColumn<int>("written");  // records written before the run stopped
-    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("system");
     QTest::addColumn<QString>("message");
+    using K = brennick::FailureKind;
     QTest::newRow("Convert, nothing written")
-        << false << 0 << "cannot read: Input/output error"
+        << false << 0 << static_cast<int>(K::ReadError) << "Input/output error"
         << "Brennick could not convert <b>.mdl: it could not be read (Input/output error). "
            "Nothing was changed.";
     QTest::newRow("Convert, some written")
-        << false << 2 << "cannot write: No space left on device"
+        << false << 2 << static_cast<int>(K::WriteError) << "No space left on device"
         << "Brennick could not convert <b>.mdl: it could not be written (No space left on "
            "device). It overwrote 2 records before it stopped; Convert again to finish, or "
-           "File \u203a Undo Convert to go back.";
-    QTest::newRow("Convert that works") << false << 3 << ""
+           "File › Undo Convert to go back.";
+    QTest::newRow("Convert that works") << false << 3 << static_cast<int>(K::None) << ""
                                         << "";
     QTest::newRow("Undo, some written")
-        << true << 1 << "cannot write: No space left on device"
+        << true << 1 << static_cast<int>(K::WriteError) << "No space left on device"
         << "Brennick could not undo the Convert of <b>.mdl: it could not be written (No space "
-           "left on device). It gave 1 record back their bytes before it stopped; File \u203a "
+           "left on device). It gave 1 record back their bytes before it stopped; File › "
            "Undo Convert again finishes it.";
-    QTest::newRow("Undo, all written, journal stays")
-        << true << 3 << "restored, but cannot remove the journal in /s: Permission denied"
-        << "Brennick gave <b>.mdl back its bytes from before the Convert, but its journal cannot "
-           "be removed (in /s: Permission denied).";
+    QTest::newRow("Undo, changed by another program")
+        << true << 0 << static_cast<int>(K::ChangedByAnotherProgram) << ""
+        << "Brennick could not undo the Convert of <b>.mdl: another program changed it while "
+           "Brennick worked on it. Nothing was changed.";
 }
 
 void MainFormTest::messagesSayHowFarARunGot() {
     QFETCH(bool, undo);
     QFETCH(int, written);
-    QFETCH(QString, error);
+    QFETCH(int, kind);
+    QFETCH(QString, system);
     QFETCH(QString, message);
     const QString name = QStringLiteral("<b>.mdl");
+    const brennick::Failure failure{static_cast<brennick::FailureKind>(kind),
+                                    system.toStdString()};
+    // The engine's text beside the kind is the tool's: the window never reads it.
+    const std::string toolText = failure ? "text the window does not show" : "";
     if (undo) {
         brennick::UndoReport report;
         report.result = brennick::UndoResult::Failed;
         report.restored = written;
-        report.error = error.toStdString();
+        report.failure = failure;
+        report.error = toolText;
         QCOMPARE(brennick::UndoMessage(name, report), message);
     } else {
         brennick::ConvertReport report;
         report.before = {1, 1, 1};
         report.overwritten = written;
-        report.error = error.toStdString();
+        report.failure = failure;
+        report.error = toolText;
         QCOMPARE(brennick::ConvertMessage(name, report), message);
     }
 }
