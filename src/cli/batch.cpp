@@ -217,6 +217,7 @@ class ConvertWork : public Work {
     }
 
     void Prepare(const Target& target) override {
+        if (!settings_.dryRun) RemoveLeftoverBackup(target.path);
         ConvertOptions convert;
         convert.dryRun = settings_.dryRun;
         if (settings_.backup) {
@@ -262,6 +263,7 @@ class UndoWork : public Work {
 
     Ending Finish(const Target& target, Output& out) override {
         const std::filesystem::path& path = target.path;
+        if (!settings_.dryRun) RemoveLeftoverBackup(path);
         UndoOptions undo;
         undo.dryRun = settings_.dryRun;
         undo.journal = settings_.journal;

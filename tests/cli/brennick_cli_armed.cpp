@@ -8,12 +8,16 @@
 // WHAT is "kill", which ends the program at once at POINT, as kill -9 or a
 // power cut would (no handler, no flush), the number of a request to end
 // (support/host.h, InterruptWays), raised there as the system delivers it,
-// or "await:PATH", which waits there until a file PATH exists (so that a
-// test can act at that moment, then let the program go on).
+// "await:PATH", which waits there until a file PATH exists (so that a test
+// can act at that moment, then let the program go on), or "kill-in-copy",
+// which ends the program at once, as kill -9 would, at its first write past
+// the first 64 KiB of a file after POINT (at "backup": part way through the
+// backup copy of a larger model; POSIX only, elsewhere it exits 3).
 // The ARGUMENTs are the tool's own. A request it cannot read exits 2 with a
 // line on standard error.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -43,6 +47,14 @@ using namespace brennick;
 // What to do at the point, from WHAT; nothing when WHAT is neither.
 std::optional<std::function<void()>> Action(const std::string& what) {
     if (what == "kill") return std::function<void()>([] { test::KillThisProcess(); });
+    if (what == "kill-in-copy") {
+        return std::function<void()>([] {
+            const std::string why = test::EndAtAWritePast(64 * 1024);
+            if (why.empty()) return;
+            std::fprintf(stderr, "brennick_cli_armed: %s\n", why.c_str());
+            std::exit(3);
+        });
+    }
     static constexpr std::string_view kAwait = "await:";
     if (what.starts_with(kAwait)) {
         return std::function<void()>([path = base::PathFromUtf8(what.substr(kAwait.size()))] {

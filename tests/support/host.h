@@ -182,6 +182,12 @@ std::string StateFolderVariable();
 // The separator of the folders in PATH.
 char PathListSeparator();
 
+// Makes this process end at once, as kill -9 would (no handler, no flush),
+// at its first write that takes a file past maxBytes: the file size limit,
+// with SIGXFSZ at its default and no core file. Empty when it is set; else
+// why not (Windows has no such limit).
+std::string EndAtAWritePast(std::uint64_t maxBytes);
+
 // For the object's lifetime no file this process or a program it starts
 // writes may grow past maxBytes: a write beyond fails (EFBIG, "File too
 // large") rather than ending the writer. Linux only (a resource limit);

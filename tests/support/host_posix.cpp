@@ -301,6 +301,18 @@ FileSizeLimit::FileSizeLimit(std::uint64_t maxBytes) {
     set_ = true;
 }
 
+std::string EndAtAWritePast(std::uint64_t maxBytes) {
+    const rlimit noCore{0, 0};
+    rlimit limit{};
+    if (::setrlimit(RLIMIT_CORE, &noCore) != 0 || ::getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return std::string("cannot set the limits: ") + std::strerror(errno);
+    limit.rlim_cur = maxBytes;
+    std::signal(SIGXFSZ, SIG_DFL);
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return std::string("cannot set the file size limit: ") + std::strerror(errno);
+    return {};
+}
+
 FileSizeLimit::~FileSizeLimit() {
     if (!set_) return;
     rlimit limit{};

@@ -387,6 +387,10 @@ FileSizeLimit::FileSizeLimit(std::uint64_t /*maxBytes*/)
 
 FileSizeLimit::~FileSizeLimit() = default;
 
+std::string EndAtAWritePast(std::uint64_t /*maxBytes*/) {
+    return "Windows has no limit on the size of the files a process writes";
+}
+
 void ResizeThrough(const files::RegularFile& file, std::uint64_t size) {
     FILE_END_OF_FILE_INFO end{};
     end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
