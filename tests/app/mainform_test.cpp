@@ -38,6 +38,8 @@
 #include "app/mainform.h"
 #include "app/runmessages.h"
 #include "app/startup.h"
+#include "files/regularfile.h"
+#include "files/runlock.h"
 #include "model/convert.h"
 #include "model/references.h"
 #include "model/undo.h"
@@ -582,6 +584,24 @@ enum class Meanwhile {
     StateFolderLocked,  // the journals' folder cannot be written
     Changed,            // a record rewritten, same size, time of change put back
     UndoneElsewhere,    // brennick-cli undo (the engine) gave the bytes back
+    AnotherRunHolds,    // another run holds the model's run lock during the command
+};
+
+// The run lock of a model, taken as another run takes it: through a file of
+// its own (the lock belongs to that file, not to the process).
+class HeldByAnotherRun {
+  public:
+    explicit HeldByAnotherRun(const std::filesystem::path& model) {
+        std::string error;
+        if (!file_.Open(model, brennick::files::RegularFile::Mode::Update, error) ||
+            brennick::files::TryLockForRun(file_, error) != brennick::files::RunLock::Taken)
+            reason_ = "cannot take the model's run lock: " + error;
+    }
+    const std::string& reason() const { return reason_; }
+
+  private:
+    brennick::files::RegularFile file_;
+    std::string reason_;
 };
 
 enum class Holds {
@@ -648,6 +668,18 @@ void MainFormTest::undoConvertAndWhatTheWindowSays_data() {
                "Brennick could not undo the Convert of m.mdl: it already holds its bytes from "
                "before the Convert. Nothing was changed.")
         << Holds::AsBefore << false;
+    const QString anotherRun = QStringLiteral(
+        "another Convert or undo of it is running. Nothing was changed.");
+    QTest::newRow("Convert of an original model another run holds")
+        << Before::Plain << false << QString() << Meanwhile::AnotherRunHolds << false
+        << "Brennick could not convert m.mdl: " + anotherRun << Holds::AsBefore << false;
+    QTest::newRow("Convert of a converted model another run holds")
+        << Before::Converted << true << QString() << Meanwhile::AnotherRunHolds << false
+        << "Brennick could not convert m.mdl: " + anotherRun << Holds::AsBefore << true;
+    QTest::newRow("Undo of a model another run holds")
+        << Before::Converted << true << QString() << Meanwhile::AnotherRunHolds << true
+        << "Brennick could not undo the Convert of m.mdl: " + anotherRun << Holds::AsBefore
+        << true;
     QTest::newRow("interrupted Convert, Convert finishes it")
         << Before::InterruptedConvert << true << convertInterrupted << Meanwhile::Nothing << false
         << QString() << Holds::Converted << true;
@@ -729,12 +761,18 @@ void MainFormTest::undoConvertAndWhatTheWindowSays() {
     }
     if (meanwhile == Meanwhile::UndoneElsewhere)
         QCOMPARE(brennick::RunUndo(FsPath(path)).error, std::string());
+    std::optional<HeldByAnotherRun> held;
+    if (meanwhile == Meanwhile::AnotherRunHolds) {
+        held.emplace(FsPath(path));
+        if (!held->reason().empty()) QFAIL(held->reason().c_str());
+    }
     const QByteArray beforeTheCommand = ReadFile(path);
 
     // The window has not looked again since the model was chosen.
     if (undo) QVERIFY(form.Undo1->isEnabled());
     (undo ? form.Undo1 : form.SaveAs1)->trigger();
     locked.reset();
+    held.reset();
 
     QCOMPARE(shown.value(0), QStringLiteral("beep"));
     QCOMPARE(shown.size(), message.isEmpty() ? 1 : 2);
