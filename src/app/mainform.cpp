@@ -302,7 +302,7 @@ QString TForm1::Check() {
     TotalReferences =
         ShowReferenceCounts(scanned.counts.Rocket, scanned.counts.Bomb, scanned.counts.DropTank);
     UpdateUndo();
-    if (scanned.error.empty()) return {};
+    if (!scanned.failure) return {};
     return brennick::CheckMessage(Label1->text(), scanned.failure);
 }
 

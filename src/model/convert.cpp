@@ -39,8 +39,7 @@ bool OpenForConvert(const std::filesystem::path& path, bool dryRun, files::Regul
         if (file.Open(path, files::RegularFile::Mode::Update, cannotWrite)) {
             // A file system that cannot lock at all is converted as before.
             std::string lockError;
-            if (files::TryLockForRun(file, lockError) != files::RunLock::HeldByAnother)
-                return true;
+            if (files::TryLockForRun(file, lockError) != files::RunLock::HeldByAnother) return true;
             cannotWrite = files::kAnotherRun;
             unwritable = {FailureKind::AnotherRun, {}};
         } else {
@@ -112,8 +111,8 @@ class ConvertRun {
     void Prepare() {
         std::string cannotWrite;
         Failure unwritable;
-        const bool opened = OpenForConvert(path_, options_.dryRun, file_, report_.error,
-                                           cannotWrite, unwritable);
+        const bool opened =
+            OpenForConvert(path_, options_.dryRun, file_, report_.error, cannotWrite, unwritable);
         if (!opened) {
             report_.failure = FailureOfOpen(file_.Refusal(), report_.error);
             return Refuse();
@@ -212,10 +211,9 @@ class ConvertRun {
                 return false;
             }
             if (!found_.damaged.empty()) {
-                Fail(FailureKind::JournalDamaged, "the journal of " + FileName() +
-                                                      " is damaged (journal " +
-                                                      found_.damaged.front()->id +
-                                                      "); nothing was changed");
+                Fail(FailureKind::JournalDamaged,
+                     "the journal of " + FileName() + " is damaged (journal " +
+                         found_.damaged.front()->id + "); nothing was changed");
                 return false;
             }
         }
@@ -427,8 +425,7 @@ class ConvertRun {
         const RecordWriteSection whole(target.offset, target.size);
         if (options_.insideRecordWrite) options_.insideRecordWrite(report_.overwritten + 1);
         std::string error;
-        if (WriteRecordBytes(*writer_, target.offset, std::span(kFiller).first(target.size),
-                             error))
+        if (WriteRecordBytes(*writer_, target.offset, std::span(kFiller).first(target.size), error))
             return true;
         FailSystem(FailureKind::WriteError, error);
         return false;
@@ -450,7 +447,8 @@ class ConvertRun {
             Fail(SystemFailure(FailureKind::WriteError, flushError),
                  flushError.empty() ? "cannot flush" : flushError);
         if (!writer_->StillAt(path_))
-            Fail(FailureKind::MovedOrDeleted, "the file was moved or deleted while it was converted");
+            Fail(FailureKind::MovedOrDeleted,
+                 "the file was moved or deleted while it was converted");
         if (report_.error.empty() && SizeAsRead() && !report_.interrupted &&
             report_.overwritten == static_cast<std::int32_t>(targets_.size())) {
             state_ = State::Flushed;

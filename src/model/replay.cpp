@@ -38,8 +38,7 @@ ReplayResult Replay(files::RegularFile& model, std::span<const JournalRecord> re
             result.interrupted = true;
             break;
         }
-        if (result.written % kWritesBetweenSizeChecks == 0 && !SizeAsOpened(model, result))
-            break;
+        if (result.written % kWritesBetweenSizeChecks == 0 && !SizeAsOpened(model, result)) break;
         const JournalRecord& record = records[i];
         const RecordWriteSection whole(record.offset, record.size);
         if (hooks.insideRecordWrite) hooks.insideRecordWrite(result.written + 1);

@@ -161,8 +161,7 @@ ScanResult ScanFile(const std::filesystem::path& path) {
     result.counts = CountOpenFile(file, result.error);
     std::string closeError;
     if (!file.Close(closeError) && result.error.empty()) result.error = closeError;
-    if (!result.error.empty())
-        result.failure = SystemFailure(FailureKind::ReadError, result.error);
+    if (!result.error.empty()) result.failure = SystemFailure(FailureKind::ReadError, result.error);
     return result;
 }
 

@@ -70,8 +70,7 @@ class UndoRun {
         if (store_.OfSize(size).empty() && store_.LegacyOfSize(size).empty()) return NoneServes();
         const Plan plan = FindRecords(file_, error);
         FileReading reading;
-        if (plan.tooLarge)
-            return Outcome(UndoResult::Failed, FailureKind::TooLarge, error);
+        if (plan.tooLarge) return Outcome(UndoResult::Failed, FailureKind::TooLarge, error);
         if (!error.empty() || !ReadingOf(file_, plan, reading, error))
             return SystemOutcome(FailureKind::ReadError, error);
         FindOptions find;
@@ -163,9 +162,9 @@ class UndoRun {
                 if (s.journal->id.compare(0, options_.journal.size(), options_.journal) == 0 &&
                     options_.journal.size() >= 6)
                     return &s;
-        report = Outcome(UndoResult::Failed, FailureKind::JournalNotServing,
-                         "journal " + options_.journal +
-                             " does not serve this file; nothing was restored");
+        report = Outcome(
+            UndoResult::Failed, FailureKind::JournalNotServing,
+            "journal " + options_.journal + " does not serve this file; nothing was restored");
         return nullptr;
     }
 
@@ -260,7 +259,8 @@ UndoReport RunUndo(const std::filesystem::path& path, const UndoOptions& options
     std::string error;
     store = StoreFor(store, own, error);
     // Without a state folder no Convert could have kept a journal.
-    if (!store) return Outcome(UndoResult::NothingToUndo, FailureKind::NothingToUndo, kNothingToUndo);
+    if (!store)
+        return Outcome(UndoResult::NothingToUndo, FailureKind::NothingToUndo, kNothingToUndo);
     UndoReport report = UndoRun(path, options, *store).Run();
     if (!options.dryRun && report.result == UndoResult::Restored) PruneJournalsNowAndThen();
     return report;

@@ -668,8 +668,8 @@ void MainFormTest::undoConvertAndWhatTheWindowSays_data() {
                "Brennick could not undo the Convert of m.mdl: it already holds its bytes from "
                "before the Convert. Nothing was changed.")
         << Holds::AsBefore << false;
-    const QString anotherRun = QStringLiteral(
-        "another Convert or undo of it is running. Nothing was changed.");
+    const QString anotherRun =
+        QStringLiteral("another Convert or undo of it is running. Nothing was changed.");
     QTest::newRow("Convert of an original model another run holds")
         << Before::Plain << false << QString() << Meanwhile::AnotherRunHolds << false
         << "Brennick could not convert m.mdl: " + anotherRun << Holds::AsBefore << false;
@@ -678,8 +678,7 @@ void MainFormTest::undoConvertAndWhatTheWindowSays_data() {
         << "Brennick could not convert m.mdl: " + anotherRun << Holds::AsBefore << true;
     QTest::newRow("Undo of a model another run holds")
         << Before::Converted << true << QString() << Meanwhile::AnotherRunHolds << true
-        << "Brennick could not undo the Convert of m.mdl: " + anotherRun << Holds::AsBefore
-        << true;
+        << "Brennick could not undo the Convert of m.mdl: " + anotherRun << Holds::AsBefore << true;
     QTest::newRow("interrupted Convert, Convert finishes it")
         << Before::InterruptedConvert << true << convertInterrupted << Meanwhile::Nothing << false
         << QString() << Holds::Converted << true;
@@ -1092,8 +1091,7 @@ void MainFormTest::reasonsInTheWindowsWords() {
     QFETCH(int, kind);
     QFETCH(QString, system);
     QFETCH(QString, reason);
-    const brennick::Failure failure{static_cast<brennick::FailureKind>(kind),
-                                    system.toStdString()};
+    const brennick::Failure failure{static_cast<brennick::FailureKind>(kind), system.toStdString()};
     QCOMPARE(brennick::WindowReason(failure), reason);
 }
 
@@ -1147,8 +1145,7 @@ void MainFormTest::messagesSayHowFarARunGot() {
     QFETCH(QString, system);
     QFETCH(QString, message);
     const QString name = QStringLiteral("<b>.mdl");
-    const brennick::Failure failure{static_cast<brennick::FailureKind>(kind),
-                                    system.toStdString()};
+    const brennick::Failure failure{static_cast<brennick::FailureKind>(kind), system.toStdString()};
     // The engine's text beside the kind is the tool's: the window never reads it.
     const std::string toolText = failure ? "text the window does not show" : "";
     if (undo) {

@@ -62,8 +62,7 @@ class HeldByAnotherRun {
 
 // The counts of a JSON row of check, or of a convert row's "before" or "after".
 std::vector<int> Counts(const nlohmann::json& counts) {
-    return {counts["rocket"].get<int>(), counts["bomb"].get<int>(),
-            counts["droptank"].get<int>()};
+    return {counts["rocket"].get<int>(), counts["bomb"].get<int>(), counts["droptank"].get<int>()};
 }
 
 // A convert that found the model held by another run: refused with that
@@ -246,8 +245,8 @@ TEST(Outcome, AConvertStoppedBeforeItsFirstWriteLeavesNoAlarm) {
     const Bytes original = test::Model(2, 1, 1);
     const std::vector<test::InterruptWay> ways = test::InterruptWays();
     ASSERT_FALSE(ways.empty());
-    for (const char* point : {"journal-written", "journal-named", "journal-durable",
-                              "before-write", "between-records:1"}) {
+    for (const char* point : {"journal-written", "journal-named", "journal-durable", "before-write",
+                              "between-records:1"}) {
         for (const test::InterruptWay& way : ways) {
             SCOPED_TRACE(std::string(point) + " " + way.name);
             TestStateFolder state;
