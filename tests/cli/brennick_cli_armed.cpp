@@ -44,8 +44,13 @@ namespace {
 
 using namespace brennick;
 
-// What to do at the point, from WHAT; nothing when WHAT is neither.
-std::optional<std::function<void()>> Action(const std::string& what) {
+// What to do at the point, from WHAT; nothing when WHAT is neither. A request
+// to end raised inside a record's write is held until the record is whole,
+// so that it is taken once the program waits for it there; raised anywhere
+// else, it is taken when the program has it (on Windows the handler runs on
+// a thread of its own, which must have made the request before the run asks
+// for it at the next record).
+std::optional<std::function<void()>> Action(const std::string& what, bool insideRecord) {
     if (what == "kill") return std::function<void()>([] { test::KillThisProcess(); });
     if (what == "kill-in-copy") {
         return std::function<void()>([] {
@@ -65,9 +70,10 @@ std::optional<std::function<void()>> Action(const std::string& what) {
     }
     for (const test::InterruptWay& way : test::InterruptWays()) {
         if (what != std::to_string(way.number)) continue;
-        return std::function<void()>([number = way.number] {
-            test::RaiseInterrupt(
-                number, [] { return cli::InterruptRequested() || RecordBoundaryAwaited(); });
+        return std::function<void()>([number = way.number, insideRecord] {
+            test::RaiseInterrupt(number, [insideRecord] {
+                return cli::InterruptRequested() || (insideRecord && RecordBoundaryAwaited());
+            });
         });
     }
     return std::nullopt;
@@ -79,9 +85,11 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args = cli::Utf8Arguments(argc, argv);
     const std::string request = args.size() > 1 ? args[1] : std::string();
     const std::size_t at = request.rfind('@');
-    const auto act = Action(request.substr(0, at));
     const auto point =
         at == std::string::npos ? std::nullopt : test::StopPoint::Named(request.substr(at + 1));
+    const bool insideRecord = point && (point->Name().starts_with("inside-record") ||
+                                        point->Name().starts_with("undo-inside"));
+    const auto act = Action(request.substr(0, at), insideRecord);
     if (!act || !point) {
         std::fprintf(stderr, "usage: brennick_cli_armed WHAT@POINT ARGUMENT... (not '%s')\n",
                      request.c_str());
