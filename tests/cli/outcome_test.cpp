@@ -102,20 +102,22 @@ TEST(Outcome, AModelCutShortDuringARunIsNeverGrownBack) {
     // 100 rockets, 40 bytes apart from offset 10; the last ends at 3990, the
     // file at 4030.
     const Bytes original = test::Model(100, 0, 0);
+    enum class Run { Convert, Finish, Undo };
     const struct {
         const char* name;
-        bool undo;
+        Run run;
         int atAsk;            // cut as the run asks whether to stop for the n-th time
         std::uint64_t size;   // what the other program leaves
         std::int64_t writes;  // records the run writes all the same
     } cases[] = {
-        {"convert, before its first write", false, 1, 2000, 0},
-        {"convert, at the next group of writes", false, 65, 2000, 64},
-        {"convert, after the last write, before the flush", false, 100, 4010, 100},
+        {"convert, before its first write", Run::Convert, 1, 2000, 0},
+        {"convert, at the next group of writes", Run::Convert, 65, 2000, 64},
+        {"convert, after the last write, before the flush", Run::Convert, 100, 4010, 100},
+        {"finishing a killed convert, before its first write", Run::Finish, 1, 2000, 0},
 #ifndef _WIN32
         // On Windows a model an undo holds open can be written by no other
         // program, which never cuts it short.
-        {"undo, before its first write", true, 1, 2000, 0},
+        {"undo, before its first write", Run::Undo, 1, 2000, 0},
 #endif
     };
     for (const auto& c : cases) {
@@ -124,8 +126,12 @@ TEST(Outcome, AModelCutShortDuringARunIsNeverGrownBack) {
         TempDir dir;
         const fs::path model = dir / "m.mdl";
         WriteBytes(model, original);
-        if (c.undo) {
+        if (c.run == Run::Undo) {
             ASSERT_EQ(RunConvert(model, {}).error, "");
+        }
+        if (c.run == Run::Finish) {
+            ASSERT_NE(test::CliStoppedAt("kill", "between-records:3", {"convert", S(model)}).status,
+                      0);
         }
         // The other program cuts the file through the run's own handle where
         // it has it (on Windows no other handle may write it).
@@ -141,7 +147,7 @@ TEST(Outcome, AModelCutShortDuringARunIsNeverGrownBack) {
         };
         Failure failure;
         std::int64_t written = 0;
-        if (c.undo) {
+        if (c.run == Run::Undo) {
             UndoOptions options;
             options.stopRequested = cut;
             const UndoReport report = RunUndo(model, options);
@@ -159,6 +165,7 @@ TEST(Outcome, AModelCutShortDuringARunIsNeverGrownBack) {
             failure = report.failure;
             written = report.overwritten;
             EXPECT_NE(report.error, "");
+            EXPECT_EQ(report.finishedInterrupted, c.run == Run::Finish);
         }
         EXPECT_EQ(failure.kind, FailureKind::ChangedByAnotherProgram);
         EXPECT_EQ(written, c.writes);
