@@ -10,9 +10,9 @@
 // (support/host.h, InterruptWays), raised there as the system delivers it,
 // "await:PATH", which waits there until a file PATH exists (so that a test
 // can act at that moment, then let the program go on), or "kill-in-copy",
-// which ends the program at once, as kill -9 would, at its first write past
-// the first 64 KiB of a file after POINT (at "backup": part way through the
-// backup copy of a larger model; POSIX only, elsewhere it exits 3).
+// which ends the program by SIGKILL at its first write past the first 64 KiB
+// of a file after POINT (at "backup": part way through the backup copy of a
+// larger model; POSIX only, elsewhere it exits 3).
 // The ARGUMENTs are the tool's own. A request it cannot read exits 2 with a
 // line on standard error.
 #include <chrono>

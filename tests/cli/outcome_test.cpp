@@ -223,7 +223,7 @@ TEST(Outcome, ABackupCopyLeftByAKilledRunGoesWithTheNextRun) {
         const ProgramResult killed =
             test::CliStoppedAt("kill-in-copy", "backup", {"convert", "--backup", S(model)});
         if (killed.status == 3) GTEST_SKIP() << killed.err;
-        EXPECT_NE(killed.status, 0);
+        EXPECT_EQ(killed.status, -1) << "ended by a signal";
         EXPECT_EQ(ReadBytes(model), original);
         ASSERT_TRUE(fs::is_regular_file(cli::PartialBackupPath(model)));
         EXPECT_FALSE(fs::exists(cli::BackupPath(model)));

@@ -182,10 +182,10 @@ std::string StateFolderVariable();
 // The separator of the folders in PATH.
 char PathListSeparator();
 
-// Makes this process end at once, as kill -9 would (no handler, no flush),
-// at its first write that takes a file past maxBytes: the file size limit,
-// with SIGXFSZ at its default and no core file. Empty when it is set; else
-// why not (Windows has no such limit).
+// Makes this process end at once by SIGKILL (no handler of its own, no
+// flush) at its first write that takes a file past maxBytes: the file size
+// limit, whose signal sends it. Empty when it is set; else why not (Windows
+// has no such limit).
 std::string EndAtAWritePast(std::uint64_t maxBytes);
 
 // For the object's lifetime no file this process or a program it starts

@@ -301,13 +301,19 @@ FileSizeLimit::FileSizeLimit(std::uint64_t maxBytes) {
     set_ = true;
 }
 
+namespace {
+
+// The write past the limit raises SIGXFSZ; the program then ends by SIGKILL.
+extern "C" void KillOnFileSizeSignal(int) { ::kill(::getpid(), SIGKILL); }
+
+}  // namespace
+
 std::string EndAtAWritePast(std::uint64_t maxBytes) {
-    const rlimit noCore{0, 0};
     rlimit limit{};
-    if (::setrlimit(RLIMIT_CORE, &noCore) != 0 || ::getrlimit(RLIMIT_FSIZE, &limit) != 0)
-        return std::string("cannot set the limits: ") + std::strerror(errno);
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return std::string("cannot read the file size limit: ") + std::strerror(errno);
     limit.rlim_cur = maxBytes;
-    std::signal(SIGXFSZ, SIG_DFL);
+    std::signal(SIGXFSZ, KillOnFileSizeSignal);
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
         return std::string("cannot set the file size limit: ") + std::strerror(errno);
     return {};
