@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -28,6 +29,7 @@
 #include "app/errorbox.h"
 #include "app/runmessages.h"
 #include "model/convert.h"
+#include "model/scan.h"
 #include "model/undo.h"
 #include "platform/beep.h"
 #include "platform/fonts.h"
@@ -252,18 +254,21 @@ void TForm1::ChooseModel(const QString& path) {
     const QString wholePath = QDir::toNativeSeparators(load->FileName);
     Label1->setToolTip(wholePath);
     Label1->setAccessibleDescription(wholePath);
-    Button4Click(this);
-    journals_->Relist();
-    const auto interrupted = brennick::InspectJournals(
-        brennick::platform::ToFsPath(load->FileName), journals_.get());
-    if (!interrupted) return;
+    QString message = Check();
+    QMessageBox::Icon icon = QMessageBox::Warning;
+    if (message.isEmpty()) {
+        journals_->Relist();
+        const auto interrupted = brennick::InspectJournals(
+            brennick::platform::ToFsPath(load->FileName), journals_.get());
+        if (!interrupted) return;
+        message = brennick::JournalNoticeText(Label1->text(), *interrupted);
+        icon = QMessageBox::Information;
+    }
     // Said once the window's own events come round again: after a drop has
     // ended, and at start-up once the window shows.
     QMetaObject::invokeMethod(
         this,
-        [this, notice = brennick::JournalNoticeText(Label1->text(), *interrupted)] {
-            brennick::RunShowingErrors([&] { ShowMessage(QMessageBox::Information, notice); });
-        },
+        [this, icon, message] { brennick::RunShowingErrors([&] { ShowMessage(icon, message); }); },
         Qt::QueuedConnection);
 }
 
@@ -285,13 +290,22 @@ void TForm1::loaditClick(QObject* /*Sender*/) {
 }
 
 void TForm1::Button4Click(QObject* /*Sender*/) {
-    TotalReferences = brennick::RunCheck(brennick::platform::ToFsPath(load->FileName),
-                                         [this](const brennick::ReferenceCounts& counts) {
-                                             return ShowReferenceCounts(counts.Rocket, counts.Bomb,
-                                                                        counts.DropTank);
-                                         },
-                                         *look_);
+    const QString message = Check();
+    if (!message.isEmpty()) ShowMessage(QMessageBox::Warning, message);
+}
+
+QString TForm1::Check() {
+    // As RunCheck shows them: zeros first, then the counts read. The read is
+    // kept for the undo dry run that follows.
+    ShowReferenceCounts(0, 0, 0);
+    *look_ = load->FileName.isEmpty()
+                 ? brennick::ModelLook{}
+                 : brennick::LookAt(brennick::platform::ToFsPath(load->FileName));
+    TotalReferences =
+        ShowReferenceCounts(look_->counts.Rocket, look_->counts.Bomb, look_->counts.DropTank);
     UpdateUndo();
+    if (!look_->failure) return {};
+    return brennick::CheckMessage(Label1->text(), look_->failure);
 }
 
 void TForm1::UpdateUndo() {
@@ -299,45 +313,53 @@ void TForm1::UpdateUndo() {
     brennick::UndoOptions dryRun;
     dryRun.dryRun = true;
     dryRun.look = look_.get();
-    Undo1->setEnabled(
+    undoAvailable_ =
         !load->FileName.isEmpty() &&
         brennick::RunUndo(brennick::platform::ToFsPath(load->FileName), dryRun, journals_.get())
-                .restored > 0);
+                .restored > 0;
+    Undo1->setEnabled(undoAvailable_ && !running_);
 }
 
 void TForm1::Button2Click(QObject* /*Sender*/) {
-    brennick::ConvertHooks hooks;
-    hooks.showCounts = [this](const brennick::ReferenceCounts& counts) {
-        TotalReferences = ShowReferenceCounts(counts.Rocket, counts.Bomb, counts.DropTank);
-        return TotalReferences;
-    };
-    hooks.setProgress = [this](int position) { SetProgress(position); };
-    hooks.beep = [] { brennick::platform::MessageBeep(); };
-    journals_->Relist();
-    const brennick::ConvertReport report =
-        brennick::RunConvert(brennick::platform::ToFsPath(load->FileName), hooks, {},
-                             journals_.get());
-    UpdateUndo();
-    // With no model chosen there was nothing to ask for.
-    if (load->FileName.isEmpty()) return;
-    const QString message = brennick::ConvertMessage(Label1->text(), report);
+    QString message;
+    RunWithoutInput([&] {
+        brennick::ConvertHooks hooks;
+        hooks.showCounts = [this](const brennick::ReferenceCounts& counts) {
+            TotalReferences = ShowReferenceCounts(counts.Rocket, counts.Bomb, counts.DropTank);
+            return TotalReferences;
+        };
+        hooks.setProgress = [this](int position) { SetProgress(position); };
+        hooks.beep = [] { brennick::platform::MessageBeep(); };
+        journals_->Relist();
+        const brennick::ConvertReport report = brennick::RunConvert(
+            brennick::platform::ToFsPath(load->FileName), hooks, {}, journals_.get());
+        UpdateUndo();
+        // With no model chosen there was nothing to ask for.
+        if (!load->FileName.isEmpty()) message = brennick::ConvertMessage(Label1->text(), report);
+    });
     if (!message.isEmpty()) ShowMessage(QMessageBox::Warning, message);
 }
 
 void TForm1::Undo1Click(QObject* /*Sender*/) {
     if (load->FileName.isEmpty()) return;
-    const std::filesystem::path path = brennick::platform::ToFsPath(load->FileName);
-    brennick::UndoOptions options;
-    // The bar counts down as Convert's does, from 100.
-    options.progress = [this](std::int64_t done, std::int64_t total) {
-        SetProgress(static_cast<int>((total - done) * 100 / std::max<std::int64_t>(total, 1)));
-    };
-    SetProgress(100);
-    const brennick::UndoReport report = UndoChoosing(path, options);
-    Button4Click(this);  // the closing Check, which also works out Undo Convert again
-    SetProgress(0);
-    brennick::platform::MessageBeep();
-    const QString message = brennick::UndoMessage(Label1->text(), report);
+    QString message;
+    RunWithoutInput([&] {
+        const std::filesystem::path path = brennick::platform::ToFsPath(load->FileName);
+        brennick::UndoOptions options;
+        // The bar counts down as Convert's does, from 100.
+        options.progress = [this](std::int64_t done, std::int64_t total) {
+            SetProgress(static_cast<int>((total - done) * 100 / std::max<std::int64_t>(total, 1)));
+        };
+        SetProgress(100);
+        const brennick::UndoReport report = UndoChoosing(path, options);
+        // The closing Check, which also works out Undo Convert again.
+        const QString checkMessage = Check();
+        SetProgress(0);
+        brennick::platform::MessageBeep();
+        // One message: why undo failed, else why the closing Check could not read.
+        message = brennick::UndoMessage(Label1->text(), report);
+        if (message.isEmpty()) message = checkMessage;
+    });
     if (!message.isEmpty()) ShowMessage(QMessageBox::Warning, message);
 }
 
@@ -362,6 +384,43 @@ brennick::UndoReport TForm1::UndoChoosing(const std::filesystem::path& path,
     return brennick::RunUndo(path, options, journals_.get());
 }
 
+void TForm1::RunWithoutInput(const std::function<void()>& run) {
+    // Undoes what the run changed in the window, also when it throws.
+    struct Running {
+        TForm1& form;
+        QPointer<QWidget> focus;
+        explicit Running(TForm1& f) : form(f), focus(f.focusWidget()) {
+            form.running_ = true;
+            form.EnableControls();
+        }
+        ~Running() {
+            // What came while the run kept the window from its event loop (a
+            // click, a key, a shortcut, the close box) is delivered now, to
+            // controls that take none of it, and so is dropped.
+            QCoreApplication::processEvents();
+            form.running_ = false;
+            form.EnableControls();
+            if (QWidget* widget = focus.get(); widget != nullptr && widget->isEnabled())
+                widget->setFocus();
+        }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+    } running(*this);
+    run();
+}
+
+void TForm1::EnableControls() {
+    const bool enabled = !running_;
+    for (QPushButton* button : {Button1, Button2, Button3, Button4}) button->setEnabled(enabled);
+    for (QAction* action : {File1->menuAction(), Load1, Save1, SaveAs1, Exit1, About1})
+        action->setEnabled(enabled);
+    Undo1->setEnabled(enabled && undoAvailable_);
+    if (!running_) return;
+    // The run keeps the window from its event loop: shown dimmed at once.
+    for (QPushButton* button : {Button1, Button2, Button3, Button4}) button->repaint();
+    MainMenu1->repaint();
+}
+
 void TForm1::Button3Click(QObject* /*Sender*/) { close(); }
 
 void TForm1::About1Click(QObject* /*Sender*/) {
@@ -382,6 +441,12 @@ void TForm1::FormClose(QObject* /*Sender*/) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    // The close box pressed while a run kept the window busy is dropped with
+    // the rest of what came meanwhile.
+    if (running_) {
+        event->ignore();
+        return;
+    }
     if (!brennick::RunShowingErrors([this] { FormClose(this); })) {
         // The folders could not be stored: the window stays open, and the
         // next close tries again.
@@ -405,17 +470,39 @@ void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
 }
 
+namespace {
+
+// A drop is taken as a copy (or, where the source offers no copy, a link) and
+// never as a move, whatever the source proposes: a source that is told Move
+// deletes its file once the drop is over (Explorer proposes Move when Shift is
+// held). A source that offers Move alone is refused. Returns whether the drop
+// is taken.
+bool TakeAsCopy(QDropEvent* event) {
+    const Qt::DropActions offered = event->possibleActions();
+    const Qt::DropAction action = offered.testFlag(Qt::CopyAction)   ? Qt::CopyAction
+                                  : offered.testFlag(Qt::LinkAction) ? Qt::LinkAction
+                                                                     : Qt::IgnoreAction;
+    if (action == Qt::IgnoreAction) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(action);
+    event->accept();
+    return true;
+}
+
+}  // namespace
+
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-    if (!DroppedModel(event->mimeData()).isEmpty()) event->acceptProposedAction();
+    if (!DroppedModel(event->mimeData()).isEmpty()) TakeAsCopy(event);
 }
 
 void TForm1::dragMoveEvent(QDragMoveEvent* event) {
-    if (!DroppedModel(event->mimeData()).isEmpty()) event->acceptProposedAction();
+    if (!DroppedModel(event->mimeData()).isEmpty()) TakeAsCopy(event);
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
     const QString path = DroppedModel(event->mimeData());
-    if (path.isEmpty()) return;
-    event->acceptProposedAction();
+    if (path.isEmpty() || !TakeAsCopy(event)) return;
     brennick::RunShowingErrors([this, &path] { ChooseModel(path); });
 }

@@ -81,9 +81,10 @@ class TForm1 : public QMainWindow {
     // Takes a model file as if it had been chosen in the open dialog: both
     // dialogs start in its folder, the save dialog takes the path, Label1 shows
     // the file's name, and Check runs. A file that cannot be read shows zero
-    // counts. When the model's last Convert or undo was interrupted, a message
-    // says so and what Convert and Undo Convert do then, as soon as the event
-    // loop comes round. An empty path changes nothing.
+    // counts, and a message names it and says why; when the model's last
+    // Convert or undo was interrupted, a message says so and what Convert and
+    // Undo Convert do then. Either is shown as soon as the event loop comes
+    // round. An empty path changes nothing.
     void ChooseModel(const QString& path);
     // The first local .mdl file (any letter case) among dropped items; empty
     // when there is none.
@@ -91,9 +92,15 @@ class TForm1 : public QMainWindow {
 
     void loaditClick(QObject* Sender);  // choose a model file, then Check
     // Check; then Undo Convert is enabled when undo would take the model's
-    // journal (as `brennick-cli undo --dry-run` would say).
+    // journal (as `brennick-cli undo --dry-run` would say). A model that
+    // cannot be read (gone, never there, unreadable, a folder) shows zero
+    // counts, and a message names it and says why.
     void Button4Click(QObject* Sender);
     // Convert; a message says why, when it did not convert the chosen model.
+    // While it runs, and while Undo Convert runs, the window takes no input:
+    // its buttons and menu items are disabled (and shown so at once), and
+    // what was clicked or typed meanwhile, the close box included, is
+    // dropped rather than acted on once the run is over.
     void Button2Click(QObject* Sender);
     // Undo Convert: gives the chosen model back its bytes from before its last
     // Convert, as `brennick-cli undo` does. The bar counts down as records are
@@ -110,6 +117,8 @@ class TForm1 : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     // A model file dropped on the window is taken as if chosen in the dialog.
+    // The drop is a copy (or a link, where the source offers no copy), never
+    // a move, whatever the source proposes: the source keeps its file.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -118,14 +127,26 @@ class TForm1 : public QMainWindow {
     void BuildControls();
     void BuildMenu();
     void OpenSettings();
+    // Check of the chosen model, without a message: shows the counts, works
+    // out Undo Convert again and returns what the window says when the model
+    // could not be read (empty when it could, or none is chosen).
+    QString Check();
     void SetCount(QLabel* label, std::int32_t count);
     void SetProgress(int position);
     void UpdateUndo();
+    // Runs a Convert or an undo with the window's controls disabled; then
+    // drops the input that came meanwhile and enables them again.
+    void RunWithoutInput(const std::function<void()>& run);
+    // Every control enabled, but while a run goes on; Undo Convert only when
+    // undo would take the model's journal.
+    void EnableControls();
     // Undo with the journal the user picks, when several could serve.
     brennick::UndoReport UndoChoosing(const std::filesystem::path& path,
                                       brennick::UndoOptions options);
 
     bool placed_ = false;
+    bool running_ = false;        // a Convert or an undo is running
+    bool undoAvailable_ = false;  // what UpdateUndo found
     // The journals, kept for the window's life: each is read once.
     std::unique_ptr<brennick::JournalStore> journals_;
     // What the last Check read, for the undo dry run that follows it.

@@ -1,95 +1,10 @@
 #include "app/runmessages.h"
 
 #include <string_view>
-#include <system_error>
-#include <vector>
-
-#include "files/runlock.h"
-
-#ifdef _WIN32
-#include "base/win32.h"
-#else
-#include <cerrno>
-#endif
 
 namespace brennick {
 
 namespace {
-
-// One reason the engine gives, and the window's words for it.
-struct Reason {
-    enum class Match {
-        Whole,     // the engine's text is exactly this
-        Start,     // the engine's text starts with this; the rest follows in brackets
-        Contains,  // the engine's text holds this anywhere
-    };
-    Match match;
-    std::string text;
-    const char* words;
-};
-
-// The system's words for an error code, as the engine writes them into its texts.
-std::string SystemWords(int code) {
-#ifdef _WIN32
-    return std::system_category().message(code);
-#else
-    return std::generic_category().message(code);
-#endif
-}
-
-// The table, checked from the top; the first row that fits gives the words.
-const std::vector<Reason>& Reasons() {
-    static const std::vector<Reason> reasons = [] {
-        using M = Reason::Match;
-        const std::string openForWriting = "cannot open for writing: ";
-        std::vector<Reason> table = {
-            // The lock that keeps two runs off one model, and on Windows a
-            // model another program holds open for writing.
-            {M::Whole, files::kAnotherRun, "another Convert or undo of it is running"},
-            {M::Whole, files::kInUseByAnotherProgram, "it is in use by another program"},
-        };
-        const auto refusal = [&](int code, const char* words) {
-            table.push_back({M::Whole, openForWriting + SystemWords(code), words});
-        };
-#ifdef _WIN32
-        refusal(ERROR_ACCESS_DENIED, "it is read-only");
-        refusal(ERROR_WRITE_PROTECT, "it is read-only");
-        refusal(ERROR_SHARING_VIOLATION, "it is in use by another program");
-        refusal(ERROR_LOCK_VIOLATION, "it is in use by another program");
-#else
-        refusal(EACCES, "it is read-only");
-        refusal(EPERM, "it is read-only");
-        refusal(EROFS, "it is read-only");
-        refusal(ETXTBSY, "it is in use by another program");
-#endif
-        const std::vector<Reason> rest = {
-            {M::Whole, "cannot convert: the file changed while it was converted",
-             "it changed since it was read"},
-            {M::Whole, kChangedSinceConverted, "it changed since it was converted"},
-            {M::Whole, kNothingToUndo, "there is nothing to undo"},
-            {M::Contains, " already holds its bytes from before Convert",
-             "it already holds its bytes from before the Convert"},
-            {M::Whole, "cannot convert: the file is too large", "it is too large"},
-            {M::Start, "cannot write the journal", "its journal cannot be written"},
-            {M::Start, "cannot read the journal", "its journal cannot be read"},
-            {M::Start, "cannot mark complete the journal", "its journal cannot be written"},
-            {M::Start, "cannot remove the journal", "its journal cannot be removed"},
-            {M::Start, "cannot finish the convert that was interrupted",
-             "the Convert that was interrupted cannot be finished"},
-            {M::Start, "the file was moved or deleted", "it was moved or deleted meanwhile"},
-            {M::Start, openForWriting, "it cannot be opened for writing"},
-            {M::Start, "cannot open: ", "it cannot be opened"},
-            {M::Start, "cannot read: ", "it could not be read"},
-            {M::Start, "cannot write: ", "it could not be written"},
-            {M::Start, "cannot flush", "it could not be written to its disk"},
-            {M::Start, "cannot close: ", "it could not be written to its disk"},
-            {M::Whole, "cannot tell the file's identity", "the system cannot tell its identity"},
-        };
-        table.insert(table.end(), rest.begin(), rest.end());
-        return table;
-    }();
-    return reasons;
-}
 
 QString Utf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -101,38 +16,90 @@ QString Records(std::int64_t count) {
            (count == 1 ? QStringLiteral(" record") : QStringLiteral(" records"));
 }
 
+// The window's words for a kind, and whether the system's words follow them
+// in brackets.
+struct Words {
+    const char* text;
+    bool withSystem;
+};
+
+// No default: the compiler names any kind that has no words here.
+Words WordsFor(FailureKind kind) {
+    switch (kind) {
+        case FailureKind::None:
+            return {"it did not do what was asked", false};
+        case FailureKind::Missing:
+            return {"there is no such file", false};
+        case FailureKind::NotPermitted:
+            return {"you may not read it", false};
+        case FailureKind::Folder:
+            return {"it is a folder", false};
+        case FailureKind::NotAFile:
+            return {"it is not a regular file", false};
+        case FailureKind::ReadOnly:
+            return {"it is read-only", false};
+        case FailureKind::InUseByAnotherProgram:
+            return {"it is in use by another program", false};
+        case FailureKind::AnotherRun:
+            return {"another Convert or undo of it is running", false};
+        case FailureKind::TooLarge:
+            return {"it is too large", false};
+        case FailureKind::ChangedSinceRead:
+            return {"it changed since it was read", false};
+        case FailureKind::ChangedByAnotherProgram:
+            return {"another program changed it while Brennick worked on it", false};
+        case FailureKind::MovedOrDeleted:
+            return {"it was moved or deleted meanwhile", false};
+        case FailureKind::ChangedSinceConverted:
+            return {"it changed since it was converted", false};
+        case FailureKind::NothingToUndo:
+            return {"there is nothing to undo", false};
+        case FailureKind::AlreadyUndone:
+            return {"it already holds its bytes from before the Convert", false};
+        case FailureKind::JournalNotServing:
+            return {"the journal named does not serve it", false};
+        case FailureKind::JournalsDisagree:
+            return {"more than one journal could serve it, and they do not agree", false};
+        case FailureKind::JournalUnwritable:
+            return {"its journal cannot be written", true};
+        case FailureKind::JournalUnreadable:
+            return {"its journal cannot be read", true};
+        case FailureKind::JournalDamaged:
+            return {"its journal is damaged", false};
+        case FailureKind::RefusedBeforeWriting:
+            return {"it could not be made ready for writing", true};
+        case FailureKind::Stopped:
+            return {"it was stopped", false};
+        case FailureKind::ReadError:
+            return {"it could not be read", true};
+        case FailureKind::WriteError:
+            return {"it could not be written", true};
+    }
+    return {"it did not do what was asked", false};  // a value outside the enum
+}
+
 }  // namespace
 
-QString WindowReason(const std::string& error) {
-    for (const Reason& reason : Reasons()) {
-        switch (reason.match) {
-            case Reason::Match::Whole:
-                if (error == reason.text) return QString::fromLatin1(reason.words);
-                break;
-            case Reason::Match::Contains:
-                if (error.find(reason.text) != std::string::npos)
-                    return QString::fromLatin1(reason.words);
-                break;
-            case Reason::Match::Start: {
-                if (!error.starts_with(reason.text)) break;
-                std::string_view rest = std::string_view(error).substr(reason.text.size());
-                while (!rest.empty() && (rest.front() == ':' || rest.front() == ' '))
-                    rest.remove_prefix(1);
-                if (rest.empty()) return QString::fromLatin1(reason.words);
-                return QString::fromLatin1(reason.words) + QStringLiteral(" (") + Utf8(rest) +
-                       QStringLiteral(")");
-            }
-        }
-    }
-    return Utf8(error);
+QString WindowReason(const Failure& failure) {
+    const Words words = WordsFor(failure.kind);
+    QString reason = QString::fromLatin1(words.text);
+    if (words.withSystem && !failure.system.empty())
+        reason += QStringLiteral(" (") + Utf8(failure.system) + QStringLiteral(")");
+    return reason;
+}
+
+QString CheckMessage(const QString& name, const Failure& failure) {
+    return QStringLiteral("Brennick could not check %1: %2.").arg(name, WindowReason(failure));
 }
 
 QString ConvertMessage(const QString& name, const ConvertReport& report) {
-    std::string error = report.error;
-    if (error.empty() && TotalOf(report.after) > 0)
-        error = "some references are left after converting";
-    if (error.empty()) return {};
-    const QString reason = WindowReason(error);
+    QString reason;
+    if (report.failure)
+        reason = WindowReason(report.failure);
+    else if (TotalOf(report.after) > 0)
+        reason = QStringLiteral("some references are left after converting");
+    else
+        return {};
     QString message = QStringLiteral("Brennick could not convert %1: %2. ").arg(name, reason);
     if (report.overwritten > 0) {
         message += QStringLiteral(
@@ -150,13 +117,8 @@ QString ConvertMessage(const QString& name, const ConvertReport& report) {
 }
 
 QString UndoMessage(const QString& name, const UndoReport& report) {
-    if (report.result == UndoResult::Restored && report.error.empty()) return {};
-    static const std::string kRestoredBut = "restored, but ";
-    if (report.error.starts_with(kRestoredBut)) {
-        return QStringLiteral("Brennick gave %1 back its bytes from before the Convert, but %2.")
-            .arg(name, WindowReason(report.error.substr(kRestoredBut.size())));
-    }
-    const QString reason = WindowReason(report.error.empty() ? "undo failed" : report.error);
+    if (report.result == UndoResult::Restored && !report.failure) return {};
+    const QString reason = WindowReason(report.failure);
     QString message =
         QStringLiteral("Brennick could not undo the Convert of %1: %2. ").arg(name, reason);
     if (report.restored > 0) {

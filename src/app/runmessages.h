@@ -1,25 +1,27 @@
 // What the window says when a Convert or an undo did not do what was asked,
 // and when a model's last Convert or undo was interrupted.
 //
-// The reasons are the engine's (model/convert.h, model/undo.h), the same
-// that brennick-cli prints, put in the window's words: "cannot open for
-// writing: Permission denied" becomes "it is read-only". The words for each
-// reason live in one table in runmessages.cpp; a reason it does not know is
-// shown as the engine gives it.
+// The reasons are the engine's kinds of failure (model/failure.h), the same
+// that brennick-cli prints as text, put in the window's words: ReadOnly is
+// "it is read-only". Each kind has its words in runmessages.cpp, and the
+// system's words follow where they tell more ("it could not be read
+// (Input/output error)").
 #pragma once
 
 #include <QString>
-#include <string>
-
 #include "model/convert.h"
+#include "model/failure.h"
 #include "model/undo.h"
 
 namespace brennick {
 
-// The engine's error in the window's words: "it is read-only", "it is in use
-// by another program", "it could not be read (Input/output error)"; the
-// engine's own text when the table has no row for it.
-QString WindowReason(const std::string& error);
+// The engine's failure in the window's words: "it is read-only", "it is in
+// use by another program", "it could not be read (Input/output error)".
+QString WindowReason(const Failure& failure);
+
+// What the window says after a Check of the model named name that could not
+// read it: "Brennick could not check gone.mdl: there is no such file."
+QString CheckMessage(const QString& name, const Failure& failure);
 
 // What the window says after Convert of the model named name, or empty when
 // Convert did what was asked: "Brennick could not convert practice.mdl: it

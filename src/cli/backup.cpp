@@ -7,6 +7,7 @@
 #include "cli/interrupt.h"
 #include "cli/output.h"
 #include "files/durablefile.h"
+#include "files/runlock.h"
 
 namespace brennick::cli {
 
@@ -34,6 +35,25 @@ std::filesystem::path BackupPath(const std::filesystem::path& model) {
     return backup;
 }
 
+std::filesystem::path PartialBackupPath(const std::filesystem::path& model) {
+    std::filesystem::path partial = BackupPath(model);
+    partial += ".partial";
+    return partial;
+}
+
+void RemoveLeftoverBackup(const std::filesystem::path& model) {
+    const std::filesystem::path partial = PartialBackupPath(model);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(partial, ec))) return;
+    // A run that holds the model may be writing it now.
+    files::RegularFile file;
+    std::string error;
+    if (!file.Open(model, files::RegularFile::Mode::Update, error) ||
+        files::TryLockForRun(file, error) != files::RunLock::Taken)
+        return;
+    std::filesystem::remove(partial, ec);
+}
+
 bool WriteBackup(files::RegularFile& source, const std::filesystem::path& model,
                  std::string& error) {
     const std::filesystem::path backup = BackupPath(model);
@@ -50,7 +70,8 @@ bool WriteBackup(files::RegularFile& source, const std::filesystem::path& model,
 bool CopyToNewFile(files::RegularFile& source, const std::filesystem::path& model,
                    const std::filesystem::path& backup, bool& alreadyExists, std::string& error) {
     files::DurableFile copy("backup");  // a copy never published goes with it
-    if (!copy.CreateBeside(backup, error)) return false;
+    // The caller holds the model's run lock: no other run writes this name.
+    if (!copy.CreateToPublish(PartialBackupPath(model), error)) return false;
     std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
     std::uint64_t copied = 0;
     for (;;) {

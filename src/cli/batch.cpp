@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -216,6 +217,7 @@ class ConvertWork : public Work {
     }
 
     void Prepare(const Target& target) override {
+        if (!settings_.dryRun) RemoveLeftoverBackup(target.path);
         ConvertOptions convert;
         convert.dryRun = settings_.dryRun;
         if (settings_.backup) {
@@ -261,6 +263,7 @@ class UndoWork : public Work {
 
     Ending Finish(const Target& target, Output& out) override {
         const std::filesystem::path& path = target.path;
+        if (!settings_.dryRun) RemoveLeftoverBackup(path);
         UndoOptions undo;
         undo.dryRun = settings_.dryRun;
         undo.journal = settings_.journal;
@@ -302,10 +305,15 @@ class UndoWork : public Work {
 // row of a file that cannot be worked on, from a Report with its error alone.
 // A file whose name is not a model's is refused unless the settings take any
 // name. Ctrl-C and the like end the batch after the file they interrupt.
+// A real run (not a dry one) keeps going when standard output fails, and
+// says at the end that its rows went missing, with exit status 1 (or the
+// interruption's).
 template <typename Report>
 int WriteFiles(const Settings& settings, const BatchTerms& terms, Work& work,
                void (Output::*row)(const std::filesystem::path&, const Report&, bool)) {
     const InterruptScope interrupts;
+    std::optional<KeepGoingWithoutOutput> keepGoing;
+    if (!settings.dryRun) keepGoing.emplace();
     const std::vector<Target> targets = CollectTargets(settings.operands);
     Output out(settings.json, targets.size(), false, settings.quiet);
     const auto cannot = [&](const std::filesystem::path& path, const std::string& error) {
@@ -317,6 +325,12 @@ int WriteFiles(const Settings& settings, const BatchTerms& terms, Work& work,
         if (target.error.empty() && !settings.anyName && !IsModelName(target.path))
             return NotAModelName();
         return target.error;
+    };
+    const auto ending = [&](const BatchSum& sum, int status) {
+        CloseBatch(out, sum, terms, settings.dryRun);
+        if (KeepGoingWithoutOutput::Lost().empty()) return status;
+        out.SayOutputLost();
+        return status == kExitOk ? kExitFailed : status;
     };
     BatchSum sum;
     bool failed = false;
@@ -337,8 +351,7 @@ int WriteFiles(const Settings& settings, const BatchTerms& terms, Work& work,
             if (InterruptRequested()) {
                 cannot(target.path, NotStarted());
                 sum.notReached = targets.size() - i;
-                CloseBatch(out, sum, terms, settings.dryRun);
-                return InterruptExitStatus();
+                return ending(sum, InterruptExitStatus());
             }
             if (const std::string refused = refusal(target); !refused.empty()) {
                 cannot(target.path, refused);
@@ -346,19 +359,17 @@ int WriteFiles(const Settings& settings, const BatchTerms& terms, Work& work,
                 failed = true;
                 continue;
             }
-            const Ending ending = work.Finish(target, out);
-            sum.Add(ending);
-            failed = failed || ending == Ending::Failed || ending == Ending::IdleFailing;
-            if (ending == Ending::Interrupted) {
+            const Ending how = work.Finish(target, out);
+            sum.Add(how);
+            failed = failed || how == Ending::Failed || how == Ending::IdleFailing;
+            if (how == Ending::Interrupted) {
                 sum.notReached = targets.size() - i - 1;
-                CloseBatch(out, sum, terms, settings.dryRun);
-                return InterruptExitStatus();
+                return ending(sum, InterruptExitStatus());
             }
         }
         start = end;
     }
-    CloseBatch(out, sum, terms, settings.dryRun);
-    return failed ? kExitFailed : kExitOk;
+    return ending(sum, failed ? kExitFailed : kExitOk);
 }
 
 // The journals, listed once for the whole batch (model/journalstore.h).

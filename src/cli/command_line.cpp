@@ -31,7 +31,9 @@ constexpr ProgramDef kProgram{
         "were checked, converted or restored, how many had nothing to do and how many\n"
         "failed (\"brennick-cli: 5 files: 3 converted, 1 with nothing to convert,\n"
         "1 failed\"). With --quiet only failures and that line are printed; JSON rows\n"
-        "stay as they are.\n"
+        "stay as they are. A reader that quits early (brennick-cli check DIR | head)\n"
+        "ends check quietly; convert and undo go on to the end of the batch without\n"
+        "standard output, say on standard error how many rows are missing, and exit 1.\n"
         "Control characters in names are shown escaped (\\n, \\t, \\x1b, \\u009b, ...).",
     .journal =
         "convert keeps a journal of each file it changes: the offset and original bytes\n"
@@ -242,7 +244,9 @@ constexpr OptionDef kOptions[] = {
         .detail = "keep a copy FILE.bak of each file before its first\n"
                   "change; a file whose backup already exists is left\n"
                   "alone (move the old backup away to go on); a file\n"
-                  "with nothing to convert gets no backup",
+                  "with nothing to convert gets no backup. The copy is\n"
+                  "written as FILE.bak.partial first; one that a killed\n"
+                  "run left goes with the next convert or undo of FILE",
     },
     {
         .longName = "any-name",

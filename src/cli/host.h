@@ -50,6 +50,26 @@ bool IsBrokenPipe(int errorCode);
 // expects: on POSIX by the SIGPIPE that a write would have raised.
 [[noreturn]] void EndAfterBrokenPipe();
 
+// While it lives, a write to a pipe whose reader quit fails (EPIPE) rather
+// than ending the program: on POSIX SIGPIPE is ignored, and comes back as it
+// was after. Nothing to do on Windows, where no signal ends a writer.
+class BrokenPipeFailsWrites {
+  public:
+    BrokenPipeFailsWrites();
+    ~BrokenPipeFailsWrites();
+    BrokenPipeFailsWrites(const BrokenPipeFailsWrites&) = delete;
+    BrokenPipeFailsWrites& operator=(const BrokenPipeFailsWrites&) = delete;
+
+  private:
+    [[maybe_unused]] void (*saved_)(int) = nullptr;  // POSIX only
+};
+
+// Gives up standard output for good: what the C library still holds for it,
+// and anything written to it later, goes nowhere, so that neither a later
+// flush nor the one at exit fails again (on POSIX, where that failure could
+// raise SIGPIPE, it now goes to /dev/null).
+void GiveUpStandardOutput();
+
 // The full path of this program's file; empty when the system does not say.
 std::filesystem::path OwnProgramFile();
 

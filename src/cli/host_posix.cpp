@@ -1,8 +1,10 @@
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
@@ -38,6 +40,21 @@ void EndAfterBrokenPipe() {
     ::sigprocmask(SIG_UNBLOCK, &pipeOnly, nullptr);
     std::raise(SIGPIPE);
     std::_Exit(1);
+}
+
+BrokenPipeFailsWrites::BrokenPipeFailsWrites() : saved_(std::signal(SIGPIPE, SIG_IGN)) {}
+
+BrokenPipeFailsWrites::~BrokenPipeFailsWrites() {
+    if (saved_ != SIG_ERR) std::signal(SIGPIPE, saved_);
+}
+
+void GiveUpStandardOutput() {
+    const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nowhere >= 0) {
+        ::dup2(nowhere, STDOUT_FILENO);
+        ::close(nowhere);
+    }
+    std::clearerr(stdout);
 }
 
 std::filesystem::path OwnProgramFile() {

@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 
@@ -72,6 +73,13 @@ int StderrColumns() {
 bool IsBrokenPipe(int errorCode) { return errorCode == EPIPE || errorCode == EINVAL; }
 
 void EndAfterBrokenPipe() { std::_Exit(1); }
+
+BrokenPipeFailsWrites::BrokenPipeFailsWrites() = default;
+BrokenPipeFailsWrites::~BrokenPipeFailsWrites() = default;
+
+// A failed flush at exit ends nothing on Windows: what the C runtime still
+// holds may stay where it is.
+void GiveUpStandardOutput() { std::clearerr(stdout); }
 
 std::filesystem::path OwnProgramFile() {
     std::wstring buffer(32768, L'\0');

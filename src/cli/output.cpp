@@ -15,25 +15,44 @@ namespace brennick::cli {
 
 namespace {
 
-[[noreturn]] void FailedWrite(int errorCode) {
-    if (IsBrokenPipe(errorCode)) EndAfterBrokenPipe();
+int gKeepingGoing = 0;  // KeepGoingWithoutOutput objects alive
+std::string gLost;      // why standard output was given up; empty while it works
+
+// A write to standard output failed: ends the program in silence after a
+// reader that quit, or throws; while the batch keeps going, gives standard
+// output up instead.
+void FailedWrite(int errorCode) {
     std::string message = "cannot write to standard output";
     if (errorCode != 0) message += ": " + std::generic_category().message(errorCode);
+    if (gKeepingGoing > 0) {
+        gLost = message;
+        GiveUpStandardOutput();
+        return;
+    }
+    if (IsBrokenPipe(errorCode)) EndAfterBrokenPipe();
     throw StandardOutputError(message);
 }
 
 }  // namespace
 
 void WriteOut(std::string_view text) {
-    if (text.empty()) return;
+    if (text.empty() || !gLost.empty()) return;
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) FailedWrite(errno);
 }
 
 void FlushOut() {
+    if (!gLost.empty()) return;
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) FailedWrite(errno);
 }
+
+KeepGoingWithoutOutput::KeepGoingWithoutOutput() { ++gKeepingGoing; }
+
+// Standard output stays given up for the rest of the run.
+KeepGoingWithoutOutput::~KeepGoingWithoutOutput() { --gKeepingGoing; }
+
+const std::string& KeepGoingWithoutOutput::Lost() { return gLost; }
 
 // JSON rows.
 
@@ -198,6 +217,18 @@ void Output::Row(const std::string& line) {
     WriteOut(line);
     WriteOut("\n");
     FlushOut();
+    if (!gLost.empty()) ++rowsLost_;
+}
+
+void Output::SayOutputLost() {
+    progress_.Clear();
+    const std::string missing =
+        rowsLost_ == 1 ? "the row of 1 file is missing"
+                       : "the rows of " + std::to_string(rowsLost_) + " files are missing";
+    const std::string line =
+        "brennick-cli: " + gLost + "; the batch went on without it, and " + missing + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
 }
 
 void Output::Notice(const std::filesystem::path& file, const std::string& message) {

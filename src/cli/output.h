@@ -7,7 +7,8 @@
 // so that a failed write is never passed over: a reader that quits early (a
 // closed pipe) ends the program in silence, and any other failure (a full
 // disk, a closed stream) throws StandardOutputError, which RunTool
-// (cli/tool.h) reports with exit status 1.
+// (cli/tool.h) reports with exit status 1. The commands that change files
+// keep going instead (KeepGoingWithoutOutput).
 #pragma once
 
 #include <cstddef>
@@ -20,6 +21,7 @@
 #include <string_view>
 
 #include "base/pathtext.h"
+#include "cli/host.h"
 #include "cli/terminal_text.h"
 #include "model/convert.h"
 #include "model/references.h"
@@ -38,6 +40,28 @@ void WriteOut(std::string_view text);
 
 // Pushes everything written so far out of the program.
 void FlushOut();
+
+// For the commands that change files (convert and undo, not their dry
+// runs): while it lives, a write to standard output that fails, whether its
+// reader quit (a closed pipe) or anything else (a full disk), neither ends
+// the program nor throws. A batch cut short part way is worse than rows that
+// go missing: the batch goes on, standard output is given up for the rest of
+// the run and the rows meant for it are dropped (Output::RowsLost counts
+// them), while failures and notes still go to standard error.
+class KeepGoingWithoutOutput {
+  public:
+    KeepGoingWithoutOutput();
+    ~KeepGoingWithoutOutput();
+    KeepGoingWithoutOutput(const KeepGoingWithoutOutput&) = delete;
+    KeepGoingWithoutOutput& operator=(const KeepGoingWithoutOutput&) = delete;
+
+    // Why standard output was given up ("cannot write to standard output:
+    // Broken pipe"); empty while it works.
+    static const std::string& Lost();
+
+  private:
+    BrokenPipeFailsWrites pipe_;
+};
 
 // A file name as bytes, for showing it and for JSON: on POSIX the name's own
 // bytes; on Windows its UTF-16 as WTF-8 (UTF-8 that keeps a lone surrogate as
@@ -132,6 +156,15 @@ class Output {
     // "brennick-cli: " and the text.
     void Closing(const std::string& text);
 
+    // The rows that were meant for standard output once it was given up
+    // (KeepGoingWithoutOutput), the one whose write failed included.
+    std::size_t RowsLost() const { return rowsLost_; }
+    // Says on standard error that standard output was given up, why, and how
+    // many rows are missing: "brennick-cli: cannot write to standard output:
+    // Broken pipe; the batch went on without it, and the rows of 3 files are
+    // missing".
+    void SayOutputLost();
+
   private:
     void Row(const std::string& line);
     void RowWithRecords(const Json& row, const std::deque<StoreRecord>& records);
@@ -141,6 +174,7 @@ class Output {
     bool quiet_;
     std::size_t total_;
     std::size_t done_ = 0;
+    std::size_t rowsLost_ = 0;
     ProgressLine progress_;
 };
 

@@ -27,6 +27,13 @@ bool DurableFile::CloseToPublish(bool& alreadyExists, std::string& error) {
     return false;
 }
 
+bool DurableFile::CreateToPublish(const std::filesystem::path& path, std::string& error) {
+    Discard();
+    if (!Create(path, error)) return false;
+    unpublished_ = path;
+    return true;
+}
+
 std::string DurableFile::Says(const char* doing, const std::string& reason) const {
     return doing + (subject_.empty() ? std::string() : " " + subject_) + ": " + reason;
 }

@@ -40,6 +40,11 @@ class DurableFile {
     // be written, flushed and given target's name by PublishAs. Until then
     // the file is removed with the object, or by Discard.
     bool CreateBeside(const std::filesystem::path& target, std::string& error);
+    // Creates the file at path as Create does (a leftover of that name is
+    // removed first), to be written, flushed and given another name by
+    // PublishAs; until then it is removed with the object, or by Discard. For
+    // a name that only one writer at a time can use (the caller sees to it).
+    bool CreateToPublish(const std::filesystem::path& path, std::string& error);
     bool IsOpen() const { return native_ != kClosed; }
 
     bool Append(std::span<const std::uint8_t> bytes, std::string& error);

@@ -33,6 +33,7 @@ RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
         Close(ignored);
         native_ = std::exchange(other.native_, kClosed);
         size_ = std::exchange(other.size_, 0);
+        refusal_ = std::exchange(other.refusal_, OpenRefusal::None);
     }
     return *this;
 }
@@ -42,11 +43,18 @@ bool RegularFile::IsOpen() const { return native_ != kClosed; }
 bool RegularFile::Open(const std::filesystem::path& path, Mode mode, std::string& error) {
     std::string ignored;
     Close(ignored);
+    refusal_ = OpenRefusal::None;
     if (path.empty()) {
         error = "no file given";
+        refusal_ = OpenRefusal::Missing;
         return false;
     }
-    return native::OpenFile(path, mode, native_, size_, error);
+    return native::OpenFile(path, mode, native_, size_, error, refusal_);
+}
+
+std::string SystemWordsOf(const std::string& error) {
+    const std::size_t colon = error.rfind(": ");
+    return colon == std::string::npos ? error : error.substr(colon + 2);
 }
 
 std::size_t RegularFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer,

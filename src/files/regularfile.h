@@ -18,6 +18,20 @@
 
 namespace brennick::files {
 
+// Why a file could not be opened, for callers that act on the reason and not
+// only show it.
+enum class OpenRefusal {
+    None,          // it opened
+    Missing,       // no such file (or folder on its path)
+    NotPermitted,  // the user may not read it
+    ReadOnly,      // it may be read but not written (a read-only file or mount)
+    InUse,         // another program holds it (on Windows: open for writing)
+    AnotherRun,    // another Brennick run holds it (Windows: the sharing names it)
+    Folder,        // a folder
+    NotAFile,      // a device, a FIFO, anything else that is not a regular file
+    Other,         // any other reason: error says which
+};
+
 class RegularFile {
   public:
     enum class Mode { Read, Update };
@@ -32,6 +46,8 @@ class RegularFile {
     // Opens an existing regular file; never creates or truncates one.
     // On failure returns false and sets error to a readable reason.
     bool Open(const std::filesystem::path& path, Mode mode, std::string& error);
+    // Why the last Open failed; None after one that succeeded.
+    OpenRefusal Refusal() const { return refusal_; }
     bool IsOpen() const;
     // The size when the file was opened.
     std::uint64_t Size() const { return size_; }
@@ -55,7 +71,14 @@ class RegularFile {
     static constexpr Native kClosed = -1;
     Native native_ = kClosed;
     std::uint64_t size_ = 0;
+    OpenRefusal refusal_ = OpenRefusal::None;
 };
+
+// The system's words at the end of one of the error texts above, and of the
+// other file-access texts of the form "cannot DO: WORDS" ("Input/output
+// error" of "cannot read: Input/output error"); the whole text when it has no
+// such form.
+std::string SystemWordsOf(const std::string& error);
 
 // The whole content of a regular file of at most maxBytes bytes. Nothing when
 // the file cannot be opened or read, or is larger: a larger file is refused

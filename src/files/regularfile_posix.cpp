@@ -19,19 +19,39 @@ std::string NotRegular(mode_t type) {
 
 int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
 
+OpenRefusal RefusalOf(int code, RegularFile::Mode mode) {
+    switch (code) {
+        case ENOENT:
+        case ENOTDIR:
+            return OpenRefusal::Missing;
+        case EACCES:
+        case EPERM:
+            return mode == RegularFile::Mode::Update ? OpenRefusal::ReadOnly
+                                                     : OpenRefusal::NotPermitted;
+        case EROFS:
+            return OpenRefusal::ReadOnly;
+        case ETXTBSY:
+            return OpenRefusal::InUse;
+        default:
+            return OpenRefusal::Other;
+    }
+}
+
 }  // namespace
 
 bool OpenFile(const std::filesystem::path& path, RegularFile::Mode mode, std::intptr_t& handle,
-              std::uint64_t& size, std::string& error) {
+              std::uint64_t& size, std::string& error, OpenRefusal& why) {
     // Look before opening, so that a device or a FIFO is never opened at all
     // (opening some devices has effects of its own). The type is checked again
     // on the open descriptor, in case the path was swapped in between.
     struct stat before {};
     if (::stat(path.c_str(), &before) != 0) {
+        why = RefusalOf(errno, RegularFile::Mode::Read);
         error = "cannot open: " + SystemMessage(errno);
         return false;
     }
     if (!S_ISREG(before.st_mode)) {
+        why = S_ISDIR(before.st_mode) ? OpenRefusal::Folder : OpenRefusal::NotAFile;
         error = NotRegular(before.st_mode);
         return false;
     }
@@ -43,14 +63,17 @@ bool OpenFile(const std::filesystem::path& path, RegularFile::Mode mode, std::in
         opened = ::open(path.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     } while (opened < 0 && errno == EINTR);
     if (opened < 0) {
+        why = RefusalOf(errno, mode);
         error = OpenFailure(mode) + SystemMessage(errno);
         return false;
     }
     struct stat st {};
     std::string problem;
     if (::fstat(opened, &st) != 0) {
+        why = OpenRefusal::Other;
         problem = "cannot open: " + SystemMessage(errno);
     } else if (!S_ISREG(st.st_mode)) {
+        why = S_ISDIR(st.st_mode) ? OpenRefusal::Folder : OpenRefusal::NotAFile;
         problem = NotRegular(st.st_mode);
     }
     if (!problem.empty()) {

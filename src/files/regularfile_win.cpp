@@ -42,18 +42,39 @@ std::string InUseBy(const std::filesystem::path& path) {
     return kInUseByAnotherProgram;
 }
 
+OpenRefusal RefusalOf(DWORD code, RegularFile::Mode mode) {
+    switch (code) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return OpenRefusal::Missing;
+        case ERROR_ACCESS_DENIED:
+            return mode == RegularFile::Mode::Update ? OpenRefusal::ReadOnly
+                                                     : OpenRefusal::NotPermitted;
+        case ERROR_WRITE_PROTECT:
+            return OpenRefusal::ReadOnly;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return OpenRefusal::InUse;
+        default:
+            return OpenRefusal::Other;
+    }
+}
+
 }  // namespace
 
 bool OpenFile(const std::filesystem::path& path, RegularFile::Mode mode, std::intptr_t& handle,
-              std::uint64_t& size, std::string& error) {
+              std::uint64_t& size, std::string& error, OpenRefusal& why) {
     // Look before opening, as on Linux: a folder is named as such (opening one
     // says "Access denied"), and a missing file is missing in either mode.
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        error = "cannot open: " + SystemMessage(GetLastError());
+        const DWORD code = GetLastError();
+        why = RefusalOf(code, RegularFile::Mode::Read);
+        error = "cannot open: " + SystemMessage(code);
         return false;
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        why = OpenRefusal::Folder;
         error = "cannot open: is a folder";
         return false;
     }
@@ -68,11 +89,13 @@ bool OpenFile(const std::filesystem::path& path, RegularFile::Mode mode, std::in
         const DWORD code = GetLastError();
         error = update && code == ERROR_SHARING_VIOLATION ? InUseBy(path)
                                                           : OpenFailure(mode) + SystemMessage(code);
+        why = error == kAnotherRun ? OpenRefusal::AnotherRun : RefusalOf(code, mode);
         return false;
     }
     LARGE_INTEGER length{};
     if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &length)) {
         CloseHandle(h);
+        why = OpenRefusal::NotAFile;
         error = "cannot open: not a regular file";
         return false;
     }

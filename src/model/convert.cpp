@@ -20,10 +20,6 @@ namespace brennick {
 
 namespace {
 
-void KeepFirst(std::string& error, const std::string& next) {
-    if (error.empty()) error = next;
-}
-
 const std::string kChangedWhileConverted =
     "cannot convert: the file changed while it was converted";
 const std::string kChangedByAnother =
@@ -36,14 +32,19 @@ constexpr std::int32_t kWritesBetweenSizeChecks = 64;
 // Opens the file for Convert: for update, with the lock that keeps every
 // other Convert or undo of it out, or for reading on a dry run. A file that
 // can be read but not written, or that another run holds, opens for reading,
-// and cannotWrite says why.
+// and cannotWrite says why (and unwritable of what kind).
 bool OpenForConvert(const std::filesystem::path& path, bool dryRun, files::RegularFile& file,
-                    std::string& error, std::string& cannotWrite) {
-    if (!dryRun && file.Open(path, files::RegularFile::Mode::Update, cannotWrite)) {
-        // A file system that cannot lock at all is converted as before.
-        std::string lockError;
-        if (files::TryLockForRun(file, lockError) != files::RunLock::HeldByAnother) return true;
-        cannotWrite = files::kAnotherRun;
+                    std::string& error, std::string& cannotWrite, Failure& unwritable) {
+    if (!dryRun) {
+        if (file.Open(path, files::RegularFile::Mode::Update, cannotWrite)) {
+            // A file system that cannot lock at all is converted as before.
+            std::string lockError;
+            if (files::TryLockForRun(file, lockError) != files::RunLock::HeldByAnother) return true;
+            cannotWrite = files::kAnotherRun;
+            unwritable = {FailureKind::AnotherRun, {}};
+        } else {
+            unwritable = FailureOfOpen(file.Refusal(), cannotWrite);
+        }
     }
     return file.Open(path, files::RegularFile::Mode::Read, error);
 }
@@ -109,22 +110,32 @@ class ConvertRun {
     // Phase one: open, read, decide, keep the journal.
     void Prepare() {
         std::string cannotWrite;
+        Failure unwritable;
         const bool opened =
-            OpenForConvert(path_, options_.dryRun, file_, report_.error, cannotWrite);
-        if (!opened) return Refuse();
+            OpenForConvert(path_, options_.dryRun, file_, report_.error, cannotWrite, unwritable);
+        if (!opened) {
+            report_.failure = FailureOfOpen(file_.Refusal(), report_.error);
+            return Refuse();
+        }
         stamp_ = files::StampOf(file_);
-        plan_ = FindRecords(file_, report_.error);
+        std::string planError;
+        plan_ = FindRecords(file_, planError);
         report_.before = Saturated(plan_.counts);
         left_ = plan_.counts;
-        if (!report_.error.empty()) return Refuse();
+        if (!planError.empty()) {
+            Fail(plan_.tooLarge ? Failure{FailureKind::TooLarge, {}}
+                                : SystemFailure(FailureKind::ReadError, planError),
+                 planError);
+            return Refuse();
+        }
         // Another run works on it: refused whatever the file holds.
-        if (cannotWrite == files::kAnotherRun) {
-            report_.error = cannotWrite;
+        if (unwritable.kind == FailureKind::AnotherRun) {
+            Fail(unwritable, cannotWrite);
             return Refuse();
         }
         if (!Decide() || targets_.empty()) return Refuse();
         if (!cannotWrite.empty()) {
-            report_.error = cannotWrite;
+            Fail(unwritable, cannotWrite);
             return Refuse();
         }
         if (options_.dryRun) {
@@ -139,7 +150,8 @@ class ConvertRun {
     ConvertReport Write(const std::string& flushError) {
         if (state_ == State::Kept) {
             if (!flushError.empty()) {
-                report_.error = JournalError("cannot write", store_, flushError);
+                Fail(SystemFailure(FailureKind::JournalUnwritable, flushError),
+                     JournalError("cannot write", store_, flushError));
             } else {
                 Reached(ConvertStep::JournalDurable);
             }
@@ -163,6 +175,16 @@ class ConvertRun {
 
     void Refuse() { state_ = State::Refused; }
 
+    // The run's first failure is the one it reports.
+    void Fail(const Failure& failure, const std::string& text) {
+        FailOnce(report_.error, report_.failure, failure, text);
+    }
+    void Fail(FailureKind kind, const std::string& text) { Fail(Failure{kind, {}}, text); }
+    // A failure the system reported, in the file-access text error.
+    void FailSystem(FailureKind kind, const std::string& error) {
+        Fail(SystemFailure(kind, error), error);
+    }
+
     bool FlushModel(files::InPlaceWriter& writer, std::string& error) const {
         return options_.flush ? options_.flush(writer, error) : writer.Flush(error);
     }
@@ -176,17 +198,22 @@ class ConvertRun {
         const bool anyJournal = !store_.OfSize(file_.Size()).empty() ||
                                 !store_.LegacyOfSize(file_.Size()).empty();
         if (plan_.overwrites.empty() && !anyJournal) return true;
-        if (!ReadingOf(file_, plan_, reading_, report_.error)) return false;
+        std::string error;
+        if (!ReadingOf(file_, plan_, reading_, error)) {
+            FailSystem(FailureKind::ReadError, error);
+            return false;
+        }
         if (anyJournal) {
             ModelView view(file_);
             found_ = FindServing(view, path_, reading_, store_);
             if (!found_.error.empty()) {
-                report_.error = found_.error;
+                FailSystem(FailureKind::ReadError, found_.error);
                 return false;
             }
             if (!found_.damaged.empty()) {
-                report_.error = "the journal of " + FileName() + " is damaged (journal " +
-                                found_.damaged.front()->id + "); nothing was changed";
+                Fail(FailureKind::JournalDamaged,
+                     "the journal of " + FileName() + " is damaged (journal " +
+                         found_.damaged.front()->id + "); nothing was changed");
                 return false;
             }
         }
@@ -227,9 +254,10 @@ class ConvertRun {
     bool FinishTorn(const Serving& torn) {
         for (const Serving& other : found_.serving) {
             if (SameOffsets(other.Records(), torn.Records())) continue;
-            report_.error = std::to_string(found_.serving.size()) +
-                            " journals could finish this file and they do not agree; nothing "
-                            "was changed";
+            Fail(FailureKind::JournalsDisagree,
+                 std::to_string(found_.serving.size()) +
+                     " journals could finish this file and they do not agree; nothing was "
+                     "changed");
             return false;
         }
         mode_ = Mode::FinishTorn;
@@ -261,7 +289,8 @@ class ConvertRun {
         const bool kept = store_.Keep(journal, journalPath_, created, error);
         store_.beforeNaming = nullptr;
         if (!kept) {
-            report_.error = JournalError("cannot write", store_, error);
+            Fail(SystemFailure(FailureKind::JournalUnwritable, error),
+                 JournalError("cannot write", store_, error));
             return false;
         }
         createdJournal_ = created;
@@ -290,11 +319,11 @@ class ConvertRun {
         for (std::size_t i = 0; i < reading_.spans.size(); ++i) {
             const auto bytes = readBack.At(i, error);
             if (!error.empty()) {
-                report_.error = error;
+                FailSystem(FailureKind::ReadError, error);
                 return false;
             }
             if (!StillHolds(plan_.overwrites[i], bytes)) {
-                report_.error = kChangedWhileConverted;
+                Fail(FailureKind::ChangedSinceRead, kChangedWhileConverted);
                 return false;
             }
             JournalRecord record;
@@ -318,14 +347,18 @@ class ConvertRun {
         for (std::size_t i = 1; i < journal.records.size(); ++i) {
             const JournalRecord& last = journal.records[i - 1];
             if (journal.records[i].offset < last.offset + last.size) {
-                report_.error = "the journal of " + FileName() +
-                                " from Brennick 1.0.0 lists records that overlap; nothing was "
-                                "changed";
+                Fail(FailureKind::JournalDamaged,
+                     "the journal of " + FileName() +
+                         " from Brennick 1.0.0 lists records that overlap; nothing was changed");
                 return false;
             }
         }
         const auto spans = FillerSpansOf(journal.records);
-        if (!KeyOf(file_, spans, journal.key, report_.error)) return false;
+        std::string error;
+        if (!KeyOf(file_, spans, journal.key, error)) {
+            FailSystem(FailureKind::ReadError, error);
+            return false;
+        }
         legacyPath_ = serving_->journal->path;
         return true;
     }
@@ -340,12 +373,14 @@ class ConvertRun {
     // be as it was read, at the records to write too. False, with the error
     // set, leaves the file as it is.
     bool ReadyToWrite() {
-        if (options_.beforeFirstWrite && !options_.beforeFirstWrite(file_, report_.error)) {
-            KeepFirst(report_.error, "refused before the first write");
+        std::string refused;
+        if (options_.beforeFirstWrite && !options_.beforeFirstWrite(file_, refused)) {
+            Fail(SystemFailure(FailureKind::RefusedBeforeWriting, refused),
+                 refused.empty() ? "refused before the first write" : refused);
             return false;
         }
         if (!(files::StampOf(file_) == stamp_) || !StillAsRead()) {
-            report_.error = kChangedWhileConverted;
+            Fail(FailureKind::ChangedSinceRead, kChangedWhileConverted);
             return false;
         }
         writer_.emplace(file_);
@@ -415,15 +450,18 @@ class ConvertRun {
         if (report_.overwritten % kWritesBetweenSizeChecks == 0 && !SizeAsRead()) return false;
         const RecordWriteSection whole(target.offset, target.size);
         if (options_.insideRecordWrite) options_.insideRecordWrite(report_.overwritten + 1);
-        return WriteRecordBytes(*writer_, target.offset, std::span(kFiller).first(target.size),
-                                report_.error);
+        std::string error;
+        if (WriteRecordBytes(*writer_, target.offset, std::span(kFiller).first(target.size), error))
+            return true;
+        FailSystem(FailureKind::WriteError, error);
+        return false;
     }
 
     // A file whose size changed under the run was changed by another program:
     // not one more byte goes to it.
     bool SizeAsRead() {
         if (files::StampOf(file_).size == file_.Size()) return true;
-        KeepFirst(report_.error, kChangedByAnother);
+        Fail(FailureKind::ChangedByAnotherProgram, kChangedByAnother);
         return false;
     }
 
@@ -432,9 +470,11 @@ class ConvertRun {
     void Flush() {
         std::string flushError;
         if (SizeAsRead() && !FlushModel(*writer_, flushError))
-            KeepFirst(report_.error, flushError.empty() ? "cannot flush" : flushError);
+            Fail(SystemFailure(FailureKind::WriteError, flushError),
+                 flushError.empty() ? "cannot flush" : flushError);
         if (!writer_->StillAt(path_))
-            KeepFirst(report_.error, "the file was moved or deleted while it was converted");
+            Fail(FailureKind::MovedOrDeleted,
+                 "the file was moved or deleted while it was converted");
         if (report_.error.empty() && SizeAsRead() && !report_.interrupted &&
             report_.overwritten == static_cast<std::int32_t>(targets_.size())) {
             state_ = State::Flushed;
@@ -447,7 +487,7 @@ class ConvertRun {
         ModelKey now;
         std::string error;
         if (!KeyOf(file_, {}, now, error)) {
-            KeepFirst(report_.error, error);
+            FailSystem(FailureKind::ReadError, error);
             return;
         }
         if (now == journal_.key) {
@@ -464,7 +504,7 @@ class ConvertRun {
         if (store_.Keep(renamed, path, created, error) && store_.FlushFolder(error) &&
             createdJournal_)
             store_.Remove(journalPath_, error);
-        KeepFirst(report_.error, kChangedWhileConverted);
+        Fail(FailureKind::ChangedSinceRead, kChangedWhileConverted);
     }
 
     // Closes the file and shows the closing Check: the counts from the list,
@@ -473,13 +513,13 @@ class ConvertRun {
     void CloseAndShow() {
         writer_.reset();
         std::string closeError;
-        if (!file_.Close(closeError)) KeepFirst(report_.error, closeError);
+        if (!file_.Close(closeError)) FailSystem(FailureKind::WriteError, closeError);
         report_.after = Saturated(left_);
         if ((!report_.error.empty() && !options_.dryRun) ||
             (mode_ == Mode::FinishTorn && state_ != State::Complete && !options_.dryRun)) {
             const ScanResult last = ScanFile(path_);
             report_.after = last.counts;
-            KeepFirst(report_.error, last.error);
+            Fail(last.failure, last.error);
         }
         ShowCheck(hooks_.showCounts, report_.after);
         if (hooks_.setProgress) hooks_.setProgress(0);

@@ -66,6 +66,7 @@
 
 #include "files/inplacewriter.h"
 #include "files/regularfile.h"
+#include "model/failure.h"
 #include "model/references.h"
 #include "model/sequence.h"
 
@@ -117,6 +118,7 @@ struct ConvertReport {
     std::int64_t finished = 0;
     std::string
         error;  // empty unless the file or its journal could not be read, written or flushed
+    Failure failure;  // the kind of error
 };
 
 // Converts one file: a group of one, with a store of its own or the one given

@@ -53,6 +53,7 @@ Plan FindRecords(files::RegularFile& file, std::string& error) {
             }
             if (record.offset > Overwrite::kMaxOffset) {
                 error = "cannot convert: the file is too large";
+                plan.tooLarge = true;
                 return false;
             }
             plan.overwrites.emplace_back(record.offset, record.kind);

@@ -43,6 +43,7 @@ class Overwrite {
 struct Plan {
     Tally counts{};                     // every store record, as Check counts them
     std::vector<Overwrite> overwrites;  // in file order
+    bool tooLarge = false;              // the error is a record beyond Overwrite::kMaxOffset
 };
 
 // Reads the file once. Each overwrite covers the opcode words of the records

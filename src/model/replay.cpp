@@ -12,9 +12,10 @@ namespace {
 // Writes between two looks at the model's size.
 constexpr std::int64_t kWritesBetweenSizeChecks = 64;
 
-bool SizeAsOpened(files::RegularFile& model, std::string& error) {
+bool SizeAsOpened(files::RegularFile& model, ReplayResult& result) {
     if (files::StampOf(model).size == model.Size()) return true;
-    error = "the file was changed by another program while it was written";
+    FailOnce(result.error, result.failure, {FailureKind::ChangedByAnotherProgram, {}},
+             "the file was changed by another program while it was written");
     return false;
 }
 
@@ -37,22 +38,26 @@ ReplayResult Replay(files::RegularFile& model, std::span<const JournalRecord> re
             result.interrupted = true;
             break;
         }
-        if (result.written % kWritesBetweenSizeChecks == 0 && !SizeAsOpened(model, result.error))
-            break;
+        if (result.written % kWritesBetweenSizeChecks == 0 && !SizeAsOpened(model, result)) break;
         const JournalRecord& record = records[i];
         const RecordWriteSection whole(record.offset, record.size);
         if (hooks.insideRecordWrite) hooks.insideRecordWrite(result.written + 1);
+        std::string error;
         if (WriteRecordBytes(writer, record.offset, forward ? record.Filler() : record.Original(),
-                             result.error))
+                             error))
             ++result.written;
+        else
+            FailOnce(result.error, result.failure, SystemFailure(FailureKind::WriteError, error),
+                     error.empty() ? "cannot write" : error);
         if (hooks.progress) hooks.progress(result.written, total);
     }
     std::string flushError;
-    if (result.error.empty() && !SizeAsOpened(model, result.error)) return result;
+    if (result.error.empty() && !SizeAsOpened(model, result)) return result;
     if (!(hooks.flush ? hooks.flush(writer, flushError) : writer.Flush(flushError)) &&
         result.error.empty())
-        result.error = flushError.empty() ? "cannot flush" : flushError;
-    if (result.error.empty()) SizeAsOpened(model, result.error);
+        FailOnce(result.error, result.failure, SystemFailure(FailureKind::WriteError, flushError),
+                 flushError.empty() ? "cannot flush" : flushError);
+    if (result.error.empty()) SizeAsOpened(model, result);
     return result;
 }
 

@@ -12,6 +12,7 @@
 
 #include "files/inplacewriter.h"
 #include "files/regularfile.h"
+#include "model/failure.h"
 #include "model/journal.h"
 
 namespace brennick {
@@ -39,6 +40,7 @@ struct ReplayResult {
     std::int64_t written = 0;
     bool interrupted = false;
     std::string error;  // empty unless a write or the flush failed, or the file changed size
+    Failure failure;    // the kind of error
 };
 
 // Writes every record whose holds does not already say it holds what this way

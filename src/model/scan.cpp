@@ -154,10 +154,14 @@ ReferenceCounts CountOpenFile(files::RegularFile& file, std::string& error) {
 ScanResult ScanFile(const std::filesystem::path& path) {
     ScanResult result;
     files::RegularFile file;
-    if (!file.Open(path, files::RegularFile::Mode::Read, result.error)) return result;
+    if (!file.Open(path, files::RegularFile::Mode::Read, result.error)) {
+        result.failure = FailureOfOpen(file.Refusal(), result.error);
+        return result;
+    }
     result.counts = CountOpenFile(file, result.error);
     std::string closeError;
     if (!file.Close(closeError) && result.error.empty()) result.error = closeError;
+    if (!result.error.empty()) result.failure = SystemFailure(FailureKind::ReadError, result.error);
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "files/regularfile.h"
+#include "model/failure.h"
 #include "model/references.h"
 
 namespace brennick {
@@ -33,6 +34,7 @@ ReferenceCounts CountOpenFile(files::RegularFile& file, std::string& error);
 struct ScanResult {
     ReferenceCounts counts;
     std::string error;  // empty when the whole file was read
+    Failure failure;    // the kind of error
 };
 
 // Counts the three kinds of store reference in the file at path. A file that

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "model/scan.h"
-#include "model/serve.h"
 
 namespace brennick {
 
@@ -24,13 +23,6 @@ std::int32_t TotalOf(const ReferenceCounts& counts) {
 std::int32_t RunCheck(const std::filesystem::path& path, const ShowCountsHook& showCounts) {
     Show(showCounts, kZero);
     return Show(showCounts, CountReferences(path));
-}
-
-std::int32_t RunCheck(const std::filesystem::path& path, const ShowCountsHook& showCounts,
-                      ModelLook& look) {
-    Show(showCounts, kZero);
-    look = LookAt(path);
-    return Show(showCounts, look.counts);
 }
 
 std::int32_t ShowCheck(const ShowCountsHook& showCounts, const ReferenceCounts& counts) {

@@ -33,12 +33,6 @@ std::int32_t TotalOf(const ReferenceCounts& counts);
 // Runs Check and returns what showCounts returned for the file's counts.
 std::int32_t RunCheck(const std::filesystem::path& path, const ShowCountsHook& showCounts);
 
-// Runs Check through one look at the file that later runs may take
-// (model/serve.h): the counts shown are look's.
-struct ModelLook;
-std::int32_t RunCheck(const std::filesystem::path& path, const ShowCountsHook& showCounts,
-                      ModelLook& look);
-
 // Check on counts already known: the same two calls of showCounts as
 // RunCheck (an empty hook counts as TotalOf).
 std::int32_t ShowCheck(const ShowCountsHook& showCounts, const ReferenceCounts& counts);

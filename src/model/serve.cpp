@@ -142,15 +142,22 @@ ModelLook LookAt(const std::filesystem::path& path) {
     ModelLook look;
     look.path = path;
     files::RegularFile file;
-    if (!file.Open(path, files::RegularFile::Mode::Read, look.error)) return look;
+    if (!file.Open(path, files::RegularFile::Mode::Read, look.error)) {
+        look.failure = FailureOfOpen(file.Refusal(), look.error);
+        return look;
+    }
     look.identity = files::IdentityOf(file);
     look.stamp = files::StampOf(file);
+    // A file changed while it is read is no longer as stamped: no run takes
+    // the look for it (StillOf).
     const Plan plan = FindRecords(file, look.error);
+    look.counts = Saturated(plan.counts);
+    if (plan.tooLarge) {
+        look.failure = {FailureKind::TooLarge, {}};
+        return look;
+    }
     if (look.error.empty()) ReadingOf(file, plan, look.reading, look.error);
-    // Changed while it was read: what was read tells of no one state.
-    if (look.error.empty() && !(files::StampOf(file) == look.stamp))
-        look.error = "the file changed while it was read";
-    if (look.error.empty()) look.counts = Saturated(plan.counts);
+    if (!look.error.empty()) look.failure = SystemFailure(FailureKind::ReadError, look.error);
     return look;
 }
 

@@ -52,6 +52,7 @@
 #include "files/regularfile.h"
 #include "model/journal.h"
 #include "model/journalstore.h"
+#include "model/failure.h"
 #include "model/modelkey.h"
 #include "model/references.h"
 
@@ -104,9 +105,10 @@ struct ModelLook {
     std::filesystem::path path;
     std::optional<files::FileIdentity> identity;
     files::FileStamp stamp;
-    ReferenceCounts counts;  // none when the read failed
+    ReferenceCounts counts;  // none when the file could not be opened
     FileReading reading;
     std::string error;       // why the file could not be read; empty: it was
+    Failure failure;         // the kind of that error
     bool StillOf(const files::RegularFile& file, const std::filesystem::path& opened) const;
 };
 ModelLook LookAt(const std::filesystem::path& path);

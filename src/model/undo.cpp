@@ -19,17 +19,27 @@ namespace brennick {
 
 namespace {
 
-UndoReport Outcome(UndoResult result, std::string error = {}) {
+UndoReport Outcome(UndoResult result, Failure failure = {}, std::string error = {}) {
     UndoReport report;
     report.result = result;
+    report.failure = std::move(failure);
     report.error = std::move(error);
     return report;
+}
+
+UndoReport Outcome(UndoResult result, FailureKind kind, std::string error) {
+    return Outcome(result, Failure{kind, {}}, std::move(error));
+}
+
+// A failure the system reported, in the file-access text error.
+UndoReport SystemOutcome(FailureKind kind, const std::string& error) {
+    return Outcome(UndoResult::Failed, SystemFailure(kind, error), error);
 }
 
 // "N journals could undo this file and they do not agree: …; nothing was
 // restored", with the choices.
 UndoReport Choose(std::span<const Serving> among, const std::string& why) {
-    UndoReport report = Outcome(UndoResult::Ambiguous);
+    UndoReport report = Outcome(UndoResult::Ambiguous, {FailureKind::JournalsDisagree, {}});
     std::string list;
     for (const Serving& s : among) {
         report.choices.push_back({s.journal->id, DescribeJournal(*s.journal)});
@@ -52,10 +62,10 @@ class UndoRun {
                         options_.dryRun ? files::RegularFile::Mode::Read
                                         : files::RegularFile::Mode::Update,
                         error))
-            return Outcome(UndoResult::Failed, error);
+            return Outcome(UndoResult::Failed, FailureOfOpen(file_.Refusal(), error), error);
         if (!options_.dryRun &&
             files::TryLockForRun(file_, error) == files::RunLock::HeldByAnother)
-            return Outcome(UndoResult::Failed, files::kAnotherRun);
+            return Outcome(UndoResult::Failed, FailureKind::AnotherRun, files::kAnotherRun);
         const std::uint64_t size = file_.Size();
         if (store_.OfSize(size).empty() && store_.LegacyOfSize(size).empty()) return NoneServes();
         FileReading reading;
@@ -64,27 +74,26 @@ class UndoRun {
             reading = options_.look->reading;
         } else {
             const Plan plan = FindRecords(file_, error);
+            if (plan.tooLarge) return Outcome(UndoResult::Failed, FailureKind::TooLarge, error);
             if (!error.empty() || !ReadingOf(file_, plan, reading, error))
-                return Outcome(UndoResult::Failed, error);
+                return SystemOutcome(FailureKind::ReadError, error);
         }
         FindOptions find;
         find.filledOnly = true;
         ModelView view(file_);
         found_ = FindServing(view, path_, reading, store_, find);
-        if (!found_.error.empty()) return Outcome(UndoResult::Failed, found_.error);
+        if (!found_.error.empty()) return SystemOutcome(FailureKind::ReadError, found_.error);
         if (!found_.damaged.empty())
-            return Outcome(UndoResult::Failed, "the journal of " + FileName() +
-                                                   " is damaged (journal " +
-                                                   found_.damaged.front()->id +
-                                                   "); nothing was changed");
+            return Outcome(UndoResult::Failed, FailureKind::JournalDamaged,
+                           "the journal of " + FileName() + " is damaged (journal " +
+                               found_.damaged.front()->id + "); nothing was changed");
         UndoReport report;
         const Serving* chosen = ChooseJournal(report);
         if (!chosen) return report;
         if (chosen->is == FileIs::Original)
-            return Outcome(UndoResult::NothingToUndo, std::string(kNothingToUndo) + ": " +
-                                                          FileName() +
-                                                          " already holds its bytes from before "
-                                                          "Convert");
+            return Outcome(UndoResult::NothingToUndo, FailureKind::AlreadyUndone,
+                           std::string(kNothingToUndo) + ": " + FileName() +
+                               " already holds its bytes from before Convert");
         return Restore(*chosen, std::move(report));
     }
 
@@ -96,8 +105,9 @@ class UndoRun {
     // recording its path tells.
     UndoReport NoneServes() {
         if (store_.AnyRecording(RecordedPathOf(path_)))
-            return Outcome(UndoResult::Changed, kChangedSinceConverted);
-        return Outcome(UndoResult::NothingToUndo, kNothingToUndo);
+            return Outcome(UndoResult::Changed, FailureKind::ChangedSinceConverted,
+                           kChangedSinceConverted);
+        return Outcome(UndoResult::NothingToUndo, FailureKind::NothingToUndo, kNothingToUndo);
     }
 
     // The journal to undo with (model/serve.h, rules 4, 5 and 12); nothing,
@@ -157,9 +167,9 @@ class UndoRun {
                 if (s.journal->id.compare(0, options_.journal.size(), options_.journal) == 0 &&
                     options_.journal.size() >= 6)
                     return &s;
-        report = Outcome(UndoResult::Failed, "journal " + options_.journal +
-                                                 " does not serve this file; nothing was "
-                                                 "restored");
+        report = Outcome(
+            UndoResult::Failed, FailureKind::JournalNotServing,
+            "journal " + options_.journal + " does not serve this file; nothing was restored");
         return nullptr;
     }
 
@@ -170,7 +180,8 @@ class UndoRun {
         if (options_.dryRun) return report;
         std::string error;
         if (chosen.journal->legacy && !KeepInCurrentFormat(chosen, error))
-            return Outcome(UndoResult::Failed, JournalError("cannot write", store_, error));
+            return Outcome(UndoResult::Failed, SystemFailure(FailureKind::JournalUnwritable, error),
+                           JournalError("cannot write", store_, error));
         if (options_.reached) options_.reached(UndoStep::Chosen);
 
         ReplayHooks hooks;
@@ -183,17 +194,23 @@ class UndoRun {
         report.interrupted = replayed.interrupted;
         const std::int64_t written = replayed.written;
         error = std::move(replayed.error);
-        if (error.empty() && written > 0 && !files::StillAt(file_, path_))
+        Failure failure = replayed.failure;
+        if (error.empty() && written > 0 && !files::StillAt(file_, path_)) {
             error = "the file was moved or deleted while it was restored";
-        if (error.empty() && report.interrupted)
+            failure = {FailureKind::MovedOrDeleted, {}};
+        }
+        if (error.empty() && report.interrupted) {
             error = "stopped between two records after restoring " + std::to_string(written) +
                     " of " + std::to_string(report.restored) +
                     " records; every record is whole and the file is flushed; undo again to "
                     "finish";
+            failure = {FailureKind::Stopped, {}};
+        }
         if (!error.empty()) {
             report.result = UndoResult::Failed;
             report.restored = written;
             report.error = error;
+            report.failure = failure;
             return report;
         }
         if (options_.reached) options_.reached(UndoStep::ModelFlushed);
@@ -247,7 +264,8 @@ UndoReport RunUndo(const std::filesystem::path& path, const UndoOptions& options
     std::string error;
     store = StoreFor(store, own, error);
     // Without a state folder no Convert could have kept a journal.
-    if (!store) return Outcome(UndoResult::NothingToUndo, kNothingToUndo);
+    if (!store)
+        return Outcome(UndoResult::NothingToUndo, FailureKind::NothingToUndo, kNothingToUndo);
     UndoReport report = UndoRun(path, options, *store).Run();
     if (!options.dryRun && report.result == UndoResult::Restored) PruneJournalsNowAndThen();
     return report;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "files/inplacewriter.h"
+#include "model/failure.h"
 
 namespace brennick {
 
@@ -82,6 +83,7 @@ struct UndoReport {
     bool interrupted = false;  // stopRequested ended it between two records
     // Empty when Restored; else why not.
     std::string error;
+    Failure failure;  // the kind of error
     // Restored, but said beside it: the file was changed outside its records.
     std::string warning;
     // Ambiguous: the journals to choose from, each described and with its id.

@@ -6,17 +6,21 @@
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QTimer>
 #include <QToolTip>
 #include <QUrl>
+#include <QWindow>
 #include <QtTest>
 #include <cerrno>
 #include <filesystem>
@@ -34,6 +38,8 @@
 #include "app/mainform.h"
 #include "app/runmessages.h"
 #include "app/startup.h"
+#include "files/regularfile.h"
+#include "files/runlock.h"
 #include "model/convert.h"
 #include "model/references.h"
 #include "model/undo.h"
@@ -112,22 +118,6 @@ bool MessageMatches(const QString& expected, const QString& shown) {
         .hasMatch();
 }
 
-#ifdef _WIN32
-// Windows error codes (winerror.h), without the Windows API's macros.
-constexpr int kErrorAccessDenied = 5;
-constexpr int kErrorSharingViolation = 32;
-constexpr int kErrorLockViolation = 33;
-#endif
-
-// The system's words for an error code, as the engine writes them.
-std::string SystemWords(int code) {
-#ifdef _WIN32
-    return std::system_category().message(code);
-#else
-    return std::generic_category().message(code);
-#endif
-}
-
 // What a read-only model is called: as root on Linux it is made so with the
 // immutable flag, as another user with its permission bits; on Windows a
 // model that another program holds open refuses writing the same way.
@@ -160,6 +150,8 @@ class MainFormTest : public QObject {
     void choosingAFile();
     void cancelKeepsTheEarlierChoice();
     void checkShowsCountsWithThreeBlanks();
+    void checkOfAModelItCannotReadSaysSoOnce_data();
+    void checkOfAModelItCannotReadSaysSoOnce();
     void convertCountsDownRepaintsAndBeepsOnce();
     void convertWithoutAJournalChangesNothing_data();
     void convertWithoutAJournalChangesNothing();
@@ -169,9 +161,12 @@ class MainFormTest : public QObject {
     void undoCountsDownChecksAndBeepsOnce();
     void undoConvertFromTheKeyboard();
     void convertWithNoModelSaysNothing();
+    void inputDuringARunIsDropped_data();
+    void inputDuringARunIsDropped();
     void interruptedModelAtStartUpIsNamedOnceTheWindowShows();
     void reasonsInTheWindowsWords_data();
     void reasonsInTheWindowsWords();
+    void everyFailureKindHasWindowWords();
     void messagesSayHowFarARunGot_data();
     void messagesSayHowFarARunGot();
     void menuItemsBehaveAsButtons_data();
@@ -187,6 +182,8 @@ class MainFormTest : public QObject {
     void startingWithAModel();
     void droppingAModel_data();
     void droppingAModel();
+    void aDropIsACopyNeverAMove_data();
+    void aDropIsACopyNeverAMove();
 
     void firstStartRecordsProgramAndOffersTheDefaultFolder();
     void foldersSurviveARestart_data();
@@ -303,6 +300,7 @@ void MainFormTest::choosingAFile_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("counts");
     QTest::addColumn<int>("total");
+    QTest::addColumn<QString>("message");  // shown once the event loop comes round
 
     std::vector<std::uint16_t> twelveRockets(12, kRocketCode);
     twelveRockets.insert(twelveRockets.end(), {kDropTankCode, kDropTankCode, kDropTankCode});
@@ -310,11 +308,13 @@ void MainFormTest::choosingAFile_data() {
                                 << ModelWith(twelveRockets)
                                 << QStringLiteral("<models>/Spitfire Mk IX")
                                 << QStringLiteral("spit9.mdl")
-                                << QStringList({"12   ", "0   ", "3   "}) << 15;
-    QTest::newRow("root folder") << QStringLiteral("/brennick-no-such-model.mdl") << QByteArray()
-                                 << QStringLiteral("/")
-                                 << QStringLiteral("brennick-no-such-model.mdl")
-                                 << QStringList({"0   ", "0   ", "0   "}) << 0;
+                                << QStringList({"12   ", "0   ", "3   "}) << 15 << QString();
+    QTest::newRow("root folder")
+        << QStringLiteral("/brennick-no-such-model.mdl") << QByteArray() << QStringLiteral("/")
+        << QStringLiteral("brennick-no-such-model.mdl") << QStringList({"0   ", "0   ", "0   "})
+        << 0
+        << QStringLiteral(
+               "Brennick could not check brennick-no-such-model.mdl: there is no such file.");
 }
 
 void MainFormTest::choosingAFile() {
@@ -324,11 +324,14 @@ void MainFormTest::choosingAFile() {
     QFETCH(QString, name);
     QFETCH(QStringList, counts);
     QFETCH(int, total);
+    QFETCH(QString, message);
     path.replace(QStringLiteral("<models>"), models_->path());
     folder.replace(QStringLiteral("<models>"), models_->path());
     if (!model.isEmpty()) WriteFile(path, model);
 
     TForm1 form;
+    QStringList messages;
+    form.ShowMessage = [&](QMessageBox::Icon, const QString& text) { messages << text; };
     QString startedIn;
     TFileDialog::SetChooser([&](const TFileDialog& dialog) -> std::optional<QString> {
         startedIn = dialog.InitialDir();
@@ -344,6 +347,9 @@ void MainFormTest::choosingAFile() {
     QCOMPARE(form.Label1->text(), name);
     QCOMPARE(Counts(form), counts);
     QCOMPARE(form.TotalReferences, total);
+    QCOMPARE(messages, QStringList());
+    QCoreApplication::processEvents();
+    QCOMPARE(messages, message.isEmpty() ? QStringList() : QStringList({message}));
 }
 
 void MainFormTest::cancelKeepsTheEarlierChoice() {
@@ -383,6 +389,80 @@ void MainFormTest::checkShowsCountsWithThreeBlanks() {
     QCOMPARE(Counts(form), QStringList({"0   ", "12   ", "0   "}));
     QCOMPARE(form.TotalReferences, 12);
     QCOMPARE(form.ShowReferenceCounts(2, 3, 4), 9);
+}
+
+// Check of a model the window cannot read names it, once, in its message
+// box, instead of showing zero counts in silence.
+namespace {
+
+enum class Unread {
+    Typed,          // a name typed in the open dialog that names no file
+    MovedAway,      // chosen, then moved away; then Check
+    Folder,         // a folder chosen (its name ends in .mdl)
+    Unreadable,     // chosen, then made unreadable; then Check
+    UndoMovedAway,  // converted, then moved away; then Undo Convert
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Unread)
+
+void MainFormTest::checkOfAModelItCannotReadSaysSoOnce_data() {
+    QTest::addColumn<Unread>("how");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a typed name") << Unread::Typed
+                                  << "Brennick could not check m.mdl: there is no such file.";
+    QTest::newRow("moved away") << Unread::MovedAway
+                                << "Brennick could not check m.mdl: there is no such file.";
+    QTest::newRow("a folder") << Unread::Folder
+                              << "Brennick could not check m.mdl: it is a folder.";
+    QTest::newRow("unreadable") << Unread::Unreadable
+                                << "Brennick could not check m.mdl: you may not read it.";
+    QTest::newRow("undo of a model moved away")
+        << Unread::UndoMovedAway
+        << "Brennick could not undo the Convert of m.mdl: there is no such file. Nothing was "
+           "changed.";
+}
+
+void MainFormTest::checkOfAModelItCannotReadSaysSoOnce() {
+    QFETCH(Unread, how);
+    QFETCH(QString, message);
+    const QString path = ModelPath(QStringLiteral("m.mdl"));
+    if (how == Unread::Folder) QVERIFY(QDir().mkpath(path));
+    if (how != Unread::Typed && how != Unread::Folder)
+        WriteFile(path, ModelWith({kRocketCode, kBombCode}));
+    TForm1 form;
+    QStringList shown;
+    form.ShowMessage = [&](QMessageBox::Icon icon, const QString& text) {
+        shown << QString::number(icon == QMessageBox::Warning) + QStringLiteral(" ") + text;
+    };
+    ChooseInTurn({path});
+    form.Button1->click();
+    QCoreApplication::processEvents();
+    if (how == Unread::UndoMovedAway) form.Button2->click();
+
+    std::unique_ptr<brennick::test::WithPermissions> unreadable;
+    if (how == Unread::MovedAway || how == Unread::UndoMovedAway)
+        QVERIFY(QFile::rename(path, ModelPath(QStringLiteral("elsewhere.mdl"))));
+    if (how == Unread::Unreadable) {
+        unreadable = std::make_unique<brennick::test::WithPermissions>(
+            FsPath(path), std::filesystem::perms::none);
+        if (!unreadable->ok()) QSKIP(unreadable->reason().c_str());
+    }
+    if (how == Unread::UndoMovedAway) {
+        QVERIFY(form.Undo1->isEnabled());  // worked out before the model went
+        form.Undo1->trigger();
+    } else if (how == Unread::MovedAway || how == Unread::Unreadable) {
+        form.Button4->click();
+    }
+    QCoreApplication::processEvents();
+    unreadable.reset();
+
+    QCOMPARE(shown, QStringList({"1 " + message}));
+    QCOMPARE(Counts(form), QStringList({"0   ", "0   ", "0   "}));
+    QCOMPARE(form.TotalReferences, 0);
+    QVERIFY(!form.Undo1->isEnabled());
+    QVERIFY(errors_.isEmpty());
 }
 
 void MainFormTest::convertCountsDownRepaintsAndBeepsOnce() {
@@ -504,6 +584,24 @@ enum class Meanwhile {
     StateFolderLocked,  // the journals' folder cannot be written
     Changed,            // a record rewritten, same size, time of change put back
     UndoneElsewhere,    // brennick-cli undo (the engine) gave the bytes back
+    AnotherRunHolds,    // another run holds the model's run lock during the command
+};
+
+// The run lock of a model, taken as another run takes it: through a file of
+// its own (the lock belongs to that file, not to the process).
+class HeldByAnotherRun {
+  public:
+    explicit HeldByAnotherRun(const std::filesystem::path& model) {
+        std::string error;
+        if (!file_.Open(model, brennick::files::RegularFile::Mode::Update, error) ||
+            brennick::files::TryLockForRun(file_, error) != brennick::files::RunLock::Taken)
+            reason_ = "cannot take the model's run lock: " + error;
+    }
+    const std::string& reason() const { return reason_; }
+
+  private:
+    brennick::files::RegularFile file_;
+    std::string reason_;
 };
 
 enum class Holds {
@@ -570,6 +668,17 @@ void MainFormTest::undoConvertAndWhatTheWindowSays_data() {
                "Brennick could not undo the Convert of m.mdl: it already holds its bytes from "
                "before the Convert. Nothing was changed.")
         << Holds::AsBefore << false;
+    const QString anotherRun =
+        QStringLiteral("another Convert or undo of it is running. Nothing was changed.");
+    QTest::newRow("Convert of an original model another run holds")
+        << Before::Plain << false << QString() << Meanwhile::AnotherRunHolds << false
+        << "Brennick could not convert m.mdl: " + anotherRun << Holds::AsBefore << false;
+    QTest::newRow("Convert of a converted model another run holds")
+        << Before::Converted << true << QString() << Meanwhile::AnotherRunHolds << false
+        << "Brennick could not convert m.mdl: " + anotherRun << Holds::AsBefore << true;
+    QTest::newRow("Undo of a model another run holds")
+        << Before::Converted << true << QString() << Meanwhile::AnotherRunHolds << true
+        << "Brennick could not undo the Convert of m.mdl: " + anotherRun << Holds::AsBefore << true;
     QTest::newRow("interrupted Convert, Convert finishes it")
         << Before::InterruptedConvert << true << convertInterrupted << Meanwhile::Nothing << false
         << QString() << Holds::Converted << true;
@@ -651,12 +760,18 @@ void MainFormTest::undoConvertAndWhatTheWindowSays() {
     }
     if (meanwhile == Meanwhile::UndoneElsewhere)
         QCOMPARE(brennick::RunUndo(FsPath(path)).error, std::string());
+    std::optional<HeldByAnotherRun> held;
+    if (meanwhile == Meanwhile::AnotherRunHolds) {
+        held.emplace(FsPath(path));
+        if (!held->reason().empty()) QFAIL(held->reason().c_str());
+    }
     const QByteArray beforeTheCommand = ReadFile(path);
 
     // The window has not looked again since the model was chosen.
     if (undo) QVERIFY(form.Undo1->isEnabled());
     (undo ? form.Undo1 : form.SaveAs1)->trigger();
     locked.reset();
+    held.reset();
 
     QCOMPARE(shown.value(0), QStringLiteral("beep"));
     QCOMPARE(shown.size(), message.isEmpty() ? 1 : 2);
@@ -756,6 +871,158 @@ void MainFormTest::convertWithNoModelSaysNothing() {
     QVERIFY(!form.Undo1->isEnabled());
 }
 
+// A Convert or an undo keeps the window from its event loop. Input that
+// comes meanwhile is never acted on: the controls are disabled while the run
+// goes on, and what was queued is dropped when it ends. Each row queues one
+// kind of input from inside the run (where the bar moves) and then lets the
+// event loop come round.
+namespace {
+
+enum class Queued {
+    ClickOnChoose,  // a click on "?", which would open the file dialog
+    ClickOnConvert,
+    ClickOnCheck,
+    ClickOnExit,
+    SpaceOnFocused,  // Space on the button that has the focus
+    CloseBox,
+    CtrlZ,      // Ctrl+Z, at once (a shortcut cannot wait in the queue)
+    MenuItems,  // each File menu item chosen, at once
+};
+
+void PostClick(QWidget* target) {
+    const QPointF at(5, 5);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QCoreApplication::postEvent(
+            target,
+            new QMouseEvent(type, at, target->mapToGlobal(at), Qt::LeftButton,
+                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                            Qt::NoModifier));
+    }
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Queued)
+
+void MainFormTest::inputDuringARunIsDropped_data() {
+    QTest::addColumn<bool>("undo");  // the run: Undo Convert, else Convert
+    QTest::addColumn<Queued>("queued");
+    const std::pair<Queued, const char*> inputs[] = {
+        {Queued::ClickOnChoose, "a click on ?"},
+        {Queued::ClickOnConvert, "a click on Convert"},
+        {Queued::ClickOnCheck, "a click on Check"},
+        {Queued::ClickOnExit, "a click on Exit"},
+        {Queued::SpaceOnFocused, "Space on the focused button"},
+        {Queued::CloseBox, "the close box"},
+        {Queued::CtrlZ, "Ctrl+Z"},
+        {Queued::MenuItems, "the menu items"},
+    };
+    for (const auto& [queued, name] : inputs) {
+        QTest::addRow("Convert, %s", name) << false << queued;
+        QTest::addRow("Undo Convert, %s", name) << true << queued;
+    }
+}
+
+void MainFormTest::inputDuringARunIsDropped() {
+    QFETCH(bool, undo);
+    QFETCH(Queued, queued);
+    const QString path = ModelPath(QStringLiteral("busy.mdl"));
+    const QByteArray original = ModelWith({kRocketCode, kBombCode, kDropTankCode});
+    WriteFile(path, original);
+    TForm1 form;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    ChooseInTurn({path});
+    form.Button1->click();
+    if (undo) form.Button2->click();
+    const QByteArray before = ReadFile(path);
+    int dialogs = 0;
+    TFileDialog::SetChooser([&](const TFileDialog&) -> std::optional<QString> {
+        ++dialogs;
+        return std::nullopt;
+    });
+    beeps_ = 0;
+
+    // Every command the window could carry out, as it carries it out.
+    QStringList done;
+    const QList<QPushButton*> buttons = {form.Button1, form.Button2, form.Button3, form.Button4};
+    for (QPushButton* button : buttons)
+        connect(button, &QPushButton::clicked, this,
+                [&done, button] { done << button->objectName(); });
+    const QList<QAction*> items = {form.Load1, form.Save1, form.SaveAs1,
+                                   form.Undo1, form.Exit1, form.About1};
+    for (QAction* item : items)
+        connect(item, &QAction::triggered, this, [&done, item] { done << item->objectName(); });
+
+    QStringList enabledDuring;
+    bool queuedOnce = false;
+    connect(form.ProgressBar1, &QProgressBar::valueChanged, this, [&] {
+        if (queuedOnce) return;
+        queuedOnce = true;
+        for (QPushButton* button : buttons)
+            if (button->isEnabled()) enabledDuring << button->objectName();
+        for (QAction* item : items)
+            if (item->isEnabled()) enabledDuring << item->objectName();
+        if (form.File1->menuAction()->isEnabled()) enabledDuring << QStringLiteral("File menu");
+        switch (queued) {
+            case Queued::ClickOnChoose:
+                PostClick(form.Button1);
+                break;
+            case Queued::ClickOnConvert:
+                PostClick(form.Button2);
+                break;
+            case Queued::ClickOnCheck:
+                PostClick(form.Button4);
+                break;
+            case Queued::ClickOnExit:
+                PostClick(form.Button3);
+                break;
+            case Queued::SpaceOnFocused:
+                for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+                    QCoreApplication::postEvent(
+                        form.Button2,
+                        new QKeyEvent(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")));
+                break;
+            case Queued::CloseBox:
+                QCoreApplication::postEvent(form.windowHandle(), new QCloseEvent);
+                break;
+            case Queued::CtrlZ:
+                QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
+                break;
+            case Queued::MenuItems:
+                for (QAction* item : items) item->trigger();
+                break;
+        }
+    });
+
+    // Started from the keyboard, as a user would: Space on Convert, Ctrl+Z.
+    form.Button2->setFocus();
+    if (undo) {
+        QVERIFY(form.Undo1->isEnabled());
+        QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
+    } else {
+        QTest::keyClick(form.Button2, Qt::Key_Space);
+    }
+    QVERIFY(queuedOnce);
+    for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();
+
+    QCOMPARE(enabledDuring, QStringList());
+    QCOMPARE(done, QStringList({undo ? QStringLiteral("Undo1") : QStringLiteral("Button2")}));
+    QCOMPARE(dialogs, 0);
+    QCOMPARE(beeps_, 1);
+    QVERIFY(form.isVisible());
+    QCOMPARE(ReadFile(path).toHex(), (undo ? original : Converted(before, 3)).toHex());
+    // Afterwards the window takes input again, where the run left the focus.
+    QCOMPARE(QApplication::focusWidget(), form.Button2);
+    for (QPushButton* button : buttons) QVERIFY(button->isEnabled());
+    for (QAction* item : items) QCOMPARE(item->isEnabled(), item != form.Undo1 || !undo);
+    PostClick(form.Button4);
+    QCoreApplication::processEvents();
+    QCOMPARE(done.value(1), QStringLiteral("Button4"));
+    QVERIFY(form.close());
+}
+
 void MainFormTest::interruptedModelAtStartUpIsNamedOnceTheWindowShows() {
     // Started with a model whose Convert was cut short ("Open with"): the
     // window's own message box names it once the window shows.
@@ -785,100 +1052,115 @@ void MainFormTest::interruptedModelAtStartUpIsNamedOnceTheWindowShows() {
 }
 
 void MainFormTest::reasonsInTheWindowsWords_data() {
-    // The engine's error texts (those brennick-cli prints) and the window's
-    // words for them; a text with no row of its own is shown as it is.
-    QTest::addColumn<QString>("error");
+    // Each kind of failure the engine reports, with the system's words it may
+    // carry, and the window's words for it.
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("system");
     QTest::addColumn<QString>("reason");
-    const auto cannotOpenForWriting = [](int code) {
-        return QString::fromStdString("cannot open for writing: " + SystemWords(code));
+    using K = brennick::FailureKind;
+    const auto row = [](const char* name, K kind, const char* system, const char* reason) {
+        QTest::newRow(name) << static_cast<int>(kind) << QString::fromUtf8(system)
+                            << QString::fromUtf8(reason);
     };
-#ifdef _WIN32
-    QTest::newRow("access denied") << cannotOpenForWriting(kErrorAccessDenied) << "it is read-only";
-    QTest::newRow("held open by another program")
-        << cannotOpenForWriting(kErrorSharingViolation) << "it is in use by another program";
-    QTest::newRow("locked by another program")
-        << cannotOpenForWriting(kErrorLockViolation) << "it is in use by another program";
-#else
-    QTest::newRow("no permission") << cannotOpenForWriting(EACCES) << "it is read-only";
-    QTest::newRow("immutable") << cannotOpenForWriting(EPERM) << "it is read-only";
-    QTest::newRow("read-only file system") << cannotOpenForWriting(EROFS) << "it is read-only";
-#endif
-    QTest::newRow("another run holds the lock")
-        << "another convert or undo of this file is running; nothing was changed"
-        << "another Convert or undo of it is running";
-    QTest::newRow("open for writing in another program")
-        << "in use by another program; nothing was changed" << "it is in use by another program";
-    QTest::newRow("changed between reading and writing")
-        << "cannot convert: the file changed while it was converted"
-        << "it changed since it was read";
-    QTest::newRow("changed since converted")
-        << QString::fromLatin1(brennick::kChangedSinceConverted)
-        << "it changed since it was converted";
-    QTest::newRow("nothing to undo")
-        << QString::fromLatin1(brennick::kNothingToUndo) << "there is nothing to undo";
-    QTest::newRow("journal") << "cannot write the journal in /s/brennick: No space left on device"
-                             << "its journal cannot be written (in /s/brennick: No space left on "
-                                "device)";
-    QTest::newRow("read error") << "cannot read: Input/output error"
-                                << "it could not be read (Input/output error)";
-    QTest::newRow("write error") << "cannot write: No space left on device"
-                                 << "it could not be written (No space left on device)";
-    QTest::newRow("missing") << "cannot open: No such file or directory"
-                             << "it cannot be opened (No such file or directory)";
-    QTest::newRow("a reason of its own") << "something else"
-                                         << "something else";
+    row("read-only", K::ReadOnly, "Permission denied", "it is read-only");
+    row("in use", K::InUseByAnotherProgram, "", "it is in use by another program");
+    row("another run", K::AnotherRun, "", "another Convert or undo of it is running");
+    row("missing", K::Missing, "No such file or directory", "there is no such file");
+    row("may not read", K::NotPermitted, "Permission denied", "you may not read it");
+    row("a folder", K::Folder, "is a folder", "it is a folder");
+    row("a device", K::NotAFile, "not a regular file", "it is not a regular file");
+    row("changed since read", K::ChangedSinceRead, "", "it changed since it was read");
+    row("changed by another program", K::ChangedByAnotherProgram, "",
+        "another program changed it while Brennick worked on it");
+    row("changed since converted", K::ChangedSinceConverted, "",
+        "it changed since it was converted");
+    row("nothing to undo", K::NothingToUndo, "", "there is nothing to undo");
+    row("journal unwritable", K::JournalUnwritable, "No space left on device",
+        "its journal cannot be written (No space left on device)");
+    row("journal damaged", K::JournalDamaged, "", "its journal is damaged");
+    row("journals disagree", K::JournalsDisagree, "",
+        "more than one journal could serve it, and they do not agree");
+    row("read error", K::ReadError, "Input/output error",
+        "it could not be read (Input/output error)");
+    row("write error", K::WriteError, "No space left on device",
+        "it could not be written (No space left on device)");
+    row("write error, no words", K::WriteError, "", "it could not be written");
 }
 
 void MainFormTest::reasonsInTheWindowsWords() {
-    QFETCH(QString, error);
+    QFETCH(int, kind);
+    QFETCH(QString, system);
     QFETCH(QString, reason);
-    QCOMPARE(brennick::WindowReason(error.toStdString()), reason);
+    const brennick::Failure failure{static_cast<brennick::FailureKind>(kind), system.toStdString()};
+    QCOMPARE(brennick::WindowReason(failure), reason);
+}
+
+// Every kind the engine can report has words of its own in the window: none
+// falls back to the words for no kind, and no two kinds share words.
+void MainFormTest::everyFailureKindHasWindowWords() {
+    const QString fallback = brennick::WindowReason({});
+    QSet<QString> seen;
+    for (int kind = 1; kind <= static_cast<int>(brennick::kLastFailureKind); ++kind) {
+        const QString words =
+            brennick::WindowReason({static_cast<brennick::FailureKind>(kind), {}});
+        QVERIFY2(!words.isEmpty() && words != fallback, qPrintable(QString::number(kind)));
+        QVERIFY2(!seen.contains(words), qPrintable(words));
+        seen.insert(words);
+    }
 }
 
 void MainFormTest::messagesSayHowFarARunGot_data() {
     QTest::addColumn<bool>("undo");
     QTest::addColumn<int>("written");  // records written before the run stopped
-    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("system");
     QTest::addColumn<QString>("message");
+    using K = brennick::FailureKind;
     QTest::newRow("Convert, nothing written")
-        << false << 0 << "cannot read: Input/output error"
+        << false << 0 << static_cast<int>(K::ReadError) << "Input/output error"
         << "Brennick could not convert <b>.mdl: it could not be read (Input/output error). "
            "Nothing was changed.";
     QTest::newRow("Convert, some written")
-        << false << 2 << "cannot write: No space left on device"
+        << false << 2 << static_cast<int>(K::WriteError) << "No space left on device"
         << "Brennick could not convert <b>.mdl: it could not be written (No space left on "
            "device). It overwrote 2 records before it stopped; Convert again to finish, or "
-           "File \u203a Undo Convert to go back.";
-    QTest::newRow("Convert that works") << false << 3 << ""
+           "File › Undo Convert to go back.";
+    QTest::newRow("Convert that works") << false << 3 << static_cast<int>(K::None) << ""
                                         << "";
     QTest::newRow("Undo, some written")
-        << true << 1 << "cannot write: No space left on device"
+        << true << 1 << static_cast<int>(K::WriteError) << "No space left on device"
         << "Brennick could not undo the Convert of <b>.mdl: it could not be written (No space "
-           "left on device). It gave 1 record back their bytes before it stopped; File \u203a "
+           "left on device). It gave 1 record back their bytes before it stopped; File › "
            "Undo Convert again finishes it.";
-    QTest::newRow("Undo, all written, journal stays")
-        << true << 3 << "restored, but cannot remove the journal in /s: Permission denied"
-        << "Brennick gave <b>.mdl back its bytes from before the Convert, but its journal cannot "
-           "be removed (in /s: Permission denied).";
+    QTest::newRow("Undo, changed by another program")
+        << true << 0 << static_cast<int>(K::ChangedByAnotherProgram) << ""
+        << "Brennick could not undo the Convert of <b>.mdl: another program changed it while "
+           "Brennick worked on it. Nothing was changed.";
 }
 
 void MainFormTest::messagesSayHowFarARunGot() {
     QFETCH(bool, undo);
     QFETCH(int, written);
-    QFETCH(QString, error);
+    QFETCH(int, kind);
+    QFETCH(QString, system);
     QFETCH(QString, message);
     const QString name = QStringLiteral("<b>.mdl");
+    const brennick::Failure failure{static_cast<brennick::FailureKind>(kind), system.toStdString()};
+    // The engine's text beside the kind is the tool's: the window never reads it.
+    const std::string toolText = failure ? "text the window does not show" : "";
     if (undo) {
         brennick::UndoReport report;
         report.result = brennick::UndoResult::Failed;
         report.restored = written;
-        report.error = error.toStdString();
+        report.failure = failure;
+        report.error = toolText;
         QCOMPARE(brennick::UndoMessage(name, report), message);
     } else {
         brennick::ConvertReport report;
         report.before = {1, 1, 1};
         report.overwritten = written;
-        report.error = error.toStdString();
+        report.failure = failure;
+        report.error = toolText;
         QCOMPARE(brennick::ConvertMessage(name, report), message);
     }
 }
@@ -1123,24 +1405,30 @@ void MainFormTest::startingWithAModel_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("path");  // the model file taken; empty: none
     QTest::addColumn<QStringList>("counts");
+    QTest::addColumn<QString>("message");  // in a box, once the window shows
 
     const QStringList none = {"0", "0", "0"};
-    QTest::newRow("no argument") << QStringList() << QString() << none;
-    QTest::newRow("empty argument") << QStringList({""}) << QString() << none;
-    QTest::newRow("model in a sub-folder")
-        << QStringList({"<models>/Bf 109/bf109.mdl"}) << "<models>/Bf 109/bf109.mdl"
-        << QStringList({"2   ", "1   ", "0   "});
+    const QStringList bf109 = {"2   ", "1   ", "0   "};
+    const QStringList zeros = {"0   ", "0   ", "0   "};
+    QTest::newRow("no argument") << QStringList() << QString() << none << QString();
+    QTest::newRow("empty argument") << QStringList({""}) << QString() << none << QString();
+    QTest::newRow("model in a sub-folder") << QStringList({"<models>/Bf 109/bf109.mdl"})
+                                           << "<models>/Bf 109/bf109.mdl" << bf109 << QString();
     QTest::newRow("relative to the current folder")
-        << QStringList({"Bf 109/bf109.mdl"}) << "<models>/Bf 109/bf109.mdl"
-        << QStringList({"2   ", "1   ", "0   "});
+        << QStringList({"Bf 109/bf109.mdl"}) << "<models>/Bf 109/bf109.mdl" << bf109 << QString();
     QTest::newRow("extra arguments ignored")
         << QStringList({"<models>/Bf 109/bf109.mdl", "<models>/other.mdl", "--flag"})
-        << "<models>/Bf 109/bf109.mdl" << QStringList({"2   ", "1   ", "0   "});
+        << "<models>/Bf 109/bf109.mdl" << bf109 << QString();
     QTest::newRow("file that cannot be read")
-        << QStringList({"<models>/missing/gone.mdl"}) << "<models>/missing/gone.mdl"
-        << QStringList({"0   ", "0   ", "0   "});
-    QTest::newRow("a folder") << QStringList({"<models>/Bf 109"}) << "<models>/Bf 109"
-                              << QStringList({"0   ", "0   ", "0   "});
+        << QStringList({"<models>/missing/gone.mdl"}) << "<models>/missing/gone.mdl" << zeros
+        << "Brennick could not check gone.mdl: there is no such file.";
+    QTest::newRow("a folder") << QStringList({"<models>/Bf 109"}) << "<models>/Bf 109" << zeros
+                              << "Brennick could not check Bf 109: it is a folder.";
+    QTest::newRow("a name that starts with a dash, after --")
+        << QStringList({"--", "-other.mdl"}) << "<models>/-other.mdl"
+        << QStringList({"0   ", "0   ", "1   "}) << QString();
+    QTest::newRow("--help after --") << QStringList({"--", "--help"}) << "<models>/--help" << zeros
+                                     << "Brennick could not check --help: there is no such file.";
 }
 
 // Start-up with command-line arguments ("Open with" from a file manager): the
@@ -1150,28 +1438,41 @@ void MainFormTest::startingWithAModel() {
     QFETCH(QStringList, arguments);
     QFETCH(QString, path);
     QFETCH(QStringList, counts);
+    QFETCH(QString, message);
     for (QString& argument : arguments)
         argument.replace(QStringLiteral("<models>"), models_->path());
     path.replace(QStringLiteral("<models>"), models_->path());
     WriteFile(ModelPath(QStringLiteral("Bf 109/bf109.mdl")),
               ModelWith({kRocketCode, kBombCode, kRocketCode}));
     WriteFile(ModelPath(QStringLiteral("other.mdl")), ModelWith({kDropTankCode}));
+    WriteFile(ModelPath(QStringLiteral("-other.mdl")), ModelWith({kDropTankCode}));
     const QString home = brennick::platform::DialogFolder(brennick::platform::DefaultFolder());
     const QString folder = path.isEmpty() ? home : QFileInfo(path).absolutePath();
 
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(models_->path()));
     QStringList seen;
-    QTimer::singleShot(0, [&] {
+    QStringList boxes;  // the message boxes shown, each closed as it shows
+    QTimer look;
+    connect(&look, &QTimer::timeout, this, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxes << box->text();
+            box->accept();
+            return;
+        }
+        if (!seen.isEmpty() || !Form1 || !Form1->isVisible()) return;
         seen << Form1->load->FileName << Form1->save->FileName << Form1->load->InitialDir()
              << Form1->save->InitialDir() << Form1->Label1->text() << Counts(*Form1)
              << QString::number(Form1->TotalReferences);
         Form1->Button3->click();
     });
+    look.start(0);
     const int exitCode = brennick::RunProgram(*qApp, arguments);
+    look.stop();
     QDir::setCurrent(before);
 
     QCOMPARE(exitCode, 0);
+    QCOMPARE(boxes, message.isEmpty() ? QStringList() : QStringList({message}));
     QStringList expected = {
         path, path, folder, folder,
         path.isEmpty() ? QStringLiteral("No Model Selected") : QFileInfo(path).fileName()};
@@ -1242,6 +1543,67 @@ void MainFormTest::droppingAModel() {
     QCOMPARE(form.TotalReferences, 2);
     QVERIFY(form.close());
     QCOMPARE(StoredValue(QStringLiteral("Load")), QDir::toNativeSeparators(folder));
+}
+
+void MainFormTest::aDropIsACopyNeverAMove_data() {
+    // A source that is told Move deletes its file once the drop is over; a
+    // source proposes Move when Shift is held (Explorer does).
+    QTest::addColumn<Qt::DropActions>("offered");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<Qt::DropAction>("proposed");  // what the source asks for
+    QTest::addColumn<Qt::DropAction>("taken");     // IgnoreAction: refused
+
+    const Qt::DropActions all = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QTest::newRow("copy, move or link; Move proposed")
+        << all << Qt::KeyboardModifiers(Qt::ShiftModifier) << Qt::MoveAction << Qt::CopyAction;
+    QTest::newRow("copy, move or link; Copy proposed")
+        << all << Qt::KeyboardModifiers(Qt::NoModifier) << Qt::CopyAction << Qt::CopyAction;
+    QTest::newRow("copy, move or link; Link proposed")
+        << all << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier) << Qt::LinkAction
+        << Qt::CopyAction;
+    QTest::newRow("move or link; Move proposed")
+        << (Qt::MoveAction | Qt::LinkAction) << Qt::KeyboardModifiers(Qt::ShiftModifier)
+        << Qt::MoveAction << Qt::LinkAction;
+    QTest::newRow("move alone") << Qt::DropActions(Qt::MoveAction)
+                                << Qt::KeyboardModifiers(Qt::NoModifier) << Qt::MoveAction
+                                << Qt::IgnoreAction;
+}
+
+void MainFormTest::aDropIsACopyNeverAMove() {
+    QFETCH(Qt::DropActions, offered);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(Qt::DropAction, proposed);
+    QFETCH(Qt::DropAction, taken);
+    const QString path = ModelPath(QStringLiteral("drag/spit.mdl"));
+    WriteFile(path, ModelWith({kBombCode}));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    TForm1 form;
+
+    QStringList answers;  // what the window answered each event, in turn
+    const auto answer = [](const QDropEvent& event) {
+        return event.isAccepted() ? QString::number(event.dropAction()) : QStringLiteral("refused");
+    };
+    QDragEnterEvent enter(QPoint(150, 60), offered, &data, Qt::LeftButton, modifiers);
+    QCOMPARE(enter.proposedAction(), proposed);
+    QCoreApplication::sendEvent(&form, &enter);
+    answers << answer(enter);
+    QDragMoveEvent move(QPoint(160, 60), offered, &data, Qt::LeftButton, modifiers);
+    QCOMPARE(move.proposedAction(), proposed);
+    QCoreApplication::sendEvent(&form, &move);
+    answers << answer(move);
+    QDropEvent drop(QPointF(160, 60), offered, &data, Qt::LeftButton, modifiers);
+    QCOMPARE(drop.proposedAction(), proposed);
+    QCoreApplication::sendEvent(&form, &drop);
+    answers << answer(drop);
+
+    const QString expected =
+        taken == Qt::IgnoreAction ? QStringLiteral("refused") : QString::number(taken);
+    QCOMPARE(answers, QStringList({expected, expected, expected}));
+    QCOMPARE(form.load->FileName, taken == Qt::IgnoreAction ? QString() : path);
+    QCOMPARE(Counts(form), taken == Qt::IgnoreAction ? QStringList({"0", "0", "0"})
+                                                     : QStringList({"0   ", "1   ", "0   "}));
+    QVERIFY(QFile::exists(path));
 }
 
 void MainFormTest::firstStartRecordsProgramAndOffersTheDefaultFolder() {

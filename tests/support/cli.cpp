@@ -6,6 +6,8 @@ namespace brennick::test {
 
 std::string CliProgram() { return BRENNICK_CLI; }
 
+std::string CliArmedProgram() { return BRENNICK_CLI_ARMED; }
+
 ProgramResult Cli(const std::vector<std::string>& args, StderrTo stderrTo, unsigned short columns) {
     return RunProgram(CliProgram(), args, stderrTo, columns);
 }
@@ -14,7 +16,7 @@ ProgramResult CliStoppedAt(const std::string& what, const std::string& point,
                            const std::vector<std::string>& args) {
     std::vector<std::string> armed = {what + "@" + point};
     armed.insert(armed.end(), args.begin(), args.end());
-    return RunProgram(BRENNICK_CLI_ARMED, armed);
+    return RunProgram(CliArmedProgram(), armed);
 }
 
 std::vector<nlohmann::json> JsonLines(const std::string& out) {

@@ -22,9 +22,14 @@ ProgramResult Cli(const std::vector<std::string>& args, StderrTo stderrTo = Stde
 // Runs the tests' build of the tool (tests/cli/brennick_cli_armed.cpp) with
 // args, as Cli does; at the point of support/stop_points.h ("inside-record:3",
 // "backup") it does what: "kill" ends it at once, as kill -9 or a power cut
-// would; a number (from InterruptWays) raises that request to end.
+// would; a number (from InterruptWays) raises that request to end;
+// "await:PATH" waits there until a file PATH exists.
 ProgramResult CliStoppedAt(const std::string& what, const std::string& point,
                            const std::vector<std::string>& args);
+
+// The path of the tests' build of the tool, whose first argument is
+// WHAT@POINT (tests/cli/brennick_cli_armed.cpp).
+std::string CliArmedProgram();
 
 // Each line of out, parsed as JSON; a line that is no JSON throws.
 std::vector<nlohmann::json> JsonLines(const std::string& out);

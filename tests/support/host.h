@@ -52,6 +52,15 @@ struct OutputEnding {
 OutputEnding RunWithStdout(const std::string& program, const std::vector<std::string>& args,
                            StdoutTo to);
 
+// Runs program with args, its standard output a pipe that this process reads
+// up to the end of the first line and then closes, as `| head -1` does; then
+// calls afterClose and waits for the program. out holds that first line; the
+// status is -1 when a signal ended the program. Its SIGPIPE is at its
+// default, as a shell leaves it. Standard error is read only after the close:
+// the program must not fill a pipe with it before its first line.
+ProgramResult RunReadingOneLine(const std::string& program, const std::vector<std::string>& args,
+                                const std::function<void()>& afterClose);
+
 // The system's words for a write to StdoutTo::FailingDevice: /dev/full on
 // Linux ("No space left on device"); on Windows, which has no device that
 // fails writes, a file opened for reading only, which the C runtime reports
@@ -172,6 +181,12 @@ std::string StateFolderVariable();
 
 // The separator of the folders in PATH.
 char PathListSeparator();
+
+// Makes this process end at once by SIGKILL (no handler of its own, no
+// flush) at its first write that takes a file past maxBytes: the file size
+// limit, whose signal sends it. Empty when it is set; else why not (Windows
+// has no such limit).
+std::string EndAtAWritePast(std::uint64_t maxBytes);
 
 // For the object's lifetime no file this process or a program it starts
 // writes may grow past maxBytes: a write beyond fails (EFBIG, "File too

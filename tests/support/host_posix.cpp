@@ -151,6 +151,53 @@ OutputEnding RunWithStdout(const std::string& program, const std::vector<std::st
     return ending;
 }
 
+ProgramResult RunReadingOneLine(const std::string& program, const std::vector<std::string>& args,
+                                const std::function<void()>& afterClose) {
+    int out[2];
+    int err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t pipeOnly;
+    sigemptyset(&pipeOnly);
+    sigaddset(&pipeOnly, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &pipeOnly);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    const int spawned = Spawn(pid, program, args, &actions, &attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(out[1]);
+    ::close(err[1]);
+    if (spawned != 0) {
+        ::close(out[0]);
+        ::close(err[0]);
+        throw std::runtime_error("cannot start " + program + ": " + std::strerror(spawned));
+    }
+    ProgramResult result;
+    char c = 0;
+    while (::read(out[0], &c, 1) == 1) {
+        result.out.push_back(c);
+        if (c == '\n') break;
+    }
+    ::close(out[0]);
+    afterClose();
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(err[0], buffer, sizeof buffer)) > 0;)
+        result.err.append(buffer, static_cast<std::size_t>(got));
+    ::close(err[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
 std::string FailingDeviceError() { return std::generic_category().message(ENOSPC); }
 
 std::string NoStdoutReason() { return {}; }
@@ -252,6 +299,24 @@ FileSizeLimit::FileSizeLimit(std::uint64_t maxBytes) {
         return;
     }
     set_ = true;
+}
+
+namespace {
+
+// The write past the limit raises SIGXFSZ; the program then ends by SIGKILL.
+extern "C" void KillOnFileSizeSignal(int) { ::kill(::getpid(), SIGKILL); }
+
+}  // namespace
+
+std::string EndAtAWritePast(std::uint64_t maxBytes) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return std::string("cannot read the file size limit: ") + std::strerror(errno);
+    limit.rlim_cur = maxBytes;
+    std::signal(SIGXFSZ, KillOnFileSizeSignal);
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return std::string("cannot set the file size limit: ") + std::strerror(errno);
+    return {};
 }
 
 FileSizeLimit::~FileSizeLimit() {

@@ -197,6 +197,41 @@ OutputEnding RunWithStdout(const std::string& program, const std::vector<std::st
     return ending;
 }
 
+ProgramResult RunReadingOneLine(const std::string& program, const std::vector<std::string>& args,
+                                const std::function<void()>& afterClose) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE reader = nullptr;
+    HANDLE writer = nullptr;
+    if (!CreatePipe(&reader, &writer, &inherit, 0)) throw std::runtime_error("cannot make a pipe");
+    // The program gets the writing end alone: once this process closes the
+    // reading end, the pipe has no reader.
+    SetHandleInformation(reader, HANDLE_FLAG_INHERIT, 0);
+    HANDLE err = CaptureFile();
+    HANDLE process = nullptr;
+    try {
+        process = Start(program, args, writer, err);
+    } catch (...) {
+        CloseHandle(reader);
+        CloseHandle(writer);
+        CloseHandle(err);
+        throw;
+    }
+    CloseHandle(writer);
+    ProgramResult result;
+    char c = 0;
+    DWORD got = 0;
+    while (ReadFile(reader, &c, 1, &got, nullptr) && got == 1) {
+        if (c != '\r') result.out.push_back(c);
+        if (c == '\n') break;
+    }
+    CloseHandle(reader);
+    afterClose();
+    result.status = Finish(process);
+    result.err = ReadBack(err);
+    CloseHandle(err);
+    return result;
+}
+
 std::string FailingDeviceError() { return std::generic_category().message(EBADF); }
 
 std::string NoStdoutReason() {
@@ -352,6 +387,10 @@ FileSizeLimit::FileSizeLimit(std::uint64_t /*maxBytes*/)
 
 FileSizeLimit::~FileSizeLimit() = default;
 
+std::string EndAtAWritePast(std::uint64_t /*maxBytes*/) {
+    return "Windows has no limit on the size of the files a process writes";
+}
+
 void ResizeThrough(const files::RegularFile& file, std::uint64_t size) {
     FILE_END_OF_FILE_INFO end{};
     end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
@@ -362,9 +401,9 @@ void ResizeThrough(const files::RegularFile& file, std::uint64_t size) {
 }
 
 HeldForWriting::HeldForWriting(const std::filesystem::path& path) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h =
+        CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         reason_ = "cannot hold the file open: " +
                   std::system_category().message(static_cast<int>(GetLastError()));
