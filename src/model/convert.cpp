@@ -433,6 +433,8 @@ class ConvertRun {
             ++report_.overwritten;
             if (mode_ != Mode::FinishTorn) plan_.overwrites[next].SubtractFrom(left_);
             ++next;
+            if (options_.progress)
+                options_.progress(report_.overwritten, static_cast<std::int64_t>(targets));
         }
         // Surplus passes: records that an earlier overwrite already wiped out,
         // or that a file we may not write keeps.

@@ -68,6 +68,7 @@
 #include "files/regularfile.h"
 #include "model/failure.h"
 #include "model/references.h"
+#include "model/runhooks.h"
 #include "model/sequence.h"
 
 namespace brennick {
@@ -83,24 +84,15 @@ enum class ConvertStep {
     ModelFlushed,    // every record is written and flushed; not hashed again yet
 };
 
-struct ConvertOptions {
+// The run hooks (model/runhooks.h): progress counts the records written
+// against those to write, beside the passes' setProgress.
+struct ConvertOptions : RunHooks {
     bool dryRun = false;  // run every hook, write nothing
     // Called once, with the file open for update, after the opening count and
     // before the first write; only when there is something to write (never
     // on a dry run). Returning false leaves the file untouched: the passes run
     // as for a file that cannot be written, and error becomes the report's.
     std::function<bool(files::RegularFile& file, std::string& error)> beforeFirstWrite;
-    // Asked before each record is written: true stops Convert there, between
-    // two records, and the report says it was interrupted. The file is
-    // flushed and closed as after a complete run.
-    std::function<bool()> stopRequested;
-    // Makes the bytes written durable; once, after the last write, only when
-    // something was written. Empty: writer.Flush. A stand-in lets tests count
-    // or fail the flush; a failed flush is a failed Convert.
-    std::function<bool(files::InPlaceWriter& writer, std::string& error)> flush;
-    // For tests: called inside the section that writes record number pass (1
-    // for the first), where the requests to end the program wait.
-    std::function<void(std::int32_t pass)> insideRecordWrite;
     // For tests: called as Convert reaches each step.
     std::function<void(ConvertStep)> reached;
 };

@@ -23,7 +23,7 @@ bool SizeAsOpened(files::RegularFile& model, ReplayResult& result) {
 
 ReplayResult Replay(files::RegularFile& model, std::span<const JournalRecord> records,
                     const std::vector<RecordHolds>& holds, ReplayWay way,
-                    const ReplayHooks& hooks) {
+                    const RunHooks& hooks) {
     const bool forward = way == ReplayWay::Forward;
     const RecordHolds done = forward ? RecordHolds::Filler : RecordHolds::Original;
     files::InPlaceWriter writer(model);

@@ -14,26 +14,13 @@
 #include "files/regularfile.h"
 #include "model/failure.h"
 #include "model/journal.h"
+#include "model/runhooks.h"
 
 namespace brennick {
 
 enum class ReplayWay {
     Forward,  // filler
     Back,     // original bytes
-};
-
-struct ReplayHooks {
-    // Asked before each record is written: true stops there, between two
-    // records (the model is still flushed).
-    std::function<bool()> stopRequested;
-    // Called after each record written, with the count written and the count
-    // to write.
-    std::function<void(std::int64_t done, std::int64_t total)> progress;
-    // For tests: called inside the section that writes record number n (1 for
-    // the first written).
-    std::function<void(std::int64_t n)> insideRecordWrite;
-    // Makes the bytes written durable. Empty: writer.Flush.
-    std::function<bool(files::InPlaceWriter& writer, std::string& error)> flush;
 };
 
 struct ReplayResult {
@@ -50,6 +37,6 @@ struct ReplayResult {
 // another program: the replay stops writing as soon as it sees it.
 ReplayResult Replay(files::RegularFile& model, std::span<const JournalRecord> records,
                     const std::vector<RecordHolds>& holds, ReplayWay way,
-                    const ReplayHooks& hooks = {});
+                    const RunHooks& hooks = {});
 
 }  // namespace brennick

@@ -184,13 +184,8 @@ class UndoRun {
                            JournalError("cannot write", store_, error));
         if (options_.reached) options_.reached(UndoStep::Chosen);
 
-        ReplayHooks hooks;
-        hooks.stopRequested = options_.stopRequested;
-        hooks.progress = options_.progress;
-        hooks.insideRecordWrite = options_.insideRecordWrite;
-        hooks.flush = options_.flush;
-        ReplayResult replayed =
-            Replay(file_, chosen.Records(), chosen.holds, ReplayWay::Back, hooks);
+        ReplayResult replayed = Replay(file_, chosen.Records(), chosen.holds, ReplayWay::Back,
+                                       static_cast<const RunHooks&>(options_));
         report.interrupted = replayed.interrupted;
         const std::int64_t written = replayed.written;
         error = std::move(replayed.error);

@@ -25,6 +25,7 @@
 
 #include "files/inplacewriter.h"
 #include "model/failure.h"
+#include "model/runhooks.h"
 
 namespace brennick {
 
@@ -44,25 +45,15 @@ enum class UndoStep {
 
 struct ModelLook;  // model/serve.h
 
-struct UndoOptions {
+// The run hooks (model/runhooks.h), as Convert takes them.
+struct UndoOptions : RunHooks {
     bool dryRun = false;  // check and count, write nothing
     // The id of the journal to undo with (model/journals.h), when the user
     // names one; empty: the one the rules choose.
     std::string journal;
-    // Asked before each record is restored: true stops there, between two
-    // records; the file is flushed, so that undo can be run again.
-    std::function<bool()> stopRequested;
     // What a Check just read of the file (model/serve.h), taken by a dry run
     // instead of reading it again while the file is as it was then.
     const ModelLook* look = nullptr;
-    // Called after each record restored, with the count restored and the
-    // count to restore.
-    std::function<void(std::int64_t done, std::int64_t total)> progress;
-    // Makes the restored bytes durable. Empty: writer.Flush.
-    std::function<bool(files::InPlaceWriter& writer, std::string& error)> flush;
-    // For tests: called inside the section that restores record number n
-    // (1 for the first restored).
-    std::function<void(std::int64_t n)> insideRecordWrite;
     // For tests: called as undo reaches each step.
     std::function<void(UndoStep)> reached;
 };

@@ -11,6 +11,7 @@
 #include "files/inplacewriter.h"
 #include "model/caught_interrupt.h"
 #include "model/convert.h"
+#include "model/undo.h"
 #include "model/convert_both.h"
 #include "model/five_records.h"
 #include "model/recordsection.h"
@@ -170,7 +171,7 @@ TEST(Writes, SignalsWaitUntilTheRecordIsWritten) {
     test::CaughtInterrupt interrupt;
     std::vector<int> seenInside;
     ConvertOptions options;
-    options.insideRecordWrite = [&](std::int32_t pass) {
+    options.insideRecordWrite = [&](std::int64_t pass) {
         if (pass == 2) interrupt.Raise();
         seenInside.push_back(interrupt.Arrived() ? 1 : 0);
     };
@@ -180,6 +181,49 @@ TEST(Writes, SignalsWaitUntilTheRecordIsWritten) {
     EXPECT_TRUE(report.interrupted);
     EXPECT_EQ(report.overwritten, 2);
     EXPECT_EQ(ReadBytes(path), FirstOverwritten(2));
+}
+
+// Convert, finishing and undo take one set of run hooks: the same stop
+// request ends each between two records, and progress counts each one's
+// records written against those to write.
+TEST(Writes, ConvertFinishingAndUndoTakeTheSameRunHooks) {
+    TempDir dir;
+    const auto path = dir / "m.mdl";
+    WriteBytes(path, FiveRecords());
+    const auto drive = [](RunHooks& hooks, std::vector<std::int64_t>& done, std::int64_t stopAt) {
+        hooks.progress = [&done](std::int64_t n, std::int64_t total) {
+            done.push_back(n);
+            EXPECT_EQ(total, 5);
+        };
+        hooks.stopRequested = [&done, stopAt] {
+            return !done.empty() && done.back() == stopAt;
+        };
+    };
+    std::vector<std::int64_t> converted;
+    ConvertOptions convert;
+    drive(convert, converted, 2);
+    EXPECT_TRUE(RunConvert(path, {}, convert).interrupted);
+    EXPECT_EQ(converted, (std::vector<std::int64_t>{1, 2}));
+    EXPECT_EQ(ReadBytes(path), FirstOverwritten(2));
+
+    // Finishing counts the records still to write.
+    std::vector<std::int64_t> finished;
+    ConvertOptions finish;
+    finish.progress = [&finished](std::int64_t n, std::int64_t total) {
+        finished.push_back(n);
+        EXPECT_EQ(total, 3);
+    };
+    const ConvertReport report = RunConvert(path, {}, finish);
+    EXPECT_TRUE(report.finishedInterrupted);
+    EXPECT_EQ(finished, (std::vector<std::int64_t>{1, 2, 3}));
+
+    std::vector<std::int64_t> restored;
+    UndoOptions undo;
+    drive(undo, restored, 3);
+    EXPECT_TRUE(RunUndo(path, undo).interrupted);
+    EXPECT_EQ(restored, (std::vector<std::int64_t>{1, 2, 3}));
+    EXPECT_EQ(RunUndo(path).result, UndoResult::Restored);
+    EXPECT_EQ(ReadBytes(path), FiveRecords());
 }
 
 TEST(Writes, AFileThatShrinksUnderneathIsAnErrorNotACrash) {

@@ -153,7 +153,7 @@ void StopPoint::Arm(ConvertOptions& options, std::function<void()> act) const {
                     end();
                 };
             }
-            options.insideRecordWrite = OnValue(static_cast<std::int32_t>(record_), std::move(act),
+            options.insideRecordWrite = OnValue(record_, std::move(act),
                                                 std::move(options.insideRecordWrite));
             break;
         default:  // an undo point
