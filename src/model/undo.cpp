@@ -177,9 +177,14 @@ class UndoRun {
         report.result = UndoResult::Restored;
         report.restored = std::count_if(chosen.holds.begin(), chosen.holds.end(),
                                         [](RecordHolds h) { return h != RecordHolds::Original; });
+        std::vector<JournalRecord> inFileOrder;
+        if (chosen.journal->legacy &&
+            !LegacyRecordsInFileOrder(*chosen.journal->old, inFileOrder))
+            return Outcome(UndoResult::Failed, FailureKind::JournalDamaged,
+                           LegacyOverlapError(FileName()));
         if (options_.dryRun) return report;
         std::string error;
-        if (chosen.journal->legacy && !KeepInCurrentFormat(chosen, error))
+        if (chosen.journal->legacy && !KeepInCurrentFormat(chosen, std::move(inFileOrder), error))
             return Outcome(UndoResult::Failed, SystemFailure(FailureKind::JournalUnwritable, error),
                            JournalError("cannot write", store_, error));
         if (options_.reached) options_.reached(UndoStep::Chosen);
@@ -221,15 +226,14 @@ class UndoRun {
     // Rule 12: a 1.0.0 journal that serves the file is kept in the current
     // format before the file is written; the old file goes once the file is
     // written (Restore).
-    bool KeepInCurrentFormat(const Serving& chosen, std::string& error) {
+    bool KeepInCurrentFormat(const Serving& chosen, std::vector<JournalRecord> records,
+                             std::string& error) {
         Journal journal;
         journal.modelSize = file_.Size();
         journal.identity = chosen.journal->old->identity;
         journal.convertedAt = static_cast<std::int64_t>(std::time(nullptr));
         journal.model = chosen.journal->old->model;
-        journal.records = chosen.Records();
-        std::sort(journal.records.begin(), journal.records.end(),
-                  [](const JournalRecord& a, const JournalRecord& b) { return a.offset < b.offset; });
+        journal.records = std::move(records);
         const auto spans = FillerSpansOf(journal.records);
         if (!KeyOf(file_, spans, journal.key, error)) return false;
         std::filesystem::path path;

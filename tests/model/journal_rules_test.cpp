@@ -12,6 +12,7 @@
 
 #include "files/fileidentity.h"
 #include "model/convert.h"
+#include "model/entries.h"
 #include "model/journal.h"
 #include "model/journals.h"
 #include "model/journalstore.h"
@@ -343,6 +344,84 @@ TEST_F(JournalRules, AJournalOf100ServesAndIsKeptAnew) {
     EXPECT_EQ(ReadBytes(dir_ / "rocket.mdl"), rocket);
     EXPECT_EQ(RunUndo(dir_ / "bomb.mdl").result, UndoResult::Restored);
     EXPECT_EQ(ReadBytes(dir_ / "bomb.mdl"), bomb);
+}
+
+// A journal of 1.0.0 may list a record again after a mark (its reader
+// takes records after any mark): kept anew, it holds the record once, so the
+// new journal is sound and the file can be converted and undone again. One that lists a
+// record again with other bytes is refused by undo as by Convert, before
+// anything is written.
+TEST_F(JournalRules, AJournalOf100ThatListsARecordTwiceIsKeptAnewOnce) {
+    Bytes original(2048, 0x5A);
+    test::PutRecord(original, 64, test::kRocket);
+    test::PutRecord(original, 512, test::kBomb);
+    const Bytes converted = Converted(original);
+    const auto legacyOf = [](const fs::path& model, const Bytes& bytes, bool overlapping) {
+        files::RegularFile open;
+        std::string error;
+        EXPECT_TRUE(open.Open(model, files::RegularFile::Mode::Read, error));
+        const auto identity = files::IdentityOf(open);
+        EXPECT_TRUE(identity.has_value());
+        Bytes legacy;
+        AppendLegacyHeader(legacy, fs::canonical(model), identity.value_or(files::FileIdentity{}),
+                           bytes.size());
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const std::size_t at : {std::size_t{64}, std::size_t{512}}) {
+                JournalRecord record;
+                record.offset = at;
+                record.size = 20;
+                std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), 20,
+                            record.original.begin());
+                if (overlapping && pass == 1 && at == 512) record.original[4] ^= 1;
+                AppendLegacyRecord(legacy, record);
+            }
+            AppendLegacyComplete(legacy, files::StampOf(open));
+            if (pass == 0) entries::Append(legacy, 'U', [](std::vector<std::uint8_t>&) {});  // undoing
+        }
+        return legacy;
+    };
+
+    WriteBytes(dir_ / "plane.mdl", converted);
+    const fs::path old = state_.Journals() / "0000000000000801-000000000000000d.journal";
+    WriteBytes(old, legacyOf(dir_ / "plane.mdl", original, false));
+    UndoOptions dry;
+    dry.dryRun = true;
+    EXPECT_EQ(RunUndo(dir_ / "plane.mdl", dry).restored, 2);
+    const UndoReport undone = RunUndo(dir_ / "plane.mdl");
+    EXPECT_EQ(undone.result, UndoResult::Restored) << undone.error;
+    EXPECT_EQ(undone.restored, 2);
+    EXPECT_EQ(ReadBytes(dir_ / "plane.mdl"), original);
+    EXPECT_FALSE(fs::exists(old));
+    std::vector<JournalEntry> listed;
+    std::string error;
+    ASSERT_TRUE(ListJournals(listed, error)) << error;
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed.front().kind, JournalEntry::Kind::Sound);
+    EXPECT_EQ(listed.front().records, 2);
+    EXPECT_FALSE(InspectJournals(dir_ / "plane.mdl").has_value());
+    ASSERT_EQ(RunConvert(dir_ / "plane.mdl", {}).error, "");
+    EXPECT_EQ(ReadBytes(dir_ / "plane.mdl"), converted);
+    EXPECT_EQ(RunUndo(dir_ / "plane.mdl").result, UndoResult::Restored);
+    EXPECT_EQ(ReadBytes(dir_ / "plane.mdl"), original);
+
+    // One record listed again with other bytes: undo refuses, as Convert
+    // does, and writes no byte, also on a dry run.
+    Bytes other = original;
+    other[300] = 0x5B;
+    const Bytes otherConverted = Converted(other);
+    WriteBytes(dir_ / "overlap.mdl", otherConverted);
+    const fs::path overlapping = state_.Journals() / "0000000000000801-000000000000000e.journal";
+    WriteBytes(overlapping, legacyOf(dir_ / "overlap.mdl", other, true));
+    const UndoReport predicted = RunUndo(dir_ / "overlap.mdl", dry);
+    EXPECT_EQ(predicted.result, UndoResult::Failed);
+    const UndoReport refused = RunUndo(dir_ / "overlap.mdl");
+    EXPECT_EQ(refused.result, UndoResult::Failed);
+    EXPECT_NE(refused.error.find("lists records that overlap"), std::string::npos)
+        << refused.error;
+    EXPECT_EQ(ReadBytes(dir_ / "overlap.mdl"), otherConverted);
+    EXPECT_TRUE(fs::exists(overlapping));
+    ASSERT_TRUE(ListJournals(listed, error)) << error;
+    EXPECT_EQ(listed.size(), 2u) << "no journal kept anew";
 }
 
 // 1.0.0's prune removes every ".journal" it cannot read and every ".new"
