@@ -129,6 +129,22 @@ class UndoRun {
                     own = &s;
                     ++owners;
                 }
+            if (owners == 1 && own->is == FileIs::Original) {
+                // Back to what it held before its own Convert, which may
+                // have begun partly converted under another file's journal
+                // (a copy of a file whose Convert was cut short): that
+                // journal is named, not taken, for it may be another model's
+                // (rule 1), and "nothing to undo" would hide it.
+                std::vector<Serving> further;
+                for (const Serving& s : serving)
+                    if (s.is == FileIs::PartlyConverted) further.push_back(s);
+                if (!further.empty()) {
+                    report = Choose(further, "further, though it holds the bytes its own journal "
+                                             "kept; kept for another file, it may give this one "
+                                             "records it never had");
+                    return nullptr;
+                }
+            }
             if (owners == 1) return own;
             report = Choose(serving, "and they do not agree");
             return nullptr;

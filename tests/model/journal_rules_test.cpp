@@ -189,6 +189,33 @@ TEST_F(JournalRules, FillerWhereTheOtherHasARecord) {
     EXPECT_EQ(ScanFile(dir_ / "one.mdl").counts, (ReferenceCounts{0, 1, 0}));
 }
 
+// A copy of a converted model, its own Convert cut short between records
+// (so it is partly converted under the first file's journal), is converted
+// again: that Convert keeps a journal of the records left, and undo goes
+// back to where the copy was cut short. A second undo never says there is
+// nothing to undo: it names the first file's journal, which takes it back to
+// its original.
+TEST_F(JournalRules, ACopyCutShortAndConvertedAgainIsNamedTheWayBack) {
+    const Bytes original = test::FiveRecords();
+    WriteBytes(dir_ / "first.mdl", original);
+    ASSERT_EQ(RunConvert(dir_ / "first.mdl", {}).error, "");
+    const Bytes cutShort = test::FirstOverwritten(2, original);
+    WriteBytes(dir_ / "copy.mdl", cutShort);
+    ASSERT_EQ(RunConvert(dir_ / "copy.mdl", {}).error, "");
+    EXPECT_EQ(RunUndo(dir_ / "copy.mdl").result, UndoResult::Restored);
+    EXPECT_EQ(ReadBytes(dir_ / "copy.mdl"), cutShort);
+
+    const UndoReport asked = RunUndo(dir_ / "copy.mdl");
+    EXPECT_EQ(asked.result, UndoResult::Ambiguous) << asked.error;
+    ASSERT_EQ(asked.choices.size(), 1u);
+    EXPECT_NE(asked.choices.front().description.find("first.mdl"), std::string::npos);
+    EXPECT_EQ(ReadBytes(dir_ / "copy.mdl"), cutShort) << "nothing written";
+    UndoOptions chosen;
+    chosen.journal = asked.choices.front().id;
+    EXPECT_EQ(RunUndo(dir_ / "copy.mdl", chosen).result, UndoResult::Restored);
+    EXPECT_EQ(ReadBytes(dir_ / "copy.mdl"), original);
+}
+
 // A copy torn by a crash (a record half filler) next to an untouched copy:
 // the untouched one is converted first and keeps the one journal; the torn
 // one still finishes under it, and then undoes to the original.
