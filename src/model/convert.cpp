@@ -161,6 +161,10 @@ class ConvertRun {
         const bool write = state_ == State::Kept && report_.error.empty() && ReadyToWrite();
         if (write) state_ = State::Writing;
         OverwriteRecords(write || state_ == State::Ready);
+        // A dry run of a torn file: the run would give every journaled record
+        // its filler, and the file the journal's key, the converted file's.
+        if (state_ == State::Ready && mode_ == Mode::FinishTorn && !report_.interrupted)
+            left_ = {};
         if (state_ == State::Writing && report_.overwritten > 0) Flush();
         if (state_ == State::Flushed) HashAgain();
         if (state_ == State::Complete) RemoveLegacy();

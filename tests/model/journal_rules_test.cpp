@@ -234,6 +234,16 @@ TEST_F(JournalRules, ATornCopyFinishesUnderItsTwinsJournal) {
     const auto notice = InspectJournals(dir_ / "torn.mdl");
     ASSERT_TRUE(notice.has_value());
     EXPECT_FALSE(notice->damaged);
+    // A dry run says what the run does: it finishes the file, and leaves no
+    // reference.
+    ConvertOptions dry;
+    dry.dryRun = true;
+    const ConvertReport predicted = RunConvert(dir_ / "torn.mdl", {}, dry);
+    EXPECT_EQ(predicted.error, "");
+    EXPECT_TRUE(predicted.finishedInterrupted);
+    EXPECT_EQ(predicted.finished, 4);
+    EXPECT_EQ(predicted.after, ReferenceCounts{});
+    EXPECT_EQ(ReadBytes(dir_ / "torn.mdl"), torn);
     const ConvertReport finish = RunConvert(dir_ / "torn.mdl", {});
     EXPECT_EQ(finish.error, "");
     EXPECT_TRUE(finish.finishedInterrupted);
