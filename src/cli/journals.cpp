@@ -159,6 +159,11 @@ int Remove(const Settings& settings) {
 }  // namespace
 
 int ListOrRemoveJournals(const Settings& settings, const EngineHooks& /*hooks*/) {
+    if (settings.force && !settings.remove) {
+        // Listed instead, the journals would look as if they had gone.
+        Fail("--force goes with --remove");
+        return kExitUsage;
+    }
     return settings.remove ? Remove(settings) : List(settings);
 }
 

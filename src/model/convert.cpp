@@ -161,6 +161,10 @@ class ConvertRun {
         const bool write = state_ == State::Kept && report_.error.empty() && ReadyToWrite();
         if (write) state_ = State::Writing;
         OverwriteRecords(write || state_ == State::Ready);
+        // A dry run of a torn file: the run would give every journaled record
+        // its filler, and the file the journal's key, the converted file's.
+        if (state_ == State::Ready && mode_ == Mode::FinishTorn && !report_.interrupted)
+            left_ = {};
         if (state_ == State::Writing && report_.overwritten > 0) Flush();
         if (state_ == State::Flushed) HashAgain();
         if (state_ == State::Complete) RemoveLegacy();
@@ -341,17 +345,9 @@ class ConvertRun {
         journal = Header();
         journal.identity = serving_->journal->old->identity;
         journal.model = serving_->journal->old->model;
-        journal.records = serving_->Records();
-        std::sort(journal.records.begin(), journal.records.end(),
-                  [](const JournalRecord& a, const JournalRecord& b) { return a.offset < b.offset; });
-        for (std::size_t i = 1; i < journal.records.size(); ++i) {
-            const JournalRecord& last = journal.records[i - 1];
-            if (journal.records[i].offset < last.offset + last.size) {
-                Fail(FailureKind::JournalDamaged,
-                     "the journal of " + FileName() +
-                         " from Brennick 1.0.0 lists records that overlap; nothing was changed");
-                return false;
-            }
+        if (!LegacyRecordsInFileOrder(*serving_->journal->old, journal.records)) {
+            Fail(FailureKind::JournalDamaged, LegacyOverlapError(FileName()));
+            return false;
         }
         const auto spans = FillerSpansOf(journal.records);
         std::string error;

@@ -1,6 +1,7 @@
 #include "model/legacyjournal.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "base/bytereader.h"
 #include "model/entries.h"
@@ -35,7 +36,15 @@ bool ReadHeader(std::span<const std::uint8_t> payload, LegacyJournal& journal) {
     return true;
 }
 
-bool ReadRecord(std::span<const std::uint8_t> payload, LegacyJournal& journal) {
+// The records read so far, by offset: what tells a record listed again.
+using SeenRecords = std::unordered_map<std::uint64_t, std::size_t>;
+
+bool SameRecord(const JournalRecord& a, const JournalRecord& b) {
+    return a.offset == b.offset && a.size == b.size &&
+           std::equal(a.original.begin(), a.original.begin() + a.size, b.original.begin());
+}
+
+bool ReadRecord(std::span<const std::uint8_t> payload, LegacyJournal& journal, SeenRecords& seen) {
     if (payload.size() < 8 + 1 || payload.size() > 8 + kRecordSize) return false;
     JournalRecord record;
     record.offset = base::Le64(payload.data());
@@ -43,6 +52,8 @@ bool ReadRecord(std::span<const std::uint8_t> payload, LegacyJournal& journal) {
     if (record.offset > journal.modelSize || record.size > journal.modelSize - record.offset)
         return false;
     std::copy(payload.begin() + 8, payload.end(), record.original.begin());
+    const auto [at, first] = seen.emplace(record.offset, journal.records.size());
+    if (!first && SameRecord(journal.records[at->second], record)) return true;
     journal.records.push_back(record);
     return true;
 }
@@ -51,6 +62,7 @@ bool ReadRecord(std::span<const std::uint8_t> payload, LegacyJournal& journal) {
 
 std::optional<LegacyJournal> ParseLegacyJournal(std::span<const std::uint8_t> bytes) {
     LegacyJournal journal;
+    SeenRecords seen;
     std::size_t at = 0;
     bool first = true;
     while (const auto entry = entries::Next(bytes.subspan(at))) {
@@ -61,7 +73,7 @@ std::optional<LegacyJournal> ParseLegacyJournal(std::span<const std::uint8_t> by
                 sound = ReadHeader(entry->payload, journal);
                 break;
             case kRecord:
-                sound = ReadRecord(entry->payload, journal);
+                sound = ReadRecord(entry->payload, journal, seen);
                 if (sound) journal.state = LegacyState::Converting;
                 break;
             case kComplete:
@@ -106,6 +118,20 @@ void AppendLegacyComplete(std::vector<std::uint8_t>& out, const files::FileStamp
         base::AppendLe(payload, model.size);
         base::AppendLe(payload, model.changed);
     });
+}
+
+bool LegacyRecordsInFileOrder(const LegacyJournal& journal, std::vector<JournalRecord>& records) {
+    records = journal.records;
+    std::sort(records.begin(), records.end(),
+              [](const JournalRecord& a, const JournalRecord& b) { return a.offset < b.offset; });
+    for (std::size_t i = 1; i < records.size(); ++i)
+        if (records[i].offset < records[i - 1].offset + records[i - 1].size) return false;
+    return true;
+}
+
+std::string LegacyOverlapError(const std::string& fileName) {
+    return "the journal of " + fileName +
+           " from Brennick 1.0.0 lists records that overlap; nothing was changed";
 }
 
 bool LegacyFits(const LegacyJournal& journal, std::span<const RecordHolds> holds,

@@ -14,6 +14,8 @@
 //   undoing   an undo began
 //
 // It was read up to its last whole entry: a tail torn by a crash was no error.
+// A record listed again with the same bytes (after a mark, say) is the same
+// record: it is read once.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +41,7 @@ struct LegacyJournal {
     std::filesystem::path model;  // where the model was when it was converted
     files::FileIdentity identity;
     std::uint64_t modelSize = 0;
-    std::vector<JournalRecord> records;  // in the order they were written
+    std::vector<JournalRecord> records;  // in the order first written, each once
     LegacyState state = LegacyState::Converting;
 };
 
@@ -52,6 +54,13 @@ void AppendLegacyHeader(std::vector<std::uint8_t>& out, const std::filesystem::p
                         const files::FileIdentity& identity, std::uint64_t modelSize);
 void AppendLegacyRecord(std::vector<std::uint8_t>& out, const JournalRecord& record);
 void AppendLegacyComplete(std::vector<std::uint8_t>& out, const files::FileStamp& model);
+
+// The records in file order, as the current format keeps them; false when
+// two of them overlap (the same offset with other bytes, or one reaching
+// into the next), which no journal of the current format may hold.
+bool LegacyRecordsInFileOrder(const LegacyJournal& journal, std::vector<JournalRecord>& records);
+// Why Convert and undo refuse a file whose 1.0.0 journal has such records.
+std::string LegacyOverlapError(const std::string& fileName);
 
 // Whether the journal fits the model open in file, as 1.0.0 judged it: the
 // same size, and every record holding its filler after a complete Convert,

@@ -129,6 +129,22 @@ class UndoRun {
                     own = &s;
                     ++owners;
                 }
+            if (owners == 1 && own->is == FileIs::Original) {
+                // Back to what it held before its own Convert, which may
+                // have begun partly converted under another file's journal
+                // (a copy of a file whose Convert was cut short): that
+                // journal is named, not taken, for it may be another model's
+                // (rule 1), and "nothing to undo" would hide it.
+                std::vector<Serving> further;
+                for (const Serving& s : serving)
+                    if (s.is == FileIs::PartlyConverted) further.push_back(s);
+                if (!further.empty()) {
+                    report = Choose(further, "further, though it holds the bytes its own journal "
+                                             "kept; kept for another file, it may give this one "
+                                             "records it never had");
+                    return nullptr;
+                }
+            }
             if (owners == 1) return own;
             report = Choose(serving, "and they do not agree");
             return nullptr;
@@ -177,9 +193,14 @@ class UndoRun {
         report.result = UndoResult::Restored;
         report.restored = std::count_if(chosen.holds.begin(), chosen.holds.end(),
                                         [](RecordHolds h) { return h != RecordHolds::Original; });
+        std::vector<JournalRecord> inFileOrder;
+        if (chosen.journal->legacy &&
+            !LegacyRecordsInFileOrder(*chosen.journal->old, inFileOrder))
+            return Outcome(UndoResult::Failed, FailureKind::JournalDamaged,
+                           LegacyOverlapError(FileName()));
         if (options_.dryRun) return report;
         std::string error;
-        if (chosen.journal->legacy && !KeepInCurrentFormat(chosen, error))
+        if (chosen.journal->legacy && !KeepInCurrentFormat(chosen, std::move(inFileOrder), error))
             return Outcome(UndoResult::Failed, SystemFailure(FailureKind::JournalUnwritable, error),
                            JournalError("cannot write", store_, error));
         if (options_.reached) options_.reached(UndoStep::Chosen);
@@ -221,15 +242,14 @@ class UndoRun {
     // Rule 12: a 1.0.0 journal that serves the file is kept in the current
     // format before the file is written; the old file goes once the file is
     // written (Restore).
-    bool KeepInCurrentFormat(const Serving& chosen, std::string& error) {
+    bool KeepInCurrentFormat(const Serving& chosen, std::vector<JournalRecord> records,
+                             std::string& error) {
         Journal journal;
         journal.modelSize = file_.Size();
         journal.identity = chosen.journal->old->identity;
         journal.convertedAt = static_cast<std::int64_t>(std::time(nullptr));
         journal.model = chosen.journal->old->model;
-        journal.records = chosen.Records();
-        std::sort(journal.records.begin(), journal.records.end(),
-                  [](const JournalRecord& a, const JournalRecord& b) { return a.offset < b.offset; });
+        journal.records = std::move(records);
         const auto spans = FillerSpansOf(journal.records);
         if (!KeyOf(file_, spans, journal.key, error)) return false;
         std::filesystem::path path;

@@ -85,6 +85,13 @@ TEST_F(Journals, ListsEachJournalAndRemovesTheOnesNamed) {
         << unknown.err;
     EXPECT_EQ(Listed().size(), 2u);
 
+    // --force without --remove is a slip, not a listing that looks like success.
+    const ProgramResult slip = Cli({"journals", "--force", idOfA});
+    EXPECT_EQ(slip.status, 2);
+    EXPECT_EQ(slip.out, "");
+    EXPECT_NE(slip.err.find("--force goes with --remove"), std::string::npos) << slip.err;
+    EXPECT_EQ(Listed().size(), 2u);
+
     const ProgramResult removed = Cli({"journals", "--remove", idOfA});
     EXPECT_EQ(removed.status, 0) << removed.err;
     EXPECT_EQ(removed.out, idOfA + ": removed\n");

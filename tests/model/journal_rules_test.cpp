@@ -12,6 +12,7 @@
 
 #include "files/fileidentity.h"
 #include "model/convert.h"
+#include "model/entries.h"
 #include "model/journal.h"
 #include "model/journals.h"
 #include "model/journalstore.h"
@@ -188,6 +189,33 @@ TEST_F(JournalRules, FillerWhereTheOtherHasARecord) {
     EXPECT_EQ(ScanFile(dir_ / "one.mdl").counts, (ReferenceCounts{0, 1, 0}));
 }
 
+// A copy of a converted model, its own Convert cut short between records
+// (so it is partly converted under the first file's journal), is converted
+// again: that Convert keeps a journal of the records left, and undo goes
+// back to where the copy was cut short. A second undo never says there is
+// nothing to undo: it names the first file's journal, which takes it back to
+// its original.
+TEST_F(JournalRules, ACopyCutShortAndConvertedAgainIsNamedTheWayBack) {
+    const Bytes original = test::FiveRecords();
+    WriteBytes(dir_ / "first.mdl", original);
+    ASSERT_EQ(RunConvert(dir_ / "first.mdl", {}).error, "");
+    const Bytes cutShort = test::FirstOverwritten(2, original);
+    WriteBytes(dir_ / "copy.mdl", cutShort);
+    ASSERT_EQ(RunConvert(dir_ / "copy.mdl", {}).error, "");
+    EXPECT_EQ(RunUndo(dir_ / "copy.mdl").result, UndoResult::Restored);
+    EXPECT_EQ(ReadBytes(dir_ / "copy.mdl"), cutShort);
+
+    const UndoReport asked = RunUndo(dir_ / "copy.mdl");
+    EXPECT_EQ(asked.result, UndoResult::Ambiguous) << asked.error;
+    ASSERT_EQ(asked.choices.size(), 1u);
+    EXPECT_NE(asked.choices.front().description.find("first.mdl"), std::string::npos);
+    EXPECT_EQ(ReadBytes(dir_ / "copy.mdl"), cutShort) << "nothing written";
+    UndoOptions chosen;
+    chosen.journal = asked.choices.front().id;
+    EXPECT_EQ(RunUndo(dir_ / "copy.mdl", chosen).result, UndoResult::Restored);
+    EXPECT_EQ(ReadBytes(dir_ / "copy.mdl"), original);
+}
+
 // A copy torn by a crash (a record half filler) next to an untouched copy:
 // the untouched one is converted first and keeps the one journal; the torn
 // one still finishes under it, and then undoes to the original.
@@ -206,6 +234,16 @@ TEST_F(JournalRules, ATornCopyFinishesUnderItsTwinsJournal) {
     const auto notice = InspectJournals(dir_ / "torn.mdl");
     ASSERT_TRUE(notice.has_value());
     EXPECT_FALSE(notice->damaged);
+    // A dry run says what the run does: it finishes the file, and leaves no
+    // reference.
+    ConvertOptions dry;
+    dry.dryRun = true;
+    const ConvertReport predicted = RunConvert(dir_ / "torn.mdl", {}, dry);
+    EXPECT_EQ(predicted.error, "");
+    EXPECT_TRUE(predicted.finishedInterrupted);
+    EXPECT_EQ(predicted.finished, 4);
+    EXPECT_EQ(predicted.after, ReferenceCounts{});
+    EXPECT_EQ(ReadBytes(dir_ / "torn.mdl"), torn);
     const ConvertReport finish = RunConvert(dir_ / "torn.mdl", {});
     EXPECT_EQ(finish.error, "");
     EXPECT_TRUE(finish.finishedInterrupted);
@@ -343,6 +381,84 @@ TEST_F(JournalRules, AJournalOf100ServesAndIsKeptAnew) {
     EXPECT_EQ(ReadBytes(dir_ / "rocket.mdl"), rocket);
     EXPECT_EQ(RunUndo(dir_ / "bomb.mdl").result, UndoResult::Restored);
     EXPECT_EQ(ReadBytes(dir_ / "bomb.mdl"), bomb);
+}
+
+// A journal of 1.0.0 may list a record again after a mark (its reader
+// takes records after any mark): kept anew, it holds the record once, so the
+// new journal is sound and the file can be converted and undone again. One that lists a
+// record again with other bytes is refused by undo as by Convert, before
+// anything is written.
+TEST_F(JournalRules, AJournalOf100ThatListsARecordTwiceIsKeptAnewOnce) {
+    Bytes original(2048, 0x5A);
+    test::PutRecord(original, 64, test::kRocket);
+    test::PutRecord(original, 512, test::kBomb);
+    const Bytes converted = Converted(original);
+    const auto legacyOf = [](const fs::path& model, const Bytes& bytes, bool overlapping) {
+        files::RegularFile open;
+        std::string error;
+        EXPECT_TRUE(open.Open(model, files::RegularFile::Mode::Read, error));
+        const auto identity = files::IdentityOf(open);
+        EXPECT_TRUE(identity.has_value());
+        Bytes legacy;
+        AppendLegacyHeader(legacy, fs::canonical(model), identity.value_or(files::FileIdentity{}),
+                           bytes.size());
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const std::size_t at : {std::size_t{64}, std::size_t{512}}) {
+                JournalRecord record;
+                record.offset = at;
+                record.size = 20;
+                std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), 20,
+                            record.original.begin());
+                if (overlapping && pass == 1 && at == 512) record.original[4] ^= 1;
+                AppendLegacyRecord(legacy, record);
+            }
+            AppendLegacyComplete(legacy, files::StampOf(open));
+            if (pass == 0) entries::Append(legacy, 'U', [](std::vector<std::uint8_t>&) {});  // undoing
+        }
+        return legacy;
+    };
+
+    WriteBytes(dir_ / "plane.mdl", converted);
+    const fs::path old = state_.Journals() / "0000000000000801-000000000000000d.journal";
+    WriteBytes(old, legacyOf(dir_ / "plane.mdl", original, false));
+    UndoOptions dry;
+    dry.dryRun = true;
+    EXPECT_EQ(RunUndo(dir_ / "plane.mdl", dry).restored, 2);
+    const UndoReport undone = RunUndo(dir_ / "plane.mdl");
+    EXPECT_EQ(undone.result, UndoResult::Restored) << undone.error;
+    EXPECT_EQ(undone.restored, 2);
+    EXPECT_EQ(ReadBytes(dir_ / "plane.mdl"), original);
+    EXPECT_FALSE(fs::exists(old));
+    std::vector<JournalEntry> listed;
+    std::string error;
+    ASSERT_TRUE(ListJournals(listed, error)) << error;
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed.front().kind, JournalEntry::Kind::Sound);
+    EXPECT_EQ(listed.front().records, 2);
+    EXPECT_FALSE(InspectJournals(dir_ / "plane.mdl").has_value());
+    ASSERT_EQ(RunConvert(dir_ / "plane.mdl", {}).error, "");
+    EXPECT_EQ(ReadBytes(dir_ / "plane.mdl"), converted);
+    EXPECT_EQ(RunUndo(dir_ / "plane.mdl").result, UndoResult::Restored);
+    EXPECT_EQ(ReadBytes(dir_ / "plane.mdl"), original);
+
+    // One record listed again with other bytes: undo refuses, as Convert
+    // does, and writes no byte, also on a dry run.
+    Bytes other = original;
+    other[300] = 0x5B;
+    const Bytes otherConverted = Converted(other);
+    WriteBytes(dir_ / "overlap.mdl", otherConverted);
+    const fs::path overlapping = state_.Journals() / "0000000000000801-000000000000000e.journal";
+    WriteBytes(overlapping, legacyOf(dir_ / "overlap.mdl", other, true));
+    const UndoReport predicted = RunUndo(dir_ / "overlap.mdl", dry);
+    EXPECT_EQ(predicted.result, UndoResult::Failed);
+    const UndoReport refused = RunUndo(dir_ / "overlap.mdl");
+    EXPECT_EQ(refused.result, UndoResult::Failed);
+    EXPECT_NE(refused.error.find("lists records that overlap"), std::string::npos)
+        << refused.error;
+    EXPECT_EQ(ReadBytes(dir_ / "overlap.mdl"), otherConverted);
+    EXPECT_TRUE(fs::exists(overlapping));
+    ASSERT_TRUE(ListJournals(listed, error)) << error;
+    EXPECT_EQ(listed.size(), 2u) << "no journal kept anew";
 }
 
 // 1.0.0's prune removes every ".journal" it cannot read and every ".new"
