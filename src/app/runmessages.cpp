@@ -98,6 +98,12 @@ QString ConvertMessage(const QString& name, const ConvertReport& report) {
         reason = WindowReason(report.failure);
     else if (TotalOf(report.after) > 0)
         reason = QStringLiteral("some references are left after converting");
+    else if (report.changedWhileConverted)
+        return QStringLiteral(
+                   "Brennick converted %1, but another program changed it outside its records "
+                   "while it was converted. Those changes stay, and File \u203a Undo Convert "
+                   "still gives back the records.")
+            .arg(name);
     else
         return {};
     QString message = QStringLiteral("Brennick could not convert %1: %2. ").arg(name, reason);
@@ -117,7 +123,13 @@ QString ConvertMessage(const QString& name, const ConvertReport& report) {
 }
 
 QString UndoMessage(const QString& name, const UndoReport& report) {
-    if (report.result == UndoResult::Restored && !report.failure) return {};
+    if (report.result == UndoResult::Restored && !report.failure) {
+        if (report.warning.empty()) return {};
+        return QStringLiteral(
+                   "Brennick undid the Convert of %1, but the file had been changed outside its "
+                   "records since it was converted. Those changes stay.")
+            .arg(name);
+    }
     const QString reason = WindowReason(report.failure);
     QString message =
         QStringLiteral("Brennick could not undo the Convert of %1: %2. ").arg(name, reason);

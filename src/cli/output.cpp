@@ -300,6 +300,7 @@ void Output::CheckResult(const std::filesystem::path& file, const ReferenceCount
 void Output::ConvertResult(const std::filesystem::path& file, const ConvertReport& report,
                            bool dryRun) {
     if (report.finishedInterrupted) Note(file, FinishedInterruptedText(report.finished, dryRun));
+    if (report.changedWhileConverted) Note(file, kChangedWhileConvertedNote);
     if (json_) {
         Json line;
         PutFileName(line, file);

@@ -499,10 +499,15 @@ class ConvertRun {
         renamed.key = now;
         std::filesystem::path path;
         bool created = false;
-        if (store_.Keep(renamed, path, created, error) && store_.FlushFolder(error) &&
-            createdJournal_)
-            store_.Remove(journalPath_, error);
-        Fail(FailureKind::ChangedSinceRead, kChangedWhileConverted);
+        if (!store_.Keep(renamed, path, created, error) || !store_.FlushFolder(error)) {
+            Fail(SystemFailure(FailureKind::JournalUnwritable, error),
+                 JournalError("cannot write", store_, error));
+            return;
+        }
+        if (createdJournal_) store_.Remove(journalPath_, error);
+        state_ = State::Complete;
+        if (mode_ == Mode::FinishTorn) left_ = {};
+        report_.changedWhileConverted = true;
     }
 
     // Closes the file and shows the closing Check: the counts from the list,

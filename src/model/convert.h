@@ -111,7 +111,16 @@ struct ConvertReport {
     std::string
         error;  // empty unless the file or its journal could not be read, written or flushed
     Failure failure;  // the kind of error
+    // Converted, but another program changed the file outside its records
+    // while it was (rule 13): the changes stay, and the journal, kept anew
+    // under the key the file has now, still serves it. The run succeeded.
+    bool changedWhileConverted = false;
 };
+
+// What the tool says of a run with changedWhileConverted.
+inline constexpr const char* kChangedWhileConvertedNote =
+    "the file changed outside its records while it was converted: it is converted, those "
+    "changes stay, and undo still gives back its records";
 
 // Converts one file: a group of one, with a store of its own or the one given
 // (a batch lists each journals' folder once; the window keeps one for its

@@ -67,8 +67,11 @@ class Search {
                 if (journal->key == reading_.key) found_.damaged.push_back(journal);
                 return false;
             }
-            // What could be read of it: the header, and the records up to the damage.
+            // What could be read of it: the header, and the records up to the
+            // damage. With none of those, it fits every file of its size: its
+            // name's key says which.
             if (journal->parsed.journal->modelSize == file_.File().Size() &&
+                (!records->empty() || journal->key == reading_.key) &&
                 Inspect(*records, holds) && Fits(holds))
                 found_.damaged.push_back(journal);
             return false;

@@ -115,7 +115,17 @@ class UndoRun {
     const Serving* ChooseJournal(UndoReport& report) {
         const auto& serving = found_.serving;
         if (!options_.journal.empty()) return Named(report);
-        if (serving.size() == 1 && !serving.front().byPathOnly) return &serving.front();
+        if (serving.size() == 1 && !serving.front().byPathOnly) {
+            // A file partly converted under a journal kept for another file
+            // may be a copy of that file cut short, or another model with
+            // filler where that one had a record (rule 1): named, not taken.
+            const Serving& only = serving.front();
+            if (only.is != FileIs::PartlyConverted || KeptForThisFile(*only.journal))
+                return &only;
+            report = Choose(serving, "but it was kept for another file, which this one may only "
+                                     "look like");
+            return nullptr;
+        }
         if (serving.size() == 1) {
             report = Choose(serving, "by the path it was converted from alone");
             return nullptr;
@@ -150,6 +160,15 @@ class UndoRun {
             return nullptr;
         }
         return ChangedOutside(report);
+    }
+
+    // Whether the journal was kept for this very file: its identity, or its
+    // path (a drive mounted again under another device number).
+    bool KeptForThisFile(const StoredJournal& j) {
+        const auto identity = files::IdentityOf(file_);
+        if (identity && IdentityIs(j, *identity)) return true;
+        if (j.parsed.journal) return j.parsed.journal->model == RecordedPathOf(path_);
+        return j.old && j.old->model == RecordedPathOf(path_);
     }
 
     // Rule 5: none serves, but journals of the file's size have filler at

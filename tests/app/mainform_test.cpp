@@ -169,6 +169,7 @@ class MainFormTest : public QObject {
     void everyFailureKindHasWindowWords();
     void messagesSayHowFarARunGot_data();
     void messagesSayHowFarARunGot();
+    void runsThatWorkedOnAFileChangedMeanwhileSaySo();
     void menuItemsBehaveAsButtons_data();
     void menuItemsBehaveAsButtons();
     void aboutShowsTheDescriptionEachTime();
@@ -1163,6 +1164,26 @@ void MainFormTest::messagesSayHowFarARunGot() {
         report.error = toolText;
         QCOMPARE(brennick::ConvertMessage(name, report), message);
     }
+}
+
+void MainFormTest::runsThatWorkedOnAFileChangedMeanwhileSaySo() {
+    const QString name = QStringLiteral("m.mdl");
+    brennick::ConvertReport converted;
+    converted.overwritten = 3;
+    QCOMPARE(brennick::ConvertMessage(name, converted), QString());
+    converted.changedWhileConverted = true;
+    QCOMPARE(brennick::ConvertMessage(name, converted),
+             QStringLiteral("Brennick converted m.mdl, but another program changed it outside its "
+                            "records while it was converted. Those changes stay, and File \u203a "
+                            "Undo Convert still gives back the records."));
+    brennick::UndoReport undone;
+    undone.result = brennick::UndoResult::Restored;
+    undone.restored = 3;
+    QCOMPARE(brennick::UndoMessage(name, undone), QString());
+    undone.warning = "the file was changed outside its records";
+    QCOMPARE(brennick::UndoMessage(name, undone),
+             QStringLiteral("Brennick undid the Convert of m.mdl, but the file had been changed "
+                            "outside its records since it was converted. Those changes stay."));
 }
 
 void MainFormTest::menuItemsBehaveAsButtons_data() {

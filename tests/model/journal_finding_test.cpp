@@ -168,8 +168,16 @@ TEST_F(JournalOfOneModel, AConvertCutShortIsFoundByWhatTheFileHolds) {
         UndoOptions dry;
         dry.dryRun = true;
         const UndoReport wouldUndo = RunUndo(now, dry);
-        EXPECT_EQ(wouldUndo.result, UndoResult::Restored);
-        EXPECT_EQ(wouldUndo.restored, 2);
+        if (c.finishesFirst) {
+            EXPECT_EQ(wouldUndo.result, UndoResult::Restored);
+            EXPECT_EQ(wouldUndo.restored, 2);
+        } else {
+            // Kept for another file: named, not taken (it may be another
+            // model's).
+            EXPECT_EQ(wouldUndo.result, UndoResult::Ambiguous);
+            ASSERT_EQ(wouldUndo.choices.size(), 1u);
+            EXPECT_EQ(wouldUndo.choices[0].id, first);
+        }
 
         const ConvertReport convert = RunConvert(now, {});
         EXPECT_EQ(convert.error, "");
@@ -208,12 +216,21 @@ TEST_F(JournalOfOneModel, AConvertCutShortIsFoundByWhatTheFileHolds) {
 }
 
 TEST_F(JournalOfOneModel, UndoOfACutShortCopyGivesBackTheOriginal) {
-    // The copy is not the file the journal was kept for, and it is the only
-    // journal that serves it: undo takes it.
+    // The copy is not the file the journal was kept for: though it is the
+    // only journal that serves it, a file partly converted under it may be
+    // another model with filler where this one had a record, so undo names
+    // it and writes nothing; named, it undoes the copy.
     WriteBytes(path_, FiveRecords());
     ConvertTwoOfFive(path_);
     fs::copy_file(path_, dir_ / "copy.mdl");
-    const UndoReport undo = RunUndo(dir_ / "copy.mdl");
+    const UndoReport asked = RunUndo(dir_ / "copy.mdl");
+    EXPECT_EQ(asked.result, UndoResult::Ambiguous);
+    EXPECT_NE(asked.error.find("kept for another file"), std::string::npos) << asked.error;
+    ASSERT_EQ(asked.choices.size(), 1u);
+    EXPECT_EQ(ReadBytes(dir_ / "copy.mdl"), ReadBytes(path_));
+    UndoOptions named;
+    named.journal = asked.choices[0].id;
+    const UndoReport undo = RunUndo(dir_ / "copy.mdl", named);
     EXPECT_EQ(undo.result, UndoResult::Restored) << undo.error;
     EXPECT_EQ(undo.restored, 2);
     EXPECT_EQ(ReadBytes(dir_ / "copy.mdl"), FiveRecords());

@@ -187,6 +187,53 @@ TEST_F(JournalRules, FillerWhereTheOtherHasARecord) {
     EXPECT_EQ(RunUndo(dir_ / "two.mdl").result, UndoResult::Restored);
     EXPECT_EQ(ReadBytes(dir_ / "two.mdl"), two);
     EXPECT_EQ(ScanFile(dir_ / "one.mdl").counts, (ReferenceCounts{0, 1, 0}));
+
+    // With only the other converted, the one never converted looks like that
+    // one cut short: undo names the journal and gives it no drop tank.
+    const TestStateFolder fresh;
+    WriteBytes(dir_ / "two.mdl", two);
+    WriteBytes(dir_ / "one.mdl", one);
+    ASSERT_EQ(RunConvert(dir_ / "two.mdl", {}).error, "");
+    for (const bool dryRun : {true, false}) {
+        UndoOptions options;
+        options.dryRun = dryRun;
+        const UndoReport asked = RunUndo(dir_ / "one.mdl", options);
+        EXPECT_EQ(asked.result, UndoResult::Ambiguous) << asked.error;
+        EXPECT_EQ(asked.choices.size(), 1u);
+    }
+    EXPECT_EQ(ReadBytes(dir_ / "one.mdl"), one);
+}
+
+// A journal cut down to its header lists no record, so it would fit every
+// model of its size: only the model its name's key names is blocked.
+TEST_F(JournalRules, AJournalCutToItsHeaderBlocksOnlyItsOwnModel) {
+    const Bytes original = test::FiveRecords();
+    WriteBytes(dir_ / "a.mdl", original);
+    ASSERT_EQ(RunConvert(dir_ / "a.mdl", {}).error, "");
+    const auto journals = state_.JournalFiles();
+    ASSERT_EQ(journals.size(), 1u);
+    const Bytes whole = ReadBytes(journals[0]);
+    const auto first = [&](std::size_t n) {
+        return Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
+    };
+    std::size_t cut = whole.size();
+    while (cut > 0) {
+        const ParsedJournal parsed = ParseJournal(first(--cut));
+        if (parsed.journal && parsed.journal->records.empty()) break;
+    }
+    ASSERT_GT(cut, 0u);
+    WriteBytes(journals[0], first(cut));
+
+    Bytes stranger = test::QuietBytes(original.size(), 77);
+    test::PutRecord(stranger, 300, test::kRocket);
+    WriteBytes(dir_ / "b.mdl", stranger);
+    EXPECT_EQ(RunConvert(dir_ / "b.mdl", {}).error, "");
+    EXPECT_EQ(RunUndo(dir_ / "b.mdl").result, UndoResult::Restored);
+    EXPECT_EQ(ReadBytes(dir_ / "b.mdl"), stranger);
+
+    const ConvertReport blocked = RunConvert(dir_ / "a.mdl", {});
+    EXPECT_NE(blocked.error.find("is damaged"), std::string::npos) << blocked.error;
+    EXPECT_EQ(RunUndo(dir_ / "a.mdl").result, UndoResult::Failed);
 }
 
 // A copy of a converted model, its own Convert cut short between records

@@ -583,7 +583,9 @@ TEST_F(JournalOfConvert, AFileChangedOutsideItsRecordsWhileConvertedStaysServed)
         return RewriteBehindItsBack(file, path_, rewritten, error);
     };
     const ConvertReport report = RunConvert(path_, {}, options);
-    EXPECT_EQ(report.error, kChangedWhileConverted);
+    EXPECT_EQ(report.error, "");
+    EXPECT_TRUE(report.changedWhileConverted);
+    EXPECT_EQ(report.after, ReferenceCounts{});
     EXPECT_EQ(ReadBytes(path_), FirstOverwritten(5, rewritten));
     EXPECT_EQ(Journals(state_).size(), 1u) << "the journal under the stale key is gone";
     const UndoReport undo = RunUndo(path_);
