@@ -21,8 +21,10 @@ int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
 
 }  // namespace
 
+// The run lock is taken on the open file (files/runlock_posix.cpp): runLock
+// is left alone.
 bool OpenFile(const std::filesystem::path& path, RegularFile::Mode mode, std::intptr_t& handle,
-              std::uint64_t& size, std::string& error) {
+              std::intptr_t& /*runLock*/, std::uint64_t& size, std::string& error) {
     // Look before opening, so that a device or a FIFO is never opened at all
     // (opening some devices has effects of its own). The type is checked again
     // on the open descriptor, in case the path was swapped in between.
