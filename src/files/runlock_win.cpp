@@ -18,9 +18,7 @@ OVERLAPPED LockByte() {
 HANDLE HandleOf(const RegularFile& file) { return reinterpret_cast<HANDLE>(file.NativeHandle()); }
 
 // Whether the file holds the lock through its own second handle.
-bool HoldsItsOwnLock(const RegularFile& file) {
-    return file.IsOpen() && file.HasRunLockHandle();
-}
+bool HoldsItsOwnLock(const RegularFile& file) { return file.IsOpen() && file.HasRunLockHandle(); }
 
 }  // namespace
 
