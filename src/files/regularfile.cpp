@@ -32,6 +32,7 @@ RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
         std::string ignored;
         Close(ignored);
         native_ = std::exchange(other.native_, kClosed);
+        runLock_ = std::exchange(other.runLock_, kClosed);
         size_ = std::exchange(other.size_, 0);
         refusal_ = std::exchange(other.refusal_, OpenRefusal::None);
     }
@@ -49,7 +50,7 @@ bool RegularFile::Open(const std::filesystem::path& path, Mode mode, std::string
         refusal_ = OpenRefusal::Missing;
         return false;
     }
-    return native::OpenFile(path, mode, native_, size_, error, refusal_);
+    return native::OpenFile(path, mode, native_, runLock_, size_, error, refusal_);
 }
 
 std::string SystemWordsOf(const std::string& error) {
@@ -97,7 +98,12 @@ bool RegularFile::Close(std::string& error) {
     if (!IsOpen()) return true;
     size_ = 0;
     std::string reason;
-    if (CloseFile(std::exchange(native_, kClosed), reason)) return true;
+    const bool closed = CloseFile(std::exchange(native_, kClosed), reason);
+    // The run lock goes only once the file is closed: a run that then takes
+    // it finds the file free.
+    std::string ignored;
+    if (runLock_ != kClosed) CloseFile(std::exchange(runLock_, kClosed), ignored);
+    if (closed) return true;
     error = "cannot close: " + reason;
     return false;
 }

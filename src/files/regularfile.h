@@ -64,12 +64,17 @@ class RegularFile {
     // The host's descriptor (a HANDLE on Windows) as a std::intptr_t, for
     // files/inplacewriter.
     auto NativeHandle() const { return native_; }
+    // Windows: whether the file holds the run lock (files/runlock.h) through
+    // a second handle of its own, opened just before the file was opened for
+    // update and closed just after it. Never elsewhere.
+    bool HasRunLockHandle() const { return runLock_ != kClosed; }
 
   private:
     // A file descriptor, or a HANDLE on Windows (regularfile_native.h).
     using Native = std::intptr_t;
     static constexpr Native kClosed = -1;
     Native native_ = kClosed;
+    Native runLock_ = kClosed;  // Windows: see HasRunLockHandle
     std::uint64_t size_ = 0;
     OpenRefusal refusal_ = OpenRefusal::None;
 };

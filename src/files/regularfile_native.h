@@ -16,9 +16,12 @@ namespace brennick::files::native {
 
 // Opens an existing regular file. On failure returns false and sets error to
 // the whole readable reason ("cannot open: is a folder") and why to the kind
-// of reason.
+// of reason. Where the system takes the run lock as it opens a file for update
+// (Windows), runLock is the handle that holds it, closed after handle; it is
+// left alone elsewhere.
 bool OpenFile(const std::filesystem::path& path, RegularFile::Mode mode, std::intptr_t& handle,
-              std::uint64_t& size, std::string& error, OpenRefusal& why);
+              std::intptr_t& runLock, std::uint64_t& size, std::string& error,
+              OpenRefusal& why);
 // The count moved, 0 at the end of the file (reads only; a write never
 // returns 0), or -1 with the system's reason set.
 std::int64_t ReadOnce(std::intptr_t handle, std::uint64_t offset, std::span<std::uint8_t> buffer,

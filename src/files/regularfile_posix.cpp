@@ -39,8 +39,11 @@ OpenRefusal RefusalOf(int code, RegularFile::Mode mode) {
 
 }  // namespace
 
+// The run lock is taken on the open file (files/runlock_posix.cpp): runLock
+// is left alone.
 bool OpenFile(const std::filesystem::path& path, RegularFile::Mode mode, std::intptr_t& handle,
-              std::uint64_t& size, std::string& error, OpenRefusal& why) {
+              std::intptr_t& /*runLock*/, std::uint64_t& size, std::string& error,
+              OpenRefusal& why) {
     // Look before opening, so that a device or a FIFO is never opened at all
     // (opening some devices has effects of its own). The type is checked again
     // on the open descriptor, in case the path was swapped in between.

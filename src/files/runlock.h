@@ -4,6 +4,13 @@
 // Windows), so it is the same lock under every name of the file (a hard link,
 // a rename, another mount), it goes when the file is closed or the process
 // dies, and no lock file is left behind to go stale.
+//
+// On Windows a file open for update keeps every other writer out, another run
+// too, so the lock is what tells the two apart: RegularFile takes it as it
+// opens a file for update, through a second handle, before it opens the file
+// for update at all (files/runlock_win.h), and that open fails with
+// kAnotherRun when another run holds it. A run that holds the lock and still
+// cannot open the file is kept out by another program.
 #pragma once
 
 #include <string>
@@ -24,7 +31,8 @@ enum class RunLock {
     Failed,         // the system could not say; error tells why
 };
 
-// Takes the lock on a file open for update, without waiting.
+// Takes the lock on a file open for update, without waiting (on Windows the
+// file took it when it was opened, where the file system can lock).
 RunLock TryLockForRun(RegularFile& file, std::string& error);
 
 // Whether another run holds the lock of this open file (for reading or

@@ -1,5 +1,4 @@
-#include "base/win32.h"
-#include "files/runlock.h"
+#include "files/runlock_win.h"
 
 #include <system_error>
 
@@ -18,12 +17,16 @@ OVERLAPPED LockByte() {
 
 HANDLE HandleOf(const RegularFile& file) { return reinterpret_cast<HANDLE>(file.NativeHandle()); }
 
+// Whether the file holds the lock through its own second handle.
+bool HoldsItsOwnLock(const RegularFile& file) { return file.IsOpen() && file.HasRunLockHandle(); }
+
 }  // namespace
 
-RunLock TryLockForRun(RegularFile& file, std::string& error) {
+namespace win {
+
+RunLock LockRunByte(HANDLE handle, std::string& error) {
     OVERLAPPED at = LockByte();
-    if (LockFileEx(HandleOf(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
-                   &at))
+    if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at))
         return RunLock::Taken;
     const DWORD code = GetLastError();
     if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) return RunLock::HeldByAnother;
@@ -31,14 +34,33 @@ RunLock TryLockForRun(RegularFile& file, std::string& error) {
     return RunLock::Failed;
 }
 
-bool LockedByAnotherRun(RegularFile& file) {
-    // Windows cannot ask without taking: take the byte and give it back at once.
+void UnlockRunByte(HANDLE handle) {
     OVERLAPPED at = LockByte();
-    if (!LockFileEx(HandleOf(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
-                    &at))
-        return GetLastError() == ERROR_LOCK_VIOLATION;
-    at = LockByte();
-    UnlockFileEx(HandleOf(file), 0, 1, 0, &at);
+    UnlockFileEx(handle, 0, 1, 0, &at);
+}
+
+}  // namespace win
+
+RunLock TryLockForRun(RegularFile& file, std::string& error) {
+    // Opened for update, the file took the lock already; only where the file
+    // system could not lock then is it asked for again, on the file itself.
+    if (HoldsItsOwnLock(file)) return RunLock::Taken;
+    return win::LockRunByte(HandleOf(file), error);
+}
+
+bool LockedByAnotherRun(RegularFile& file) {
+    if (HoldsItsOwnLock(file)) return false;
+    // Windows cannot ask without taking: take the byte and give it back at once.
+    std::string ignored;
+    switch (win::LockRunByte(HandleOf(file), ignored)) {
+        case RunLock::Taken:
+            win::UnlockRunByte(HandleOf(file));
+            return false;
+        case RunLock::HeldByAnother:
+            return true;
+        case RunLock::Failed:
+            break;
+    }
     return false;
 }
 

@@ -575,18 +575,18 @@ TEST_F(JournalRules, AGroupWritesEachFileAsItWasRead) {
         bytes[3] = static_cast<std::uint8_t>(i);
         WriteBytes(paths.back(), bytes);
     }
-    ConvertGroup group(store);
-    for (const fs::path& path : paths) group.Add(path, {}, {});
-    // Changed behind the group's back, in place, with the same size.
-    {
+    // The second file is changed behind the group's back, in place, with the
+    // same size, after the group read it and wrote the first: through its
+    // run's own handle, since on Windows the run keeps every other writer out.
+    ConvertOptions changeIt;
+    changeIt.beforeFirstWrite = [&](files::RegularFile& file, std::string& failure) {
         Bytes changed = ReadBytes(paths[1]);
         changed[test::kFiveAt[2] + 16] = 0x77;
-        files::RegularFile file;
-        ASSERT_TRUE(file.Open(paths[1], files::RegularFile::Mode::Read, error));
-        file.Close(error);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        WriteBytes(paths[1], changed);
-    }
+        return file.WriteAt(0, changed, failure);
+    };
+    ConvertGroup group(store);
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        group.Add(paths[i], {}, i == 1 ? changeIt : ConvertOptions{});
     EXPECT_EQ(group.Write(0).error, "");
     EXPECT_EQ(group.Write(1).error, "cannot convert: the file changed while it was converted");
     EXPECT_EQ(group.Write(2).error, "");
