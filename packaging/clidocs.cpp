@@ -256,6 +256,8 @@ std::string BashCompletion() {
     std::string anyFile;
     std::string modelFiles;
     for (const CommandDef& command : Commands()) {
+        // A journal's id is no file name: nothing to offer.
+        if (command.operands == Operands::JournalIds) continue;
         std::string& list = command.operands == Operands::ModelPaths ? modelFiles : anyFile;
         if (!list.empty()) list += '|';
         list.append(command.name);
