@@ -752,8 +752,10 @@ TEST_F(OneZeroZeroJournal, ServesByItsRecordedPathAloneOnlyWhenAsked) {
     // Kept for another identity (the file saved anew since, or restored from
     // a backup), at this path: undo asks, and the journal named restores it.
     WriteBytes(path_, FirstOverwritten(5));
+    // Another device: no file here can have that identity (a file number
+    // one on might be the next file made).
     files::FileIdentity other = *files::IdentityAt(path_);
-    other.file += 1;
+    other.device += 1;
     WriteLegacyJournal(state_, path_, true, other);
     const UndoReport asks = RunUndo(path_);
     EXPECT_EQ(asks.result, UndoResult::Ambiguous) << asks.error;
@@ -767,7 +769,9 @@ TEST_F(OneZeroZeroJournal, ServesByItsRecordedPathAloneOnlyWhenAsked) {
     // At another path and for another identity it serves nothing.
     TestStateFolder state;
     WriteBytes(dir_ / "elsewhere.mdl", FirstOverwritten(5));
-    WriteLegacyJournal(state, path_, true, other);
+    files::FileIdentity stranger = *files::IdentityAt(dir_ / "elsewhere.mdl");
+    stranger.device += 1;
+    WriteLegacyJournal(state, path_, true, stranger);
     EXPECT_EQ(RunUndo(dir_ / "elsewhere.mdl").result, UndoResult::NothingToUndo);
 }
 
