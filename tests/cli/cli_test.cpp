@@ -17,6 +17,7 @@
 #include "support/cli.h"
 #include "support/host.h"
 #include "support/model_bytes.h"
+#include "support/state_folder.h"
 #include "support/test_files.h"
 #include "support/unwritable.h"
 
@@ -388,6 +389,7 @@ TEST(Cli, BackupIsSkippedWhenThereIsNothingToConvert) {
 // name, leaving it as it was, while the batch goes on; --any-name takes such
 // a file all the same; check reads them all.
 TEST(Cli, ConvertAndUndoTakeModelNamesOnly) {
+    const test::TestStateFolder state;
     TempDir dir;
     const Bytes model = Model(1, 1, 1);
     const std::vector<std::string> models = {"plane01.mdl", "plane02.MDL"};
@@ -465,6 +467,7 @@ TEST(Cli, ConvertAndUndoTakeModelNamesOnly) {
 // sums it up; --quiet leaves only the failures and that line, and JSON rows
 // stay as they are either way.
 TEST(Cli, ABatchEndsWithItsSum) {
+    const test::TestStateFolder state;
     TempDir dir;
     const Bytes model = Model(2, 0, 1);
     const auto reset = [&] {

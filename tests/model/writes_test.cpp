@@ -187,6 +187,7 @@ TEST(Writes, SignalsWaitUntilTheRecordIsWritten) {
 // request ends each between two records, and progress counts each one's
 // records written against those to write.
 TEST(Writes, ConvertFinishingAndUndoTakeTheSameRunHooks) {
+    const test::TestStateFolder state;
     TempDir dir;
     const auto path = dir / "m.mdl";
     WriteBytes(path, FiveRecords());
