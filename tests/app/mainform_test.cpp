@@ -1481,7 +1481,9 @@ void MainFormTest::startingWithAModel() {
             box->accept();
             return;
         }
+        // A message the start-up owes is seen before the window is left.
         if (!seen.isEmpty() || !Form1 || !Form1->isVisible()) return;
+        if (!message.isEmpty() && boxes.isEmpty()) return;
         seen << Form1->load->FileName << Form1->save->FileName << Form1->load->InitialDir()
              << Form1->save->InitialDir() << Form1->Label1->text() << Counts(*Form1)
              << QString::number(Form1->TotalReferences);

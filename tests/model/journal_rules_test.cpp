@@ -55,7 +55,7 @@ std::vector<std::string> JournalNames(const TestStateFolder& state) {
 void AgeStateFolder(const TestStateFolder& state) {
     const auto then = fs::file_time_type::clock::now() - std::chrono::hours(24 * 366);
     for (const auto& entry : fs::recursive_directory_iterator(state.Journals()))
-        fs::last_write_time(entry.path(), then);
+        if (entry.is_regular_file()) fs::last_write_time(entry.path(), then);
 }
 
 class JournalRules : public ::testing::Test {

@@ -742,7 +742,9 @@ TEST_F(OneZeroZeroJournal, StillServesAndTheFirstWriteKeepsItInTheNewFormat) {
         EXPECT_TRUE(Journals(state).front().ends_with(".undo")) << "kept in the new format";
         // The journal in the new format serves a copy too.
         ASSERT_EQ(RunConvert(path_, {}).error, "");
-        fs::copy_file(path_, dir_ / "copy.mdl", fs::copy_options::overwrite_existing);
+        // Removed first: the Windows build's copy_file does not replace.
+        fs::remove(dir_ / "copy.mdl");
+        fs::copy_file(path_, dir_ / "copy.mdl");
         EXPECT_EQ(RunUndo(dir_ / "copy.mdl").result, UndoResult::Restored);
         EXPECT_EQ(ReadBytes(dir_ / "copy.mdl"), FiveRecords());
     }
