@@ -1,9 +1,9 @@
 // journals: the journals that convert keeps, listed, or removed by their ids.
 #include <cstdio>
-#include <ctime>
 #include <string>
 #include <vector>
 
+#include "base/localtime.h"
 #include "base/pathtext.h"
 #include "cli/command_line.h"
 #include "cli/output.h"
@@ -29,17 +29,7 @@ std::string StateWord(JournalEntry::Kind kind) {
 }
 
 std::string When(std::int64_t seconds) {
-    if (seconds == 0) return "at a time not known";
-    const auto when = static_cast<std::time_t>(seconds);
-    std::tm parts{};
-#ifdef _WIN32
-    localtime_s(&parts, &when);
-#else
-    localtime_r(&when, &parts);
-#endif
-    char text[32] = {};
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &parts);
-    return text;
+    return seconds == 0 ? "at a time not known" : base::LocalMinuteText(seconds);
 }
 
 // "3fa9c0de12ab  converted 2026-12-31 21:48 from /home/me/plane.mdl, 12 records,

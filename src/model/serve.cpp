@@ -1,9 +1,9 @@
 #include "model/serve.h"
 
 #include <algorithm>
-#include <ctime>
 #include <system_error>
 
+#include "base/localtime.h"
 #include "base/pathtext.h"
 #include "model/plan.h"
 
@@ -219,16 +219,7 @@ std::filesystem::path RecordedPathOf(const std::filesystem::path& path) {
 std::string DescribeJournal(const StoredJournal& journal) {
     std::string text = "converted ";
     if (journal.parsed.journal) {
-        const std::time_t when = static_cast<std::time_t>(journal.parsed.journal->convertedAt);
-        std::tm parts{};
-#ifdef _WIN32
-        localtime_s(&parts, &when);
-#else
-        localtime_r(&when, &parts);
-#endif
-        char stamp[32] = {};
-        std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M", &parts);
-        text += std::string(stamp) + " from " + base::Utf8Of(journal.parsed.journal->model);
+        text += base::LocalMinuteText(journal.parsed.journal->convertedAt) + " from " + base::Utf8Of(journal.parsed.journal->model);
     } else if (journal.old) {
         text += "by Brennick 1.0.0 from " + base::Utf8Of(journal.old->model);
     }

@@ -204,24 +204,7 @@ std::size_t CountOf(const TestStateFolder& state, StateFileKind kind) {
 }
 
 void WriteLegacyJournal(const TestStateFolder& state, const fs::path& path, bool complete) {
-    const auto identity = *files::IdentityAt(path);
-    const Bytes original = FiveRecords();
-    Bytes bytes;
-    AppendLegacyHeader(bytes, fs::weakly_canonical(path), identity, original.size());
-    for (const std::size_t at : kFiveAt) {
-        JournalRecord record;
-        record.offset = at;
-        record.size = static_cast<std::uint8_t>(kRecordSize);
-        std::copy_n(original.begin() + static_cast<std::ptrdiff_t>(at), kRecordSize,
-                    record.original.begin());
-        AppendLegacyRecord(bytes, record);
-    }
-    if (complete) AppendLegacyComplete(bytes, files::FileStamp{original.size(), 1});
-    char name[64];
-    std::snprintf(name, sizeof name, "%016llx-%016llx.journal",
-                  static_cast<unsigned long long>(identity.device),
-                  static_cast<unsigned long long>(identity.file));
-    WriteBytes(state.Journals() / name, bytes);
+    test::WriteLegacyJournal(state, path, complete, *files::IdentityAt(path));
 }
 
 // Leaves the model's journal in the state asked for: converted by a finished

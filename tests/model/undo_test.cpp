@@ -37,6 +37,7 @@ namespace {
 using test::Bytes;
 using test::FirstOverwritten;
 using test::FiveRecords;
+using test::WriteLegacyJournal;
 using test::HookRecorder;
 using test::kFiveAt;
 using test::ReadBytes;
@@ -93,29 +94,6 @@ UndoOptions DryRun() {
     return options;
 }
 
-// A 1.0.0 journal of FiveRecords at path, for the file's identity (or
-// another), with its complete mark or without, as a finished or cut-short
-// Convert of 1.0.0 left it.
-void WriteLegacyJournal(const TestStateFolder& state, const fs::path& path, bool complete,
-                        files::FileIdentity identity) {
-    const Bytes original = FiveRecords();
-    Bytes bytes;
-    AppendLegacyHeader(bytes, fs::weakly_canonical(path), identity, original.size());
-    for (const std::size_t at : kFiveAt) {
-        JournalRecord record;
-        record.offset = at;
-        record.size = static_cast<std::uint8_t>(kRecordSize);
-        std::copy_n(original.begin() + static_cast<std::ptrdiff_t>(at), kRecordSize,
-                    record.original.begin());
-        AppendLegacyRecord(bytes, record);
-    }
-    if (complete) AppendLegacyComplete(bytes, files::FileStamp{original.size(), 1});
-    char name[64];
-    std::snprintf(name, sizeof name, "%016llx-%016llx.journal",
-                  static_cast<unsigned long long>(identity.device),
-                  static_cast<unsigned long long>(identity.file));
-    WriteBytes(state.Journals() / name, bytes);
-}
 
 class Journaled : public ::testing::Test {
   protected:
