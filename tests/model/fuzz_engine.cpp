@@ -57,8 +57,10 @@ struct MemFile {
     }
 };
 
-// A state folder for the journals, made before the first input and removed
-// at the end of the run.
+// A state folder for the journals, made before the first input, emptied
+// before each (journals stay until removed, and one kept for an earlier
+// input would serve a later one that looks like it converted in part:
+// another run than the literal engine's), and removed at the end of the run.
 class OwnStateFolder {
   public:
     OwnStateFolder() {
@@ -82,6 +84,12 @@ class OwnStateFolder {
     OwnStateFolder(const OwnStateFolder&) = delete;
     OwnStateFolder& operator=(const OwnStateFolder&) = delete;
 
+    void Empty() const {
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_, ignored))
+            std::filesystem::remove_all(entry.path(), ignored);
+    }
+
   private:
     std::filesystem::path folder_;
 };
@@ -101,6 +109,7 @@ void PrintCalls(const char* title, const std::vector<std::string>& calls) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 64 * 1024) return 0;  // the literal engine is slow by design
     static const OwnStateFolder state;
+    state.Empty();
     static const MemFile fast("fast.mdl");
     static const MemFile slow("literal.mdl");
     static const MemFile dry("dry.mdl");
