@@ -418,6 +418,7 @@ class ConvertRun {
     // would write).
     void OverwriteRecords(bool counting) {
         std::size_t next = 0;
+        std::size_t found = 0;  // FinishTorn: the first record found not yet overwritten
         const std::size_t targets = counting ? targets_.size() : 0;
         while (next < targets && (remaining_ > 0 || mode_ == Mode::FinishTorn)) {
             if (options_.stopRequested && options_.stopRequested()) {
@@ -427,7 +428,10 @@ class ConvertRun {
             if (remaining_ > 0) RunPass();
             if (state_ == State::Writing && !WriteWhole(targets_[next])) break;
             ++report_.overwritten;
-            if (mode_ != Mode::FinishTorn) plan_.overwrites[next].SubtractFrom(left_);
+            if (mode_ != Mode::FinishTorn)
+                plan_.overwrites[next].SubtractFrom(left_);
+            else
+                found = SubtractWipedOut(targets_[next], found);
             ++next;
             if (options_.progress)
                 options_.progress(report_.overwritten, static_cast<std::int64_t>(targets));
@@ -442,6 +446,19 @@ class ConvertRun {
         if (hooks_.setProgress) hooks_.setProgress(ProgressPosition(remaining_, total_));
         --remaining_;
         ++report_.passes;
+    }
+
+    // Finishing a torn file writes the journal's filler, not the plan's: the
+    // records found that it wipes out are those whose opcode or code word
+    // lies under it, so that each pass shows what a fresh Check would.
+    std::size_t SubtractWipedOut(const FillerSpan& target, std::size_t from) {
+        const auto& found = plan_.overwrites;
+        while (from < found.size() && found[from].Offset() + 18 <= target.offset) ++from;
+        while (from < found.size() && found[from].Offset() < target.offset + target.size) {
+            found[from].SubtractFrom(left_);
+            ++from;
+        }
+        return from;
     }
 
     bool WriteWhole(const FillerSpan& target) {

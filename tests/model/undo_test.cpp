@@ -628,11 +628,23 @@ TEST_F(Finishing, TornRecordsEndAsIfNeverCut) {
         const auto notice = InspectJournals(path_);
         ASSERT_TRUE(notice.has_value());
         EXPECT_EQ(notice->records, 2);
-        const ConvertReport next = RunConvert(path_, {});
+        HookRecorder recorder;
+        const ConvertReport next = RunConvert(path_, recorder.Hooks());
         EXPECT_EQ(next.error, "");
         EXPECT_TRUE(next.finishedInterrupted);
         EXPECT_EQ(next.finished, 2);
         EXPECT_EQ(ReadBytes(path_), expected);
+        // Each pass shows what a fresh Check of the file would: the bomb
+        // that shows in the torn rocket goes with the rocket's filler.
+        const std::vector<std::string> shown =
+            torn <= 10 ? std::vector<std::string>{"show 0 0 0", "show 0 1 1", "show 0 0 0",
+                                                  "show 0 1 1", "progress 100", "show 0 0 0",
+                                                  "show 0 0 1", "progress 50", "show 0 0 0",
+                                                  "show 0 0 0", "progress 0", "beep"}
+                       : std::vector<std::string>{"show 0 0 0", "show 0 0 1", "show 0 0 0",
+                                                  "show 0 0 1", "progress 100", "show 0 0 0",
+                                                  "show 0 0 0", "progress 0", "beep"};
+        EXPECT_EQ(recorder.calls, shown);
         EXPECT_FALSE(InspectJournals(path_).has_value());
         ASSERT_EQ(RunUndo(path_).result, UndoResult::Restored);
         EXPECT_EQ(ReadBytes(path_), bytes);
