@@ -313,10 +313,18 @@ void TForm1::UpdateUndo() {
     brennick::UndoOptions dryRun;
     dryRun.dryRun = true;
     dryRun.look = look_.get();
-    undoAvailable_ =
-        !load->FileName.isEmpty() &&
-        brennick::RunUndo(brennick::platform::ToFsPath(load->FileName), dryRun, journals_.get())
-                .restored > 0;
+    // Also when journals that disagree could undo it: Undo Convert then asks
+    // which (UndoChoosing).
+    const auto would = [&] {
+        return brennick::RunUndo(brennick::platform::ToFsPath(load->FileName), dryRun,
+                                 journals_.get());
+    };
+    undoAvailable_ = false;
+    if (!load->FileName.isEmpty()) {
+        const brennick::UndoReport report = would();
+        undoAvailable_ = report.restored > 0 || (report.result == brennick::UndoResult::Ambiguous &&
+                                                 !report.choices.empty());
+    }
     Undo1->setEnabled(undoAvailable_ && !running_);
 }
 

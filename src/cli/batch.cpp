@@ -2,6 +2,7 @@
 // after another, each with its row, and for two or more files the line that
 // sums the batch up; what counts as a failure, and so the exit status, is
 // decided here.
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <deque>
@@ -17,6 +18,7 @@
 #include "cli/interrupt.h"
 #include "cli/output.h"
 #include "cli/tool.h"
+#include "files/fileidentity.h"
 #include "files/regularfile.h"
 #include "model/convert.h"
 #include "model/journalstore.h"
@@ -337,10 +339,17 @@ int WriteFiles(const Settings& settings, const BatchTerms& terms, Work& work,
     for (std::size_t start = 0; start < targets.size();) {
         work.NewGroup();
         std::size_t end = start;
+        // A group holds each of its files locked until its write: the same
+        // file again (named twice, or by a hard link) starts the next group.
+        std::vector<files::FileIdentity> inGroup;
         for (std::size_t taken = 0; end < targets.size() && taken < ConvertGroup::kMost &&
                                     !InterruptRequested();
              ++end) {
             if (!refusal(targets[end]).empty()) continue;
+            const auto identity = files::IdentityAt(targets[end].path);
+            if (identity && std::find(inGroup.begin(), inGroup.end(), *identity) != inGroup.end())
+                break;
+            if (identity) inGroup.push_back(*identity);
             work.Prepare(targets[end]);
             ++taken;
         }

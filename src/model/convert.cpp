@@ -297,7 +297,6 @@ class ConvertRun {
                  JournalError("cannot write", store_, error));
             return false;
         }
-        createdJournal_ = created;
         journal_ = std::move(journal);
         Reached(ConvertStep::JournalNamed);
         return true;
@@ -521,7 +520,8 @@ class ConvertRun {
                  JournalError("cannot write", store_, error));
             return;
         }
-        if (createdJournal_) store_.Remove(journalPath_, error);
+        // The journal under the stale key stays: another file of the group
+        // may share it, and only the user removes a journal.
         state_ = State::Complete;
         if (mode_ == Mode::FinishTorn) left_ = {};
         report_.changedWhileConverted = true;
@@ -562,7 +562,6 @@ class ConvertRun {
     std::vector<FillerSpan> targets_;   // what the passes write, in file order
     Journal journal_;                   // Kept on: this run's journal
     std::filesystem::path journalPath_;
-    bool createdJournal_ = false;
     std::filesystem::path legacyPath_;  // a 1.0.0 journal to remove once its successor is durable
     Tally left_{};                      // the records a fresh Check would count now
     std::int32_t total_ = 0;

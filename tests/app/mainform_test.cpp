@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -160,6 +161,7 @@ class MainFormTest : public QObject {
     void undoConvertAndWhatTheWindowSays();
     void undoCountsDownChecksAndBeepsOnce();
     void undoConvertFromTheKeyboard();
+    void undoAsksWhichJournalWhenTheyDisagree();
     void convertWithNoModelSaysNothing();
     void inputDuringARunIsDropped_data();
     void inputDuringARunIsDropped();
@@ -823,6 +825,47 @@ void MainFormTest::undoCountsDownChecksAndBeepsOnce() {
     QCOMPARE(beeps_, 1);
     QCOMPARE(ReadFile(path), before);
     QVERIFY(!form.Undo1->isEnabled());
+}
+
+void MainFormTest::undoAsksWhichJournalWhenTheyDisagree() {
+    // A copy of a model whose Convert was cut short: the journal was kept
+    // for the other file, so Undo Convert asks before it takes it.
+    const QString first = ModelPath(QStringLiteral("first.mdl"));
+    const QString copy = ModelPath(QStringLiteral("copy.mdl"));
+    const QByteArray before = ModelWith({kRocketCode, kBombCode, kDropTankCode});
+    WriteFile(first, before);
+    brennick::ConvertOptions stopAfterOne;
+    stopAfterOne.stopRequested = [asked = 0]() mutable { return asked++ >= 1; };
+    QVERIFY(brennick::RunConvert(FsPath(first), {}, stopAfterOne).interrupted);
+    WriteFile(copy, ReadFile(first));
+    const QByteArray cut = ReadFile(copy);
+
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    ChooseInTurn({copy});
+    form.Button1->click();
+    QVERIFY(form.Undo1->isEnabled());
+    QStringList offered;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            box->accept();
+            return;
+        }
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !offered.isEmpty()) return;
+        offered = dialog->comboBoxItems();
+        dialog->setTextValue(offered.value(0));
+        dialog->accept();
+    });
+    answer.start(0);
+    form.Undo1->trigger();
+    answer.stop();
+    QCOMPARE(offered.size(), 1);
+    QVERIFY(offered[0].contains(QStringLiteral("first.mdl")));
+    QCOMPARE(ReadFile(copy), before);
+    QVERIFY(cut != before);
 }
 
 void MainFormTest::undoConvertFromTheKeyboard() {

@@ -105,6 +105,24 @@ TEST_F(Journals, ListsEachJournalAndRemovesTheOnesNamed) {
     EXPECT_EQ(ReadBytes(b), ThreeRecords(2));
 }
 
+// A batch holds the files of a group locked until their writes: the same
+// file named twice, or again by a hard link, is converted once, then has
+// nothing to convert, and no run is said to hold it.
+TEST_F(Journals, TheSameFileTwiceInABatchIsConvertedOnce) {
+    const fs::path model = dir_ / "m.mdl";
+    WriteBytes(model, ThreeRecords(4));
+    fs::create_hard_link(model, dir_ / "link.mdl");
+    const ProgramResult r = Cli({"convert", S(model), S(model), S(dir_ / "link.mdl")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("another convert"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("3 files: 1 converted, 2 with nothing to convert, 0 failed"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(Listed().size(), 1u);
+    EXPECT_EQ(Cli({"undo", S(model)}).status, 0);
+    EXPECT_EQ(ReadBytes(model), ThreeRecords(4));
+}
+
 // A journal a partly converted file needs goes only with --force; a damaged
 // one is listed as such and can be removed.
 TEST_F(Journals, ANeededJournalGoesOnlyWithForceAndADamagedOneIsNamed) {

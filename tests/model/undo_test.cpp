@@ -565,7 +565,7 @@ TEST_F(JournalOfConvert, AFileChangedOutsideItsRecordsWhileConvertedStaysServed)
     EXPECT_TRUE(report.changedWhileConverted);
     EXPECT_EQ(report.after, ReferenceCounts{});
     EXPECT_EQ(ReadBytes(path_), FirstOverwritten(5, rewritten));
-    EXPECT_EQ(Journals(state_).size(), 1u) << "the journal under the stale key is gone";
+    EXPECT_EQ(Journals(state_).size(), 2u) << "the journal under the stale key stays";
     const UndoReport undo = RunUndo(path_);
     EXPECT_EQ(undo.result, UndoResult::Restored) << undo.error;
     EXPECT_EQ(undo.warning, "");
