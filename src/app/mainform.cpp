@@ -403,8 +403,9 @@ void TForm1::RunWithoutInput(const std::function<void()>& run) {
         }
         ~Running() {
             // What came while the run kept the window from its event loop (a
-            // click, a key, a shortcut, the close box) is delivered now, to
-            // controls that take none of it, and so is dropped.
+            // click, a key, a shortcut, the close box, a drop) is delivered
+            // now, to controls and a window that take none of it, and so is
+            // dropped.
             QCoreApplication::processEvents();
             form.running_ = false;
             form.EnableControls();
@@ -501,16 +502,18 @@ bool TakeAsCopy(QDropEvent* event) {
 
 }  // namespace
 
+// While a run works, nothing is taken: a drop that came meanwhile is
+// dropped with the other input.
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-    if (!DroppedModel(event->mimeData()).isEmpty()) TakeAsCopy(event);
+    if (!running_ && !DroppedModel(event->mimeData()).isEmpty()) TakeAsCopy(event);
 }
 
 void TForm1::dragMoveEvent(QDragMoveEvent* event) {
-    if (!DroppedModel(event->mimeData()).isEmpty()) TakeAsCopy(event);
+    if (!running_ && !DroppedModel(event->mimeData()).isEmpty()) TakeAsCopy(event);
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
     const QString path = DroppedModel(event->mimeData());
-    if (path.isEmpty() || !TakeAsCopy(event)) return;
+    if (running_ || path.isEmpty() || !TakeAsCopy(event)) return;
     brennick::RunShowingErrors([this, &path] { ChooseModel(path); });
 }

@@ -931,6 +931,7 @@ enum class Queued {
     CloseBox,
     CtrlZ,      // Ctrl+Z, at once (a shortcut cannot wait in the queue)
     MenuItems,  // each File menu item chosen, at once
+    DropOfAModel,  // another model dropped on the window
 };
 
 void PostClick(QWidget* target) {
@@ -960,6 +961,7 @@ void MainFormTest::inputDuringARunIsDropped_data() {
         {Queued::CloseBox, "the close box"},
         {Queued::CtrlZ, "Ctrl+Z"},
         {Queued::MenuItems, "the menu items"},
+        {Queued::DropOfAModel, "a model dropped"},
     };
     for (const auto& [queued, name] : inputs) {
         QTest::addRow("Convert, %s", name) << false << queued;
@@ -999,6 +1001,11 @@ void MainFormTest::inputDuringARunIsDropped() {
     for (QAction* item : items)
         connect(item, &QAction::triggered, this, [&done, item] { done << item->objectName(); });
 
+    const QString other = ModelPath(QStringLiteral("dropped.mdl"));
+    WriteFile(other, original);
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(other)});
+
     QStringList enabledDuring;
     bool queuedOnce = false;
     connect(form.ProgressBar1, &QProgressBar::valueChanged, this, [&] {
@@ -1037,6 +1044,14 @@ void MainFormTest::inputDuringARunIsDropped() {
             case Queued::MenuItems:
                 for (QAction* item : items) item->trigger();
                 break;
+            case Queued::DropOfAModel:
+                QCoreApplication::postEvent(
+                    &form, new QDragEnterEvent(QPoint(150, 60), Qt::CopyAction, &dropped,
+                                               Qt::LeftButton, Qt::NoModifier));
+                QCoreApplication::postEvent(
+                    &form, new QDropEvent(QPointF(150, 60), Qt::CopyAction, &dropped,
+                                          Qt::LeftButton, Qt::NoModifier));
+                break;
         }
     });
 
@@ -1056,6 +1071,7 @@ void MainFormTest::inputDuringARunIsDropped() {
     QCOMPARE(dialogs, 0);
     QCOMPARE(beeps_, 1);
     QVERIFY(form.isVisible());
+    QCOMPARE(form.load->FileName, path);
     QCOMPARE(ReadFile(path).toHex(), (undo ? original : Converted(before, 3)).toHex());
     // Afterwards the window takes input again, where the run left the focus.
     QCOMPARE(QApplication::focusWidget(), form.Button2);
