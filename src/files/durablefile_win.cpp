@@ -257,6 +257,8 @@ bool DurableFile::NameWithoutReplacing(const std::filesystem::path& from,
         case Renamed::Done:
             return true;
         case Renamed::NotFlushed:
+            // Not durable: the name is taken back, as the file never was.
+            DeleteFileW(to.c_str());
             error = "cannot flush after naming: " + SystemMessage(code);
             return false;
         case Renamed::NotRenamed:

@@ -1,6 +1,7 @@
 #include "model/hashing.h"
 
 #include <algorithm>
+#include <new>
 
 // GCC 12 warns of reads it cannot follow inside xxHash's inlined code.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -20,6 +21,7 @@ XXH3_state_t* State(void* p) { return static_cast<XXH3_state_t*>(p); }
 }  // namespace
 
 Xxh3::Xxh3(Width width) : width_(width), state_(XXH3_createState()) {
+    if (state_ == nullptr) throw std::bad_alloc();
     if (width_ == Width::Bits128)
         XXH3_128bits_reset(State(state_));
     else

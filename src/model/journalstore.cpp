@@ -170,6 +170,7 @@ std::vector<JournalStore::Name> JournalStore::NamesIn(const std::filesystem::pat
 
 const std::vector<StoredJournal*>& JournalStore::ListedOfSize(std::uint64_t size) {
     if (const auto at = listedBySize_.find(size); at != listedBySize_.end()) return at->second;
+    if (folder_.empty()) return listedBySize_[size];  // no state folder: no journals
     const std::filesystem::path folder = FolderOfSize(size);
     std::vector<Name> names = NamesIn(folder);
     std::vector<StoredJournal*> listed;

@@ -51,8 +51,9 @@ ReplayResult Replay(files::RegularFile& model, std::span<const JournalRecord> re
                      error.empty() ? "cannot write" : error);
         if (hooks.progress) hooks.progress(result.written, total);
     }
+    // What was written is flushed, also when the size changed meanwhile.
+    if (result.error.empty()) SizeAsOpened(model, result);
     std::string flushError;
-    if (result.error.empty() && !SizeAsOpened(model, result)) return result;
     if (!(hooks.flush ? hooks.flush(writer, flushError) : writer.Flush(flushError)) &&
         result.error.empty())
         FailOnce(result.error, result.failure, SystemFailure(FailureKind::WriteError, flushError),

@@ -197,11 +197,23 @@ class UndoRun {
     // The journal the user named, if it serves the file (or fits it as
     // rule 5 allows).
     const Serving* Named(UndoReport& report) {
+        const Serving* named = nullptr;
         for (const auto* list : {&found_.serving, &found_.filledOnly})
-            for (const Serving& s : *list)
-                if (s.journal->id.compare(0, options_.journal.size(), options_.journal) == 0 &&
-                    options_.journal.size() >= 6)
-                    return &s;
+            for (const Serving& s : *list) {
+                if (options_.journal.size() < 6 ||
+                    s.journal->id.compare(0, options_.journal.size(), options_.journal) != 0 ||
+                    (named && named->journal == s.journal))
+                    continue;
+                if (named) {
+                    report = Outcome(UndoResult::Failed, FailureKind::JournalNotServing,
+                                     options_.journal +
+                                         " starts the ids of more than one journal; nothing was "
+                                         "restored (name more of it)");
+                    return nullptr;
+                }
+                named = &s;
+            }
+        if (named) return named;
         report = Outcome(
             UndoResult::Failed, FailureKind::JournalNotServing,
             "journal " + options_.journal + " does not serve this file; nothing was restored");
@@ -254,7 +266,11 @@ class UndoRun {
             store_.Remove(chosen.journal->path, ignored);  // its successor is durable
         }
         std::string closeError;
-        file_.Close(closeError);
+        if (!file_.Close(closeError)) {
+            report.result = UndoResult::Failed;
+            report.error = closeError;
+            report.failure = SystemFailure(FailureKind::WriteError, closeError);
+        }
         return report;
     }
 
@@ -334,38 +350,48 @@ std::optional<JournalNotice> InspectJournals(const std::filesystem::path& path,
     std::vector<RecordHolds> holds;
     ModelView view(file);
     std::optional<ModelKey> converted;  // the key of the file as a Convert would leave it
+    // Each read has an error of its own: one that fails hides no other journal.
+    const auto convertedKey = [&]() -> std::optional<ModelKey> {
+        if (!converted) {
+            std::string failed;
+            const Plan plan = FindRecords(file, failed);
+            FileReading reading;
+            if (!failed.empty() || !ReadingOf(file, plan, reading, failed)) return std::nullopt;
+            converted = reading.key;
+        }
+        return converted;
+    };
     for (StoredJournal* j : journals) {
         store->Load(*j);
         const auto* records = j->Records();
         if (j->Damaged() && !records) {
             // Not even its header reads: its name says what it served.
-            if (!converted) {
-                const Plan plan = FindRecords(file, error);
-                FileReading reading;
-                if (!error.empty() || !ReadingOf(file, plan, reading, error)) continue;
-                converted = reading.key;
-            }
-            if (*converted == j->key) return notice(*j, {}, true);
+            if (convertedKey() == j->key) return notice(*j, {}, true);
             continue;
         }
-        if (j->absent || !records || !view.Inspect(*records, holds, error)) continue;
+        std::string failed;
+        if (j->absent || !records || !view.Inspect(*records, holds, failed)) continue;
         const bool fits = std::none_of(holds.begin(), holds.end(),
                                        [](RecordHolds h) { return h == RecordHolds::Other; });
         if (!fits) continue;
         if (j->Damaged()) {
-            if (j->parsed.journal->modelSize == size) return notice(*j, holds, true);
+            if (j->parsed.journal->modelSize != size) continue;
+            // With no record readable it fits every file of its size: its
+            // name's key says which.
+            if (!records->empty() || convertedKey() == j->key) return notice(*j, holds, true);
             continue;
         }
         if (partly || FileIsOf(holds) != FileIs::PartlyConverted) continue;
         ModelKey key;
         const auto spans = FillerSpansOf(*records);
-        if (view.Key(spans, key, error) && key == j->key) partly = notice(*j, holds, false);
+        if (view.Key(spans, key, failed) && key == j->key) partly = notice(*j, holds, false);
     }
     if (partly) return partly;
     const auto identity = files::IdentityOf(file);
     const auto recorded = legacy.empty() ? path : RecordedPathOf(path);
     for (StoredJournal* j : legacy) {
-        if (!j->old || !view.Inspect(j->old->records, holds, error) ||
+        std::string failed;
+        if (!j->old || !view.Inspect(j->old->records, holds, failed) ||
             !LegacyFits(*j->old, holds, size) || FileIsOf(holds) != FileIs::PartlyConverted)
             continue;
         if ((identity && j->old->identity == *identity) || j->old->model == recorded)
