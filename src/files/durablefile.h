@@ -1,6 +1,6 @@
 // The program's own small files that must survive a crash or a power cut
-// (the journals of Convert): written by appending, made durable on request,
-// and put in place or removed so that a crash leaves the old file or the new
+// (the journals of Convert, backups): written, made durable on request, and
+// put in place or removed so that a crash leaves the old file or the new
 // one, whole, never neither.
 //
 // The order that makes a new file durable: write it under a name of its own,

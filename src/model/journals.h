@@ -1,6 +1,10 @@
-// The journals as the user sees them: listed, and removed by name. Nothing
-// else removes a journal (model/prune.h removes only what dead runs left
-// half-written).
+// The journals as the user sees them: listed, and removed by name.
+//
+// 7. Only the user removes a journal. Nothing else does: model/prune.h
+//    removes only what dead runs left half-written, and a journal of 1.0.0
+//    goes only once it is kept anew in the current format. Removing one
+//    that a partly converted file at its recorded path still needs asks for
+//    force.
 #pragma once
 
 #include <cstdint>

@@ -87,7 +87,7 @@ class JournalStore {
     const std::filesystem::path& Folder() const { return folder_; }
 
     // The journals listed of a model of size, and of size and key, in the
-    // current format; journals this store wrote itself are not among them.
+    // current format; journals this store wrote in this run are not among them.
     std::vector<StoredJournal*> OfSize(std::uint64_t size);
     std::vector<StoredJournal*> Named(std::uint64_t size, const ModelKey& key);
     // The journals of 1.0.0 whose header says size, read.

@@ -1,6 +1,6 @@
 // Keeps the state folder from filling with what runs that died left in it:
 // journals half-written under their private names. A journal itself is never
-// removed here: only the user removes one (model/journals.h).
+// removed here (model/journals.h, rule 7).
 #pragma once
 
 #include <cstddef>

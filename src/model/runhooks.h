@@ -19,9 +19,9 @@ struct RunHooks {
     // Called after each record written, with the count written and the count
     // to write.
     std::function<void(std::int64_t done, std::int64_t total)> progress;
-    // Makes the bytes written durable; once, after the last write, only when
-    // something was written. Empty: writer.Flush. A stand-in lets tests count
-    // or fail the flush; a failed flush is a failed run.
+    // Makes the bytes written durable; once, after the last write (Convert:
+    // only when something was written). Empty: writer.Flush. A stand-in lets
+    // tests count or fail the flush; a failed flush is a failed run.
     std::function<bool(files::InPlaceWriter& writer, std::string& error)> flush;
     // For tests: called inside the section that writes record number n (1
     // for the first written), where the requests to end the program wait.
