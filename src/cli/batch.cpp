@@ -110,8 +110,8 @@ std::string NotAModelName() {
 // Counts the file's records in one read and, when asked, keeps them to be
 // listed after the counts (which come first), in a deque: no copying as it
 // grows. A file whose convert or undo was cut short is
-// named first, with how to go on. Returns false when the file could not be
-// read to its end.
+// named first, with how to go on. Returns how the file ended: Failed when it
+// could not be read to its end.
 Ending CheckOne(const std::filesystem::path& path, bool listRecords, JournalStore& store,
                 Output& out) {
     if (const auto notice = InspectJournals(path, &store)) {
