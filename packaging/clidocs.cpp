@@ -20,10 +20,10 @@ using namespace brennick::cli;
 
 // The parts one after the other. Built by appending only: GCC 12 at -O3
 // misreads the copies in "text" + std::string as overlapping (-Wrestrict).
-template <typename... Parts>
-std::string Cat(const Parts&... parts) {
+template <typename... Pieces>
+std::string Cat(const Pieces&... pieces) {
     std::string out;
-    (out.append(std::string_view(parts)), ...);
+    (out.append(std::string_view(pieces)), ...);
     return out;
 }
 

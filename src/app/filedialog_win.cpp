@@ -91,9 +91,10 @@ std::optional<QString> ShowSystemDialog(const TFileDialog& dialog, QWidget* pare
     box->SetTitle(title.c_str());
 
     const std::vector<FileType> types = FileTypes(dialog.Filter);
-    std::vector<COMDLG_FILTERSPEC> specs;
-    for (const FileType& type : types) specs.push_back({type.name.c_str(), type.patterns.c_str()});
-    if (!specs.empty()) box->SetFileTypes(static_cast<UINT>(specs.size()), specs.data());
+    std::vector<COMDLG_FILTERSPEC> filters;
+    for (const FileType& type : types)
+        filters.push_back({type.name.c_str(), type.patterns.c_str()});
+    if (!filters.empty()) box->SetFileTypes(static_cast<UINT>(filters.size()), filters.data());
     const std::wstring suffix = Wide(dialog.DefaultExt);
     if (!suffix.empty()) box->SetDefaultExtension(suffix.c_str());
 
