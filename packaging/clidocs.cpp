@@ -18,7 +18,7 @@ namespace {
 
 using namespace brennick::cli;
 
-// The parts one after the other. Built by appending only: GCC 12 at -O3
+// The pieces one after the other. Built by appending only: GCC 12 at -O3
 // misreads the copies in "text" + std::string as overlapping (-Wrestrict).
 template <typename... Pieces>
 std::string Cat(const Pieces&... pieces) {
