@@ -10,6 +10,7 @@
 
 #include "base/pathtext.h"
 #include "support/cli.h"
+#include "support/journal_files.h"
 #include "support/model_bytes.h"
 #include "support/state_folder.h"
 #include "support/test_files.h"
@@ -142,7 +143,7 @@ TEST_F(Journals, ANeededJournalGoesOnlyWithForceAndADamagedOneIsNamed) {
     EXPECT_EQ(Cli({"undo", S(model)}).status, 0);
     EXPECT_EQ(ReadBytes(model), ThreeRecords(3));
     EXPECT_EQ(Cli({"convert", S(model)}).status, 0);
-    const auto journals = state_.JournalFiles();
+    const auto journals = test::StateFilesOf(state_, {StateFileKind::Journal});
     ASSERT_EQ(journals.size(), 1u);
     Bytes bytes = ReadBytes(journals[0]);
     bytes[bytes.size() / 2] ^= 0x10;

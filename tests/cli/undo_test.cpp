@@ -15,6 +15,7 @@
 #include "base/pathtext.h"
 #include "support/cli.h"
 #include "support/host.h"
+#include "support/journal_files.h"
 #include "support/model_bytes.h"
 #include "support/state_folder.h"
 #include "support/test_files.h"
@@ -91,7 +92,7 @@ TEST_F(Undo, RestoresEveryByteOnceAndKeepsTheJournal) {
     EXPECT_EQ(undo.err, "");
     EXPECT_EQ(ReadBytes(path_), original);
     // The journal stays, sealed as it was, for a copy or the next convert.
-    const auto journals = state_.JournalNames();
+    const auto journals = test::StateFileNamesOf(state_, {StateFileKind::Journal});
     EXPECT_EQ(journals.size(), 1u) << ::testing::PrintToString(journals);
 
     const ProgramResult again = Cli({"undo", S(path_)});
@@ -386,7 +387,7 @@ TEST_F(Undo, KilledInsideAGroup) {
         EXPECT_EQ(undo.status, 0) << undo.err;
         for (std::size_t i = 0; i < 3; ++i)
             EXPECT_EQ(ReadBytes(dir_ / "group" / name(i)), originals[i]) << name(i);
-        EXPECT_EQ(state.JournalNames().size(), 3u);
+        EXPECT_EQ(test::StateFileNamesOf(state, {StateFileKind::Journal}).size(), 3u);
     }
 }
 

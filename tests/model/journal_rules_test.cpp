@@ -23,6 +23,7 @@
 #include "model/serve.h"
 #include "model/undo.h"
 #include "support/host.h"
+#include "support/journal_files.h"
 #include "support/model_bytes.h"
 #include "support/state_folder.h"
 #include "support/test_files.h"
@@ -46,8 +47,12 @@ Bytes Converted(const Bytes& original) {
     return ReadBytes(dir / "c.mdl");
 }
 
+// The journals of the current format.
 std::vector<std::string> JournalNames(const TestStateFolder& state) {
-    return state.JournalNames();
+    return test::StateFileNamesOf(state, {StateFileKind::Journal});
+}
+std::vector<fs::path> JournalFiles(const TestStateFolder& state) {
+    return test::StateFilesOf(state, {StateFileKind::Journal});
 }
 
 // Makes every file in the state folder look a year old, and the last prune
@@ -210,7 +215,7 @@ TEST_F(JournalRules, AJournalCutToItsHeaderBlocksOnlyItsOwnModel) {
     const Bytes original = test::FiveRecords();
     WriteBytes(dir_ / "a.mdl", original);
     ASSERT_EQ(RunConvert(dir_ / "a.mdl", {}).error, "");
-    const auto journals = state_.JournalFiles();
+    const auto journals = JournalFiles(state_);
     ASSERT_EQ(journals.size(), 1u);
     const Bytes whole = ReadBytes(journals[0]);
     const auto first = [&](std::size_t n) {
@@ -324,7 +329,7 @@ TEST_F(JournalRules, ADamagedJournalBlocksTheFilesItFitsAndIsNeverHalfApplied) {
         ASSERT_EQ(RunConvert(dir_ / "m.mdl", {}).error, "");
         const Bytes converted = ReadBytes(dir_ / "m.mdl");
         ASSERT_EQ(JournalNames(state).size(), 1u);
-        const fs::path journal = state.JournalFiles()[0];
+        const fs::path journal = JournalFiles(state)[0];
         Bytes bytes = ReadBytes(journal);
         c.spoil(bytes);
         WriteBytes(journal, bytes);

@@ -45,23 +45,6 @@ class TestStateFolder {
 
     // The names of the files at the top of the state folder, sorted.
     std::vector<std::string> Files() const { return NamesIn(journals_); }
-    // The journal files (".undo"), wherever they lie below it, sorted by name.
-    std::vector<std::filesystem::path> JournalFiles() const {
-        std::vector<std::filesystem::path> found;
-        std::error_code failed;
-        for (auto it = std::filesystem::recursive_directory_iterator(journals_, failed);
-             !failed && it != std::filesystem::recursive_directory_iterator(); it.increment(failed))
-            if (it->path().extension() == ".undo") found.push_back(it->path());
-        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-            return a.filename() < b.filename();
-        });
-        return found;
-    }
-    std::vector<std::string> JournalNames() const {
-        std::vector<std::string> names;
-        for (const auto& file : JournalFiles()) names.push_back(base::Utf8Of(file.filename()));
-        return names;
-    }
 
   private:
     std::string variable_;
