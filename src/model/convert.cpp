@@ -216,8 +216,7 @@ class ConvertRun {
             }
             if (!found_.damaged.empty()) {
                 Fail(FailureKind::JournalDamaged,
-                     "the journal of " + FileName() + " is damaged (journal " +
-                         found_.damaged.front()->id + "); nothing was changed");
+                     DamagedJournalText(FileName(), *found_.damaged.front()));
                 return false;
             }
         }
@@ -236,8 +235,7 @@ class ConvertRun {
             for (const Serving& serving : found_.serving) {
                 if (serving.byPathOnly || !PlanFinishes(serving, reading_.spans)) continue;
                 const bool ownJournal = identity && IdentityIs(*serving.journal, *identity);
-                const StoredJournal& j = *serving.journal;
-                const bool atItsPath = j.parsed.journal && j.parsed.journal->model == recorded;
+                const bool atItsPath = RecordedAt(*serving.journal, recorded);
                 if (own ? !ownJournal : !atItsPath) continue;
                 mode_ = Mode::Finish;
                 serving_ = &serving;

@@ -208,6 +208,16 @@ bool IdentityIs(const StoredJournal& journal, const files::FileIdentity& identit
     return journal.parsed.journal && journal.parsed.journal->identity == identity;
 }
 
+bool RecordedAt(const StoredJournal& journal, const std::filesystem::path& recorded) {
+    if (journal.legacy) return journal.old && journal.old->model == recorded;
+    return journal.parsed.journal && journal.parsed.journal->model == recorded;
+}
+
+std::string DamagedJournalText(const std::string& fileName, const StoredJournal& journal) {
+    return "the journal of " + fileName + " is damaged (journal " + journal.id +
+           "); nothing was changed";
+}
+
 std::filesystem::path RecordedPathOf(const std::filesystem::path& path) {
     std::error_code failed;
     auto recorded = std::filesystem::weakly_canonical(path, failed);

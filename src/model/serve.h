@@ -140,6 +140,13 @@ Found FindServing(ModelView& file, const std::filesystem::path& path, const File
 
 // Whether the journal's recorded identity is the file's.
 bool IdentityIs(const StoredJournal& journal, const files::FileIdentity& identity);
+// Whether the journal records this path (as RecordedPathOf gives it) as its
+// model's, whichever format.
+bool RecordedAt(const StoredJournal& journal, const std::filesystem::path& recorded);
+
+// "the journal of FILE is damaged (journal ID); nothing was changed": why
+// Convert and undo leave a file alone.
+std::string DamagedJournalText(const std::string& fileName, const StoredJournal& journal);
 
 // "converted 2026-12-31 21:48 from PATH (journal ID)": how a journal is named
 // in a list the user chooses from.

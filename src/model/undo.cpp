@@ -85,8 +85,7 @@ class UndoRun {
         if (!found_.error.empty()) return SystemOutcome(FailureKind::ReadError, found_.error);
         if (!found_.damaged.empty())
             return Outcome(UndoResult::Failed, FailureKind::JournalDamaged,
-                           "the journal of " + FileName() + " is damaged (journal " +
-                               found_.damaged.front()->id + "); nothing was changed");
+                           DamagedJournalText(FileName(), *found_.damaged.front()));
         UndoReport report;
         const Serving* chosen = ChooseJournal(report);
         if (!chosen) return report;
@@ -166,9 +165,7 @@ class UndoRun {
     // path (a drive mounted again under another device number).
     bool KeptForThisFile(const StoredJournal& j) {
         const auto identity = files::IdentityOf(file_);
-        if (identity && IdentityIs(j, *identity)) return true;
-        if (j.parsed.journal) return j.parsed.journal->model == RecordedPathOf(path_);
-        return j.old && j.old->model == RecordedPathOf(path_);
+        return (identity && IdentityIs(j, *identity)) || RecordedAt(j, RecordedPathOf(path_));
     }
 
     // Rule 5: none serves, but journals of the file's size have filler at
@@ -179,16 +176,10 @@ class UndoRun {
             report = NoneServes();
             return nullptr;
         }
-        if (filled.size() == 1) {
-            const auto identity = files::IdentityOf(file_);
-            const StoredJournal& j = *filled.front().journal;
-            const bool ownPath =
-                j.parsed.journal && j.parsed.journal->model == RecordedPathOf(path_);
-            if ((identity && IdentityIs(j, *identity)) || ownPath) {
-                report.warning = "the file was changed outside its records since it was "
-                                 "converted; those changes stay";
-                return &filled.front();
-            }
+        if (filled.size() == 1 && KeptForThisFile(*filled.front().journal)) {
+            report.warning = "the file was changed outside its records since it was "
+                             "converted; those changes stay";
+            return &filled.front();
         }
         report = Choose(filled, "but it was changed outside its records since");
         return nullptr;
@@ -394,7 +385,7 @@ std::optional<JournalNotice> InspectJournals(const std::filesystem::path& path,
         if (!j->old || !view.Inspect(j->old->records, holds, failed) ||
             !LegacyFits(*j->old, holds, size) || FileIsOf(holds) != FileIs::PartlyConverted)
             continue;
-        if ((identity && j->old->identity == *identity) || j->old->model == recorded)
+        if ((identity && IdentityIs(*j, *identity)) || RecordedAt(*j, recorded))
             return notice(*j, holds, false);
     }
     return std::nullopt;
