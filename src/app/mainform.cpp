@@ -315,13 +315,10 @@ void TForm1::UpdateUndo() {
     dryRun.look = look_.get();
     // Also when journals that disagree could undo it: Undo Convert then asks
     // which (UndoChoosing).
-    const auto would = [&] {
-        return brennick::RunUndo(brennick::platform::ToFsPath(load->FileName), dryRun,
-                                 journals_.get());
-    };
     undoAvailable_ = false;
     if (!load->FileName.isEmpty()) {
-        const brennick::UndoReport report = would();
+        const brennick::UndoReport report = brennick::RunUndo(
+            brennick::platform::ToFsPath(load->FileName), dryRun, journals_.get());
         undoAvailable_ = report.restored > 0 || (report.result == brennick::UndoResult::Ambiguous &&
                                                  !report.choices.empty());
     }

@@ -1,4 +1,5 @@
 // journals: the journals that convert keeps, listed, or removed by their ids.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -81,21 +82,23 @@ int List(const Settings& settings) {
         Fail("no journals: " + error);
         return kExitFailed;
     }
-    bool failed = false;
-    const auto named = [&](const JournalEntry& j) {
-        if (settings.operands.empty()) return true;
-        for (const std::string& id : settings.operands)
-            if (id.size() >= 6 && j.id.compare(0, id.size(), id) == 0) return true;
-        return false;
+    // An id names a journal when it is the start of the journal's id (six
+    // digits at least).
+    const auto names = [](const std::string& id, const JournalEntry& j) {
+        return id.size() >= 6 && j.id.compare(0, id.size(), id) == 0;
     };
+    const auto named = [&](const JournalEntry& j) {
+        return settings.operands.empty() ||
+               std::any_of(settings.operands.begin(), settings.operands.end(),
+                           [&](const std::string& id) { return names(id, j); });
+    };
+    bool failed = false;
     for (const std::string& id : settings.operands) {
-        const bool found = std::any_of(journals.begin(), journals.end(), [&](const JournalEntry& j) {
-            return id.size() >= 6 && j.id.compare(0, id.size(), id) == 0;
-        });
-        if (!found) {
-            Fail(id + ": no journal has this id");
-            failed = true;
-        }
+        if (std::any_of(journals.begin(), journals.end(),
+                        [&](const JournalEntry& j) { return names(id, j); }))
+            continue;
+        Fail(id + ": no journal has this id");
+        failed = true;
     }
     for (const JournalEntry& j : journals) {
         if (!named(j)) continue;
